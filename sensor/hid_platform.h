@@ -1,0 +1,61 @@
+// The HID transport as the sensor code sees it: a listing of interface paths,
+// the attributes and strings behind a path, and an open device that sends and
+// receives 9-byte reports. Implementations live in platform/hid (hidraw through
+// hidapi, and the simulated devices); tests plug in their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova::sensor {
+
+// One report in either direction: byte 0 is the report ID (always 0), bytes 1..8 data.
+using Report = std::array<std::uint8_t, 9>;
+
+enum class HidStatus {
+  Ok,
+  Timeout,     // the device is there but no input report came in time
+  IoError,     // the transfer failed (a short write, a read error)
+  NoDevice,    // the device is gone (unplugged, connection closed)
+};
+
+const char* ToString(HidStatus status);
+
+struct HidAttributes {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::uint16_t versionNumber = 0;
+};
+
+enum class HidString { Manufacturer, Product, SerialNumber };
+
+// An open device interface. Closing happens in the destructor.
+class HidDevice {
+ public:
+  virtual ~HidDevice() = default;
+  // Sends one output report (report ID in byte 0).
+  virtual HidStatus Write(const Report& report) = 0;
+  // Receives one input report into `report`, waiting at most `timeoutMs`
+  // (0 polls). The report ID is put in byte 0 when the platform drops it.
+  virtual HidStatus Read(Report& report, int timeoutMs) = 0;
+};
+
+class HidPlatform {
+ public:
+  virtual ~HidPlatform() = default;
+  // Paths of the present HID interfaces in a stable order; nullopt when the
+  // listing itself fails.
+  virtual std::optional<std::vector<std::string>> ListPaths() = 0;
+  // Opens `path` for shared reading and writing; nullptr when refused.
+  virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+  // Attributes of the device behind an open interface; nullopt on failure.
+  virtual std::optional<HidAttributes> Attributes(HidDevice& device) = 0;
+  // One of the three device strings (UTF-8); nullopt on failure.
+  virtual std::optional<std::string> String(HidDevice& device, HidString which) = 0;
+};
+
+}  // namespace kestrova::sensor

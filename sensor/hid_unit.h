@@ -1,0 +1,63 @@
+// Finding the sensor among the HID interfaces and opening it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hid_platform.h"
+
+namespace kestrova::sensor {
+
+inline constexpr std::uint16_t kSensorVendorId = 0x0C45;
+inline constexpr std::uint16_t kSensorProductId = 0x7405;
+inline constexpr int kMaxHidDevicePaths = 127;
+inline constexpr int kInvalidHandle = -1;
+
+// The transport every function below uses. Each deliverable installs the
+// system one at start; tests install their own. Not owned.
+void SetHidPlatform(HidPlatform* platform);
+HidPlatform* CurrentHidPlatform();
+
+// A modal notice to the user: text, caption. Each deliverable sets its own
+// (the station a message box, the library its own notice); without one the
+// notice goes to standard error.
+using NoticeHook = std::function<void(const std::string& text, const std::string& caption)>;
+void SetNoticeHook(NoticeHook hook);
+void ShowNotice(const std::string& text, const std::string& caption);
+
+// The unit-wide list of the last listing (room for 127 paths).
+const std::vector<std::string>& HidDevicePaths();
+
+// Lists the present HID interfaces into HidDevicePaths(); false when the
+// listing fails (then the count is not set).
+bool ListHidDevicePaths(int& count);
+
+// 0 / empty when the device cannot be opened or queried.
+std::uint16_t GetHidVendorID(const std::string& path);
+std::uint16_t GetHidProductID(const std::string& path);
+// These show "Could not open device" / "Error" when the open fails.
+std::uint16_t GetHidVersionNumber(const std::string& path);
+void GetHidManufacturerString(const std::string& path, std::string& text);
+void GetHidProductString(const std::string& path, std::string& text);
+void GetHidSerialNumberString(const std::string& path, std::string& text);
+
+// The first listed path whose IDs match: both IDs when matchEither is false,
+// either of them when true. Empty when none.
+std::string FindSensorPath(bool matchEither);
+
+// Opens `path`; returns a handle (a small positive number) or kInvalidHandle.
+int OpenSensor(const std::string& path);
+
+// Closes a handle from OpenSensor. Unknown or closed handles are ignored.
+// A device still in use by a running exchange sequence (see DeviceForHandle)
+// is closed when that sequence lets go of it.
+void CloseSensor(int handle);
+
+// The device behind a handle, or nullptr for an unknown or closed handle.
+// Holding the returned pointer keeps the device open.
+std::shared_ptr<HidDevice> DeviceForHandle(int handle);
+
+}  // namespace kestrova::sensor

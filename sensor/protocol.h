@@ -1,0 +1,94 @@
+// The sensor's report protocol: seven commands, each answered by one input
+// report, and the operations built on them. One implementation serves both
+// the station and the library; their differences are in ProtocolProfile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "compensation.h"
+#include "hid_platform.h"
+#include "sensor_types.h"
+
+namespace kestrova::sensor {
+
+inline constexpr Report kCmdReadCalibration1{0x00, 0x01, 0x82, 0x77, 0xAA, 0, 0, 0, 0};
+inline constexpr Report kCmdReadCalibration2{0x00, 0x01, 0x82, 0x77, 0xB2, 0, 0, 0, 0};
+inline constexpr Report kCmdReadCalibration3{0x00, 0x01, 0x82, 0x77, 0xBA, 0, 0, 0, 0};
+inline constexpr Report kCmdStartTemperature{0x00, 0x01, 0x80, 0x33, 0x00, 0, 0, 0, 0};
+inline constexpr Report kCmdStartPressure{0x00, 0x01, 0x84, 0x66, 0x00, 0, 0, 0, 0};  // byte 4: oversampling
+inline constexpr Report kCmdReadOffsets{0x00, 0x01, 0x83, 0x77, 0x01, 0, 0, 0, 0};
+inline constexpr Report kCmdWriteOffsets{0x00, 0x01, 0x85, 0x11, 0x00, 0, 0, 0, 0};  // bytes 5, 6: codes
+
+// How long a read waits for the answer before the exchange counts as unanswered.
+inline constexpr int kAnswerTimeoutMs = 500;
+
+// Waits `ms` milliseconds; the station keeps its events flowing meanwhile.
+using WaitFunction = std::function<void(unsigned ms)>;
+
+// A plain timed wait on the monotonic clock (what the library uses).
+void PlainWait(unsigned ms);
+
+// Waits of one deliverable.
+struct ProtocolProfile {
+  unsigned temperatureWaitMs = 2;
+  unsigned calibrationWaitMs = 4;
+  unsigned readOffsetsWaitMs = 0;
+  unsigned writeOffsetsWaitMs = 0;
+  // Wait after the pressure command for an oversampling setting.
+  std::function<unsigned(int oversampling)> pressureWaitMs;
+};
+
+// The station: oversampling 2 always, 15 ms, no offset waits.
+ProtocolProfile StationProfile();
+inline constexpr int kStationOversampling = 2;
+// The library: 6/11/16/27 ms for oversampling 0..3 (none otherwise), 2 ms offset waits.
+ProtocolProfile LibraryProfile();
+
+enum class ExchangeStatus { Ok, NoAnswer, DeviceGone };
+
+struct RawValues {
+  std::uint16_t ut = 0;
+  std::uint32_t up = 0;
+};
+
+// The per-deliverable state: the response buffer, coefficients and offsets,
+// and how to wait. The operations below fill it.
+class SensorSession {
+ public:
+  SensorSession(ProtocolProfile profile, WaitFunction wait);
+
+  // Writes the command, waits `waitMs` (when above 0) and reads one answer
+  // into ResponseBuffer(). Stale input reports are dropped before the write.
+  ExchangeStatus Exchange(HidDevice& device, const Report& command, unsigned waitMs);
+
+  // Three calibration exchanges; the coefficients change only when all answered.
+  ExchangeStatus ReadCoefficients(HidDevice& device);
+  // Fills Offsets() from the sensor.
+  ExchangeStatus ReadOffsets(HidDevice& device);
+  // Refused (returns false, nothing sent) when either value is out of range.
+  // Otherwise sends the codes and sets Offsets() from the codes sent.
+  bool WriteOffsets(HidDevice& device, long double pressure, long double temperature,
+                    ExchangeStatus* status = nullptr);
+  // Temperature then pressure exchange; nullopt when an answer is missing.
+  std::optional<RawValues> MeasureRaw(HidDevice& device, int oversampling);
+  // MeasureRaw and CompensateReading with the session's coefficients; no offsets added.
+  std::optional<CompensatedValues> ReadCompensated(HidDevice& device, int oversampling);
+
+  const Report& ResponseBuffer() const { return response_; }
+  const SensorCoefficients& Coefficients() const { return coefficients_; }
+  void SetCoefficients(const SensorCoefficients& c) { coefficients_ = c; }
+  const SensorOffsets& Offsets() const { return offsets_; }
+  void SetOffsets(const SensorOffsets& o) { offsets_ = o; }
+  const ProtocolProfile& Profile() const { return profile_; }
+
+ private:
+  ProtocolProfile profile_;
+  WaitFunction wait_;
+  Report response_{};
+  SensorCoefficients coefficients_{};
+  SensorOffsets offsets_{};
+};
+
+}  // namespace kestrova::sensor
