@@ -1,0 +1,177 @@
+#include "protocol.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "offset_code.h"
+
+namespace kestrova::sensor {
+namespace {
+
+// At most this many stale input reports are dropped before a command.
+constexpr int kMaxStaleReports = 16;
+
+std::int16_t Signed16(const Report& r, int at) {
+  return static_cast<std::int16_t>((r[at] << 8) | r[at + 1]);
+}
+std::uint16_t Unsigned16(const Report& r, int at) {
+  return static_cast<std::uint16_t>((r[at] << 8) | r[at + 1]);
+}
+
+ExchangeStatus FromHid(HidStatus s) {
+  switch (s) {
+    case HidStatus::Ok: return ExchangeStatus::Ok;
+    case HidStatus::Timeout: return ExchangeStatus::NoAnswer;
+    case HidStatus::IoError:
+    case HidStatus::NoDevice: return ExchangeStatus::DeviceGone;
+  }
+  return ExchangeStatus::DeviceGone;
+}
+
+}  // namespace
+
+const char* ToString(HidStatus status) {
+  switch (status) {
+    case HidStatus::Ok: return "ok";
+    case HidStatus::Timeout: return "no answer";
+    case HidStatus::IoError: return "transfer failed";
+    case HidStatus::NoDevice: return "device gone";
+  }
+  return "?";
+}
+
+void PlainWait(unsigned ms) {
+  if (ms == 0) return;
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += ms / 1000;
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+ProtocolProfile StationProfile() {
+  ProtocolProfile p;
+  p.pressureWaitMs = [](int) { return 15u; };
+  return p;
+}
+
+ProtocolProfile LibraryProfile() {
+  ProtocolProfile p;
+  p.readOffsetsWaitMs = 2;
+  p.writeOffsetsWaitMs = 2;
+  p.pressureWaitMs = [](int oversampling) -> unsigned {
+    switch (oversampling) {
+      case 0: return 6;
+      case 1: return 11;
+      case 2: return 16;
+      case 3: return 27;
+      default: return 0;
+    }
+  };
+  return p;
+}
+
+SensorSession::SensorSession(ProtocolProfile profile, WaitFunction wait)
+    : profile_(std::move(profile)), wait_(std::move(wait)) {
+  if (!wait_) wait_ = PlainWait;
+}
+
+ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command, unsigned waitMs) {
+  // An answer that came too late for an earlier command must not be taken
+  // for the answer to this one.
+  Report stale{};
+  for (int i = 0; i < kMaxStaleReports && device.Read(stale, 0) == HidStatus::Ok; ++i) {
+  }
+
+  const HidStatus written = device.Write(command);
+  if (written != HidStatus::Ok) return ExchangeStatus::DeviceGone;
+  if (waitMs > 0) wait_(waitMs);
+
+  Report answer{};
+  const HidStatus read = device.Read(answer, kAnswerTimeoutMs);
+  if (read != HidStatus::Ok) return FromHid(read);
+  response_ = answer;
+  return ExchangeStatus::Ok;
+}
+
+ExchangeStatus SensorSession::ReadCoefficients(HidDevice& device) {
+  SensorCoefficients c;
+  ExchangeStatus s = Exchange(device, kCmdReadCalibration1, profile_.calibrationWaitMs);
+  if (s != ExchangeStatus::Ok) return s;
+  c.AC1 = Signed16(response_, 1);
+  c.AC2 = Signed16(response_, 3);
+  c.AC3 = Signed16(response_, 5);
+  c.AC4 = Unsigned16(response_, 7);
+
+  s = Exchange(device, kCmdReadCalibration2, profile_.calibrationWaitMs);
+  if (s != ExchangeStatus::Ok) return s;
+  c.AC5 = Unsigned16(response_, 1);
+  c.AC6 = Unsigned16(response_, 3);
+  c.B1 = Signed16(response_, 5);
+  c.B2 = Signed16(response_, 7);
+
+  s = Exchange(device, kCmdReadCalibration3, profile_.calibrationWaitMs);
+  if (s != ExchangeStatus::Ok) return s;
+  c.MB = Signed16(response_, 1);
+  c.MC = Signed16(response_, 3);
+  c.MD = Signed16(response_, 5);
+
+  coefficients_ = c;
+  return ExchangeStatus::Ok;
+}
+
+ExchangeStatus SensorSession::ReadOffsets(HidDevice& device) {
+  const ExchangeStatus s = Exchange(device, kCmdReadOffsets, profile_.readOffsetsWaitMs);
+  if (s != ExchangeStatus::Ok) return s;
+  offsets_.pressure = DecodeOffset(response_[5]);
+  offsets_.temperature = DecodeOffset(response_[6]);
+  return ExchangeStatus::Ok;
+}
+
+bool SensorSession::WriteOffsets(HidDevice& device, long double pressure, long double temperature,
+                                 ExchangeStatus* status) {
+  if (!OffsetInRange(pressure) || !OffsetInRange(temperature)) return false;
+  Report command = kCmdWriteOffsets;
+  command[5] = EncodeOffset(pressure);
+  command[6] = EncodeOffset(temperature);
+  const ExchangeStatus s = Exchange(device, command, profile_.writeOffsetsWaitMs);
+  if (status) *status = s;
+  // The answer carries nothing; the command reached the sensor unless the
+  // device was gone.
+  if (s != ExchangeStatus::DeviceGone) {
+    offsets_.pressure = DecodeOffset(command[5]);
+    offsets_.temperature = DecodeOffset(command[6]);
+  }
+  return true;
+}
+
+std::optional<RawValues> SensorSession::MeasureRaw(HidDevice& device, int oversampling) {
+  RawValues raw;
+  if (Exchange(device, kCmdStartTemperature, profile_.temperatureWaitMs) != ExchangeStatus::Ok)
+    return std::nullopt;
+  raw.ut = Unsigned16(response_, 1);
+
+  Report command = kCmdStartPressure;
+  command[4] = static_cast<std::uint8_t>(oversampling);
+  if (Exchange(device, command, profile_.pressureWaitMs(oversampling)) != ExchangeStatus::Ok)
+    return std::nullopt;
+  const std::uint32_t raw24 =
+      (std::uint32_t{response_[1]} << 16) | (std::uint32_t{response_[2]} << 8) | response_[3];
+  raw.up = DecodeUp(raw24, oversampling);
+  return raw;
+}
+
+std::optional<CompensatedValues> SensorSession::ReadCompensated(HidDevice& device, int oversampling) {
+  const auto raw = MeasureRaw(device, oversampling);
+  if (!raw) return std::nullopt;
+  return CompensateReading(coefficients_, raw->ut, raw->up, oversampling);
+}
+
+}  // namespace kestrova::sensor
