@@ -132,6 +132,15 @@ const QStringList& WindowNames();
 // Calls `use` for every control text of `window` in `language`, in table
 // order. A window sets each control found by `component`; for lists it may
 // prefer ItemTexts. Keep the selected index of a list across the change.
+// For example, in the general settings window:
+//
+//   ForEachText(u"TForm4", language, [this](const TextUse& use) {
+//     if (use.kind == TextKind::WindowCaption) return setWindowTitle(use.text);
+//     if (auto* edit = findChild<QLineEdit*>(use.component);
+//         edit && use.kind == TextKind::DefaultFieldText)
+//       return edit->setText(use.NewText(edit->text()));
+//     ...
+//   });
 void ForEachText(QStringView window, Language language, const TextUseFunction& use);
 
 // The same walk with the built-in texts, for building the window.

@@ -372,8 +372,6 @@ class FakeWindow {
     return values_[Target(component, kind, index)];
   }
 
-  int size() const { return int(values_.size()); }
-
  private:
   static QString Target(const QString& component, TextKind kind, int index) {
     return QStringLiteral("%1/%2/%3").arg(component).arg(int(kind)).arg(index);
