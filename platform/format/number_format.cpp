@@ -8,14 +8,14 @@ namespace kestrova::platform {
 
 QString FormatFixed(double value, int significant, int decimals, QChar decimalPoint) {
   if (!std::isfinite(value)) return QString::number(value);
-  // 18 significant digits hold the double's value closely enough that the
-  // rounding below sees what the number really is (21.345 is 21.34499...).
+  // The value as 15 significant digits, the precision a double carries, so
+  // that 1013.15 (stored as 1013.14999...) rounds as the half it stands for.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
   std::string digits;
   digits += buf[0];
-  digits.append(buf + 2, 17);
-  int exponent = std::atoi(buf + 20);  // value = 0.d1d2... * 10^(exponent + 1)
+  digits.append(buf + 2, 14);
+  int exponent = std::atoi(buf + 17);  // the first digit's weight is 10^exponent
 
   // Number of digits to keep: up to `significant`, and no further right
   // than `decimals` places after the point.

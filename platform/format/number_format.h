@@ -1,6 +1,7 @@
 // Fixed-point text of a number: rounded to at most `significant` significant
 // digits and at most `decimals` decimals (halves away from zero, on the
-// number's exact value), then written with exactly `decimals` decimals.
+// number taken at 15 significant digits), then written with exactly
+// `decimals` decimals.
 // 1013.25 with (5, 1) gives "1013.3"; 100.04 with (4, 2) gives "100.00".
 #pragma once
 
