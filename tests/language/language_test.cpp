@@ -207,7 +207,9 @@ TEST(TextTable, BuiltInTextsDifferWhereTheWindowsWereBuiltSo) {
 TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
   const QRegularExpression placeholder(QStringLiteral("%\\d"));
   const QMap<TextId, int> formatted{{TextId::TForm1_SizeText, 2},
-                                    {TextId::TForm2_UploadingFileStatus, 1}};
+                                    {TextId::TForm2_UploadingFileStatus, 1},
+                                    {TextId::TForm1_CannotWriteMessage, 1},
+                                    {TextId::TForm1_CannotWriteSettingsMessage, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
