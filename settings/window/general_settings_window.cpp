@@ -223,18 +223,18 @@ void TForm4::AutomaticScaleClick(QCheckBox* box, widgets::IntEdit* bottom, widge
   bottom->setEnabled(!on);
   top->setEnabled(!on);
   if (on && g.pointCount() > 0) {
-    ApplyAutomaticScale(g);
+    g.applyAutomaticScale();
     return;
   }
-  ApplyFixedScale(g, bottom->value(), top->value());
+  g.applyFixedLimits(bottom->value(), top->value());
 }
 
 void TForm4::CheckBox6Click() { AutomaticScaleClick(CheckBox6, IntEdit1, IntEdit2, pressure_); }
 void TForm4::CheckBox7Click() { AutomaticScaleClick(CheckBox7, IntEdit3, IntEdit4, temperature_); }
 
 void TForm4::ApplyFixedLimits() {
-  if (!CheckBox6->isChecked()) ApplyFixedScale(pressure_, IntEdit1->value(), IntEdit2->value());
-  if (!CheckBox7->isChecked()) ApplyFixedScale(temperature_, IntEdit3->value(), IntEdit4->value());
+  if (!CheckBox6->isChecked()) pressure_.applyFixedLimits(IntEdit1->value(), IntEdit2->value());
+  if (!CheckBox7->isChecked()) temperature_.applyFixedLimits(IntEdit3->value(), IntEdit4->value());
 }
 
 }  // namespace kestrova::settings

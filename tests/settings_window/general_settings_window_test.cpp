@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "clock.h"
@@ -11,35 +12,27 @@
 namespace kestrova::settings {
 namespace {
 
-// A graph that keeps what it is told and refuses axis steps as a chart does.
+// A graph that keeps what it is told; scale changes are recorded.
 class FakeGraph : public GraphTarget {
  public:
-  std::vector<double> values;
+  int points = 0;
   std::vector<QColor> colors;
-  double axisMin = 700, axisMax = 1100;
+  std::vector<std::string> scaleCalls;
   int lineWidth = 1;
   bool stairs = false, dots = false;
   QString title, footer;
 
-  int pointCount() const override { return static_cast<int>(values.size()); }
-  double minValue() const override { return *std::min_element(values.begin(), values.end()); }
-  double maxValue() const override { return *std::max_element(values.begin(), values.end()); }
-  bool setAxisMinimum(double v) override {
-    if (v > axisMax) return false;
-    axisMin = v;
-    return true;
-  }
-  bool setAxisMaximum(double v) override {
-    if (v < axisMin) return false;
-    axisMax = v;
-    return true;
-  }
+  int pointCount() const override { return points; }
   void recolor(const QColor& c) override { std::fill(colors.begin(), colors.end(), c); }
   void setLineWidth(int px) override { lineWidth = px; }
   void setStairs(bool on) override { stairs = on; }
   void setDots(bool on) override { dots = on; }
   void setTitleLine(const QString& t) override { title = t; }
   void setFooterLine(const QString& t) override { footer = t; }
+  void applyAutomaticScale() override { scaleCalls.push_back("auto"); }
+  void applyFixedLimits(int bottom, int top) override {
+    scaleCalls.push_back("fixed " + std::to_string(bottom) + " " + std::to_string(top));
+  }
 };
 
 class GeneralSettings : public ::testing::Test {
@@ -63,7 +56,6 @@ TEST_F(GeneralSettings, BuiltInValues) {
 }
 
 TEST_F(GeneralSettings, PickedColourRecoloursTheLineAndNewPoints) {
-  pressure.values = {1010, 1011};
   pressure.colors = {Qt::red, Qt::red};
   form.ColorPickCombo1->setSelectedColor(Qt::blue);
   EXPECT_EQ(pressure.colors, (std::vector<QColor>{Qt::blue, Qt::blue}));
@@ -71,50 +63,29 @@ TEST_F(GeneralSettings, PickedColourRecoloursTheLineAndNewPoints) {
   EXPECT_EQ(form.TemperatureGraphColor, QColor(Qt::red)) << "the other graph keeps its colour";
 }
 
-TEST_F(GeneralSettings, AutomaticScale) {
-  // Checked before the first point: the fixed limits stay.
-  pressure.axisMin = 800;
-  pressure.axisMax = 900;
+TEST_F(GeneralSettings, AutomaticScaleSwitch) {
   form.CheckBox6->setChecked(true);
-  form.CheckBox6Click();
+  form.CheckBox6Click();  // before the first point
   EXPECT_FALSE(form.IntEdit1->isEnabled());
-  EXPECT_EQ(pressure.axisMin, 700);
-  EXPECT_EQ(pressure.axisMax, 1100);
-
-  pressure.values = {1012.4, 1015.1};
+  EXPECT_FALSE(form.IntEdit2->isEnabled());
+  pressure.points = 2;
   form.CheckBox6Click();
-  EXPECT_DOUBLE_EQ(pressure.axisMin, 1011.4);
-  EXPECT_DOUBLE_EQ(pressure.axisMax, 1016.1);
-
   form.CheckBox6->setChecked(false);
   form.CheckBox6Click();
   EXPECT_TRUE(form.IntEdit1->isEnabled());
-  EXPECT_EQ(pressure.axisMin, 700) << "unchecking puts the fixed limits back";
-  EXPECT_EQ(pressure.axisMax, 1100);
+  EXPECT_EQ(pressure.scaleCalls, (std::vector<std::string>{"fixed 700 1100", "auto", "fixed 700 1100"}))
+      << "fixed limits until there is a point; unchecking puts them back";
+  EXPECT_TRUE(temperature.scaleCalls.empty());
 }
 
-TEST_F(GeneralSettings, FixedLimitsOnClose) {
-  const struct { const char* name; int bottom, top; double min, max; } cases[] = {
-      {"reversed limits change nothing", 1100, 700, 700, 1100},
-      {"equal limits change nothing", 900, 900, 700, 1100},
-      {"a minimum above the maximum is refused and ends the change", 1150, 1200, 700, 1100},
-      {"limits inside the range apply", 950, 1050, 950, 1050},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    pressure.axisMin = 700;
-    pressure.axisMax = 1100;
-    form.IntEdit1->setValue(c.bottom);
-    form.IntEdit2->setValue(c.top);
-    form.ApplyFixedLimits();
-    EXPECT_EQ(pressure.axisMin, c.min);
-    EXPECT_EQ(pressure.axisMax, c.max);
-  }
+TEST_F(GeneralSettings, FixedLimitsOnCloseOnlyWithoutAutomaticScale) {
+  form.IntEdit3->setValue(80);
+  form.IntEdit4->setValue(-40);
   form.CheckBox6->setChecked(true);
-  form.IntEdit1->setValue(800);
-  form.IntEdit2->setValue(900);
   form.ApplyFixedLimits();
-  EXPECT_EQ(pressure.axisMin, 950) << "automatic scale keeps the axis";
+  EXPECT_TRUE(pressure.scaleCalls.empty()) << "automatic scale keeps the axis";
+  EXPECT_EQ(temperature.scaleCalls, (std::vector<std::string>{"fixed 80 -40"}))
+      << "the graph applies its own rule to reversed limits";
 }
 
 TEST_F(GeneralSettings, GraphLookHandlers) {
