@@ -1,0 +1,56 @@
+// The station program: one copy per user and desktop session, five windows
+// that live until the main window closes.
+#include <QApplication>
+#include <QIcon>
+
+#include "calibration_window.h"
+#include "dialogs.h"
+#include "ftp_window.h"
+#include "general_settings_window.h"
+#include "hid_platforms.h"
+#include "hid_unit.h"
+#include "main_window.h"
+#include "settings_binding.h"
+#include "single_instance.h"
+#include "wunder_window.h"
+
+using namespace kestrova;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kestrova");
+  QApplication::setApplicationDisplayName("Quendal");
+  QApplication::setApplicationVersion(KESTROVA_VERSION);
+  QApplication::setWindowIcon(QIcon(":/kestrova/kestrova.svg"));
+  QApplication::setDesktopFileName("kestrova");
+
+  platform::SingleInstance instance;
+  if (!instance.tryBecomePrimary()) {
+    instance.notifyPrimary();
+    return 0;
+  }
+
+  sensor::SetHidPlatform(&platform::SystemHidPlatform());
+  sensor::SetNoticeHook([](const std::string& text, const std::string& caption) {
+    platform::dialogs().messageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption),
+                                   platform::MessageIcon::Error);
+  });
+
+  station::TForm1 form1;
+  publish::TForm2 form2(&form1);
+  station::TForm3 form3(&form1);
+  settings::TForm4 form4(form1.PressureGraph(), form1.TemperatureGraph(), &form1);
+  publish::TfWunder wunder(&form1);
+  form1.AttachWindows(&form2, &form3, &form4, &wunder);
+  settings::BindSettingsFile(form1, form2, form4, wunder);
+
+  QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form1, [&form1] {
+    form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    form1.show();
+    form1.raise();
+    form1.activateWindow();
+  });
+
+  form1.show();
+  return app.exec();
+}

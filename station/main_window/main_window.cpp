@@ -1,0 +1,616 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include "angular_gauge.h"
+#include "calibration_window.h"
+#include "chart_graph_target.h"
+#include "clock.h"
+#include "dialogs.h"
+#include "folders.h"
+#include "ftp_window.h"
+#include "general_settings_window.h"
+#include "graph_setup.h"
+#include "hid_unit.h"
+#include "instrument_layout.h"
+#include "instrument_picture.h"
+#include "language.h"
+#include "list_cells.h"
+#include "list_files.h"
+#include "list_model.h"
+#include "number_format.h"
+#include "station_chart.h"
+#include "thermometer_widget.h"
+#include "window_texts.h"
+#include "wunder_window.h"
+
+namespace kestrova::station {
+
+using language::TextId;
+using language::Tr;
+
+namespace {
+
+template <typename T>
+T* Named(T* object, const char* name) {
+  object->setObjectName(QLatin1String(name));
+  return object;
+}
+
+QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
+  auto* a = Named(new QAction(text, menu), name);
+  menu->addAction(a);
+  return a;
+}
+
+charts::Trend ChartTrend(Trend t) {
+  switch (t) {
+    case Trend::Up: return charts::Trend::Up;
+    case Trend::Down: return charts::Trend::Down;
+    case Trend::Right: break;
+  }
+  return charts::Trend::Right;
+}
+
+constexpr QRgb kLiquidWarm = 0xFFFF0000;
+constexpr QRgb kLiquidCold = 0xFF0000FF;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("TForm1");
+  setWindowTitle("Quendal");
+  list_ = new MeasurementListModel(this);
+  BuildMenus();
+  PageControl1 = Named(new QTabWidget(this), "PageControl1");
+  BuildGraphPage();
+  BuildListPage();
+  BuildInstrumentsPage();
+  setCentralWidget(PageControl1);
+  setFixedSize(607, 627 + menuBar()->sizeHint().height());
+  setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildMenus() {
+  Fi1 = Named(menuBar()->addMenu("&File"), "Fi1");
+  SaveGraph1 = MenuItem(Fi1, "SaveGraph1", "Save Graphs");
+  SavePressureGraphas1 = MenuItem(Fi1, "SavePressureGraphas1", "Save Pressure Graph as...");
+  SaveTemperatureGraphas1 = MenuItem(Fi1, "SaveTemperatureGraphas1", "Save Temperature Graph as...");
+  SaveList1 = MenuItem(Fi1, "SaveList1", "Save List");
+  SaveListas1 = MenuItem(Fi1, "SaveListas1", "Save List as...");
+  Fi1->addSeparator();
+  Files1 = MenuItem(Fi1, "Files1", "Files...");
+  Fi1->addSeparator();
+  Exit1 = MenuItem(Fi1, "Exit1", "Exit");
+
+  Options1 = Named(menuBar()->addMenu("&Options"), "Options1");
+  Generalsettings1 = MenuItem(Options1, "Generalsettings1", "General settings...");
+  Calibration1 = MenuItem(Options1, "Calibration1", "Calibration...");
+  FTPupload1 = MenuItem(Options1, "FTPupload1", "FTP upload...");
+  WeatherUnderground1 = MenuItem(Options1, "WeatherUnderground1", "Weather Underground...");
+  Options1->addSeparator();
+  Taal1 = Named(Options1->addMenu("Taal"), "Taal1");
+  Nederlands1 = MenuItem(Taal1, "Nederlands1", "Nederlands");
+  Engels1 = MenuItem(Taal1, "Engels1", "Engels");
+  auto* languages = new QActionGroup(this);
+  for (QAction* a : {Nederlands1, Engels1}) {
+    a->setCheckable(true);
+    languages->addAction(a);
+  }
+  Options1->addSeparator();
+  EraseGraph1 = MenuItem(Options1, "EraseGraph1", "Clear Graph");
+  EraseList1 = MenuItem(Options1, "EraseList1", "Clear List");
+
+  Help1 = Named(menuBar()->addMenu("&Help"), "Help1");
+  About1 = MenuItem(Help1, "About1", "About...");
+  Hardwareinformation1 = MenuItem(Help1, "Hardwareinformation1", "Hardware information...");
+
+  connect(SaveGraph1, &QAction::triggered, this, &TForm1::SaveGraph1Click);
+  connect(SavePressureGraphas1, &QAction::triggered, this, &TForm1::SavePressureGraphas1Click);
+  connect(SaveTemperatureGraphas1, &QAction::triggered, this, &TForm1::SaveTemperatureGraphas1Click);
+  connect(SaveList1, &QAction::triggered, this, &TForm1::SaveList1Click);
+  connect(SaveListas1, &QAction::triggered, this, &TForm1::SaveListas1Click);
+  connect(Files1, &QAction::triggered, this, &TForm1::Files1Click);
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+  connect(Options1, &QMenu::aboutToShow, this, &TForm1::Options1Click);
+  connect(Generalsettings1, &QAction::triggered, this, &TForm1::Generalsettings1Click);
+  connect(Calibration1, &QAction::triggered, this, &TForm1::Calibration1Click);
+  connect(FTPupload1, &QAction::triggered, this, &TForm1::FTPupload1Click);
+  connect(WeatherUnderground1, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
+  connect(Nederlands1, &QAction::triggered, this, &TForm1::Nederlands1Click);
+  connect(Engels1, &QAction::triggered, this, &TForm1::Engels1Click);
+  connect(EraseGraph1, &QAction::triggered, this, &TForm1::EraseGraph1Click);
+  connect(EraseList1, &QAction::triggered, this, &TForm1::EraseList1Click);
+  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(Hardwareinformation1, &QAction::triggered, this, &TForm1::Hardwareinformation1Click);
+}
+
+void TForm1::BuildGraphPage() {
+  TabSheet1 = Named(new QWidget, "TabSheet1");
+  Chart1 = Named(new charts::StationChart(0, TabSheet1), "Chart1");
+  Chart2 = Named(new charts::StationChart(2, TabSheet1), "Chart2");
+  Chart1->setGeometry(0, 0, 600, 300);
+  Chart2->setGeometry(0, 300, 600, 300);
+  Chart1->setTitleText("Barometric Pressure (hPa.)");
+  Chart2->setTitleText(QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
+  Chart1->valueLabel()->setObjectName("Label1");
+  Chart2->valueLabel()->setObjectName("Label2");
+  Chart1->trendArrow()->setObjectName("PressureArrow");
+  Chart2->trendArrow()->setObjectName("TemperatureArrow");
+  pressureGraph_ = std::make_unique<ChartGraphTarget>(*Chart1);
+  temperatureGraph_ = std::make_unique<ChartGraphTarget>(*Chart2);
+  // A double click undoes the user's zoom; the chart does that itself.
+  PageControl1->addTab(TabSheet1, "Graph");
+}
+
+void TForm1::BuildListPage() {
+  TabSheet2 = Named(new QWidget, "TabSheet2");
+  StringGrid1 = Named(new QTableView(TabSheet2), "StringGrid1");
+  StringGrid1->setModel(list_);
+  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+  StringGrid1->setFont(QFont("Courier New", 9));
+  StringGrid1->setWordWrap(false);
+  auto* layout = new QVBoxLayout(TabSheet2);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(StringGrid1);
+
+  PopupMenu1 = Named(new QMenu(StringGrid1), "PopupMenu1");
+  Pauze1 = MenuItem(PopupMenu1, "Pauze1", "Scrollen stoppen");
+  Meten1 = MenuItem(PopupMenu1, "Meten1", "Scrollen");
+  auto* group = new QActionGroup(PopupMenu1);
+  for (QAction* a : {Pauze1, Meten1}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  connect(Pauze1, &QAction::triggered, this, &TForm1::Pauze1Click);
+  connect(Meten1, &QAction::triggered, this, &TForm1::Meten1Click);
+  StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
+  PageControl1->addTab(TabSheet2, "List");
+}
+
+void TForm1::BuildInstrumentsPage() {
+  TabSheet3 = Named(new QWidget, "TabSheet3");
+  Pressure = instruments::MakePressureGauge(TabSheet3);
+  Temperature = instruments::MakeTemperatureGauge(TabSheet3);
+  Temperature1 = instruments::MakeVerticalThermometer(TabSheet3);
+  Pressure->setGeometry(0, 0, 290, 290);
+  Temperature->setGeometry(299, 0, 290, 290);
+  Temperature1->setGeometry(400, 0, 100, 290);
+
+  auto makeSlider = [this](const char* name, int left) {
+    auto* s = Named(new QSlider(Qt::Horizontal, TabSheet3), name);
+    s->setGeometry(left, 328, 290, 17);
+    s->setRange(75, 290);
+    s->setSingleStep(10);
+    s->setPageStep(10);
+    s->setValue(75);
+    s->setTracking(true);
+    return s;
+  };
+  Slider1 = makeSlider("Slider1", 4);
+  Slider2 = makeSlider("Slider2", 304);
+  auto makePanel = [this](const char* name, QRect r) {
+    auto* p = Named(new QLabel(TabSheet3), name);
+    p->setGeometry(r);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAlignment(Qt::AlignCenter);
+    p->hide();
+    return p;
+  };
+  Panel1 = makePanel("Panel1", QRect(99, 304, 96, 17));
+  Panel2 = makePanel("Panel2", QRect(400, 304, 97, 17));
+  RadioButton1 = Named(new QRadioButton("Round Thermometer", TabSheet3), "RadioButton1");
+  RadioButton2 = Named(new QRadioButton("Vertical Thermometer", TabSheet3), "RadioButton2");
+  RadioButton1->move(336, 348);
+  RadioButton2->move(456, 348);
+  RadioButton1->adjustSize();
+  RadioButton2->adjustSize();
+  RadioButton1->setChecked(true);
+
+  connect(Slider1, &QSlider::valueChanged, this, &TForm1::Slider1Change);
+  connect(Slider2, &QSlider::valueChanged, this, &TForm1::Slider2Change);
+  connect(Slider1, &QSlider::sliderPressed, Panel1, &QWidget::show);
+  connect(Slider1, &QSlider::sliderReleased, Panel1, &QWidget::hide);
+  connect(Slider2, &QSlider::sliderPressed, Panel2, &QWidget::show);
+  connect(Slider2, &QSlider::sliderReleased, Panel2, &QWidget::hide);
+  connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
+  connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
+  PageControl1->addTab(TabSheet3, "Instruments");
+}
+
+void TForm1::AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TForm4* form4,
+                           publish::TfWunder* wunder) {
+  form2_ = form2;
+  form3_ = form3;
+  form4_ = form4;
+  wunder_ = wunder;
+}
+
+QString TForm1::DayText() const { return MakeDayText(cycle_.Day()); }
+
+// ---- start-up ----------------------------------------------------------------
+
+void TForm1::FormCreate() {
+  sensor_.SetOffsets({0.0, 0.0});
+  SettingsFolder = platform::SettingsFolder();
+  DataFolder = platform::DataFolder();
+  OpenSensorAndArmTimer();
+}
+
+void TForm1::OpenSensorAndArmTimer() {
+  sensor_.FindAndOpen();
+  sensor_.ReadSensorOffsets();
+  sensor_.ReadSensorCoefficients([this] {
+    cycle_.History().Clear();
+    Timer1->start();
+  });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // Run once the window is on the screen, so the warning has its owner there.
+  QTimer::singleShot(0, this, &TForm1::FormShow);
+}
+
+void TForm1::FormShow() {
+  if (LoadSettings) LoadSettings();
+  ApplyLanguage();
+  if (!sensor_.IsOpen() && sensor_.Path().empty()) {
+    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
+                                   Tr(TextId::TForm1_NoSensorCaption), platform::MessageIcon::Warning);
+  }
+  cycle_.SetDay(platform::Today());
+  Temperature->setVisible(RadioButton1->isChecked());
+  Temperature1->setVisible(!RadioButton1->isChecked());
+  Slider1Change();
+  Slider2Change();
+  const int count = form4_ ? form4_->AveragingCount() : 1;
+  if (const auto first = sensor_.ReadAveraged(count)) {
+    ShowOnInstruments(first->pressure + sensor_.Offsets().pressure,
+                      first->temperature + sensor_.Offsets().temperature);
+  }
+  if (form4_) {
+    form4_->CheckBox6Click();
+    form4_->CheckBox7Click();
+  }
+  Meten1->setChecked(true);
+  PrepareGraphs();
+}
+
+// ---- closing -------------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+bool TForm1::FormCloseQuery() {
+  SaveChartPng(*Chart1, DataFolder + "P_" + DayText() + ".png");
+  SaveChartPng(*Chart2, DataFolder + "T_" + DayText() + ".png");
+  SaveListToFile(DataFolder + DayText());
+  QString failedPath;
+  if (SaveSettings && !SaveSettings(&failedPath)) {
+    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
+                                   Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
+    return false;
+  }
+  return true;
+}
+
+void TForm1::FormClose() {
+  Timer1->stop();
+  sensor_.Close();
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::About1Click() {
+  const QString text = QStringLiteral(
+                           "<p><b>Quendal</b> %1</p>"
+                           "<p>Kestrova weather station for the USB barometric sensor.</p>"
+                           "<p>Copyright &copy; the Kestrova developers. All rights reserved.</p>")
+                           .arg(QApplication::applicationVersion());
+  platform::dialogs().about(this, About1->text().remove('&').remove("..."), text);
+}
+
+void TForm1::Files1Click() {
+  if (QFileInfo(DataFolder).isDir()) platform::OpenFolder(DataFolder);
+}
+
+// ---- the tick ------------------------------------------------------------------
+
+void TForm1::Timer1Timer() {
+  const QDateTime now = platform::Now();
+  Timer1->stop();
+  // Re-armed on every path, also when something in the tick fails.
+  const auto rearm = qScopeGuard([this] { Timer1->start(); });
+  cycle_.Tick(now);
+}
+
+CycleSettings TForm1::Settings() {
+  CycleSettings s;
+  if (form4_) {
+    s.measurementIndex = form4_->RadioGroup1->itemIndex();
+    s.averagingCount = form4_->AveragingCount();
+    s.smoothing = form4_->CheckBox1->isChecked();
+  }
+  if (form2_) s.ftpIndex = form2_->RadioGroup1->itemIndex();
+  if (wunder_) s.wundergroundIndex = wunder_->ComboBox1->currentIndex();
+  return s;
+}
+
+std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.ReadAveraged(count); }
+
+SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
+
+void TForm1::SaveDay(const QDate& day) {
+  const QString name = MakeDayText(day);
+  SaveChartPng(*Chart1, DataFolder + "P_" + name + ".png");
+  SaveChartPng(*Chart2, DataFolder + "T_" + name + ".png");
+  SaveListToFile(DataFolder + name);
+}
+
+void TForm1::ClearList() { EraseList1Click(); }
+
+void TForm1::ShowOnInstruments(double pressure, double temperature) {
+  const QChar point = QLocale::system().decimalPoint().at(0);
+  Pressure->setValue(pressure);
+  Pressure->setCaption(platform::FormatFixed(pressure, 5, 1, point) + " hPa.");
+  Temperature->setValue(temperature);
+  Temperature->setCaption(platform::FormatFixed(temperature, 3, 1, point) + QString::fromUtf8(" \u00B0C."));
+  Temperature1->setValue(temperature);
+  Temperature1->setLiquidColor(temperature > 0 ? kLiquidWarm : kLiquidCold);
+}
+
+void TForm1::ShowMeasurement(const Measurement& m) {
+  ShowOnInstruments(m.pressure, m.temperature);
+  if (wunder_) {
+    wunder_->Panel1->setText(publish::HpaToInchesText(m.pressure));
+    wunder_->Panel2->setText(publish::CelsiusToFahrenheitText(m.temperature));
+  }
+  const QColor pressureColor = form4_ ? form4_->PressureGraphColor : QColor(Qt::red);
+  const QColor temperatureColor = form4_ ? form4_->TemperatureGraphColor : QColor(Qt::red);
+  Chart1->addPoint(m.time, m.pressure, pressureColor);
+  if (form4_ && form4_->CheckBox6->isChecked()) pressureGraph_->applyAutomaticScale();
+  Chart2->addPoint(m.time, m.temperature, temperatureColor);
+  if (form4_ && form4_->CheckBox7->isChecked()) temperatureGraph_->applyAutomaticScale();
+  charts::ShowPressureValue(*Chart1, m.pressure);
+  charts::ShowTemperatureValue(*Chart2, m.temperature);
+  charts::ShowTrend(*Chart1, ChartTrend(m.pressureTrend));
+  charts::ShowTrend(*Chart2, ChartTrend(m.temperatureTrend));
+  const int row = list_->AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
+  if (Meten1->isChecked()) StringGrid1->scrollTo(list_->index(row, 0));
+}
+
+void TForm1::UploadPictures() {
+  if (!form2_) return;
+  const QString folder = platform::TempFolder();
+  if (folder.isEmpty()) return;
+  SaveChartPng(*Chart1, folder + form2_->Edit2->text());
+  SaveChartPng(*Chart2, folder + form2_->Edit3->text());
+  (void)instruments::SaveInstrumentPng(*Pressure, folder + form2_->Edit4->text());
+  QWidget& thermometer = RadioButton1->isChecked() ? static_cast<QWidget&>(*Temperature)
+                                                   : static_cast<QWidget&>(*Temperature1);
+  (void)instruments::SaveInstrumentPng(thermometer, folder + form2_->Edit5->text());
+  // The transfer of the four pictures arrives with the FTP upload.
+}
+
+void TForm1::SendObservation() {
+  if (wunder_) wunder_->SendObservation();
+}
+
+// ---- graphs --------------------------------------------------------------------
+
+void TForm1::PrepareGraphs() {
+  charts::GraphLimits pressure{"Date:", 700, 1100};
+  charts::GraphLimits temperature{"Date:", -40, 80};
+  if (form4_) {
+    pressure = {form4_->Edit3->text(), form4_->IntEdit1->value(), form4_->IntEdit2->value()};
+    temperature = {form4_->Edit4->text(), form4_->IntEdit3->value(), form4_->IntEdit4->value()};
+  }
+  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, platform::Today());
+  cycle_.MarkGraphsPrepared();
+}
+
+bool TForm1::SaveChartPng(charts::StationChart& chart, const QString& path) {
+  return instruments::WritePngAtomically(chart.renderImage(), path);
+}
+
+void TForm1::ReportWriteFailure(const QString& path) {
+  platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
+                                 Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
+}
+
+void TForm1::SaveGraph1Click() {
+  const QString day = MakeDayText(platform::Today());
+  for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
+    const QString path = DataFolder + prefix + day + ".png";
+    if (!SaveChartPng(*chart, path)) {
+      ReportWriteFailure(path);
+      return;
+    }
+  }
+}
+
+void TForm1::SaveGraphAs(charts::StationChart& chart, int titleId) {
+  platform::SaveFileRequest request;
+  request.title = Tr(static_cast<TextId>(titleId));
+  request.filter = Tr(TextId::TForm1_PngFilter);
+  request.defaultExtension = "png";
+  if (QFileInfo(PngSaveDir).isDir()) request.folder = PngSaveDir;
+  const QString chosen = platform::dialogs().saveFileName(this, request);
+  if (chosen.isEmpty()) return;
+  PngSaveDir = QFileInfo(chosen).absolutePath() + "/";
+  if (!SaveChartPng(chart, chosen)) ReportWriteFailure(chosen);
+}
+
+void TForm1::SavePressureGraphas1Click() {
+  SaveGraphAs(*Chart1, static_cast<int>(TextId::TForm1_SavePressureGraphTitle));
+}
+
+void TForm1::SaveTemperatureGraphas1Click() {
+  SaveGraphAs(*Chart2, static_cast<int>(TextId::TForm1_SaveTemperatureGraphTitle));
+}
+
+void TForm1::EraseGraph1Click() { PrepareGraphs(); }
+
+// ---- list ----------------------------------------------------------------------
+
+int TForm1::SaveFormat() const { return form4_ ? form4_->RadioGroup2->itemIndex() : 0; }
+
+bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
+  const QString path = pathWithoutExtension + ListExtension(SaveFormat());
+  // The rows as they stand now; a tick during the save does not change them.
+  return station::SaveListToFile(list_->Rows(), path, SaveFormat());
+}
+
+void TForm1::SaveList1Click() { SaveListToFile(DataFolder + DayText()); }
+
+void TForm1::SaveListas1Click() {
+  const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());
+  platform::SaveFileRequest request;
+  request.title = texts.title;
+  if (texts.hasFormat) {
+    request.filter = texts.filter;
+    request.defaultExtension = texts.defaultExtension;
+  }
+  request.folder = ListSaveDialogStartFolder(ListSaveDir);
+  const QString chosen = platform::dialogs().saveFileName(this, request);
+  if (chosen.isEmpty()) return;
+  ListSaveDir = ListSaveDirFromFileName(chosen);
+  station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
+}
+
+void TForm1::EraseList1Click() { list_->EraseList(); }
+
+void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
+void TForm1::Meten1Click() { Meten1->setChecked(true); }
+
+// ---- instruments ---------------------------------------------------------------
+
+void TForm1::Slider1Change() {
+  const auto place = instruments::PlaceBarometer(Slider1->value(), TabSheet3->width() > 0 ? TabSheet3->width() : 599,
+                                                 language::CurrentLanguage());
+  Panel1->setText(place.sizeCaption);
+  Pressure->setGeometry(place.geometry);
+  TabSheet3->update();
+}
+
+void TForm1::Slider2Change() {
+  const auto style = Temperature->isVisibleTo(TabSheet3) ? instruments::ThermometerStyle::Round
+                                                          : instruments::ThermometerStyle::Vertical;
+  const auto place = instruments::PlaceThermometer(
+      Slider2->value(), TabSheet3->width() > 0 ? TabSheet3->width() : 599, style, language::CurrentLanguage());
+  Panel2->setText(place.sizeCaption);
+  (style == instruments::ThermometerStyle::Round ? static_cast<QWidget*>(Temperature)
+                                                 : static_cast<QWidget*>(Temperature1))
+      ->setGeometry(place.geometry);
+  TabSheet3->update();
+}
+
+void TForm1::RadioButton1Click() {
+  Temperature1->hide();
+  Temperature->show();
+  Slider2Change();
+}
+
+void TForm1::RadioButton2Click() {
+  Temperature->hide();
+  Temperature1->show();
+  Slider2Change();
+}
+
+// ---- other windows and language ------------------------------------------------
+
+void TForm1::Generalsettings1Click() {
+  if (!form4_) return;
+  form4_->exec();
+  form4_->ApplyFixedLimits();
+}
+
+void TForm1::Options1Click() {
+  const bool dutch = language::CurrentLanguage() == language::kDutchName;
+  Nederlands1->setChecked(dutch);
+  Engels1->setChecked(!dutch);
+}
+
+void TForm1::ApplyLanguage() {
+  QWidget* windows[] = {this, form2_, form3_, form4_, wunder_};
+  language::ApplyLanguage(language::CurrentLanguage(), [&](const QString& name, language::Language lang) {
+    for (QWidget* w : windows) {
+      if (w && w->objectName() == name) language::ApplyWindowTexts(w, name, lang);
+    }
+  });
+  Slider1Change();
+  Slider2Change();
+}
+
+void TForm1::Nederlands1Click() {
+  language::SetCurrentLanguage(language::kDutchName.toString());
+  ApplyLanguage();
+}
+
+void TForm1::Engels1Click() {
+  language::SetCurrentLanguage(language::kEnglishName.toString());
+  ApplyLanguage();
+}
+
+void TForm1::Calibration1Click() {
+  if (form3_) form3_->exec();
+}
+
+void TForm1::FTPupload1Click() {
+  if (form2_) form2_->exec();
+}
+
+void TForm1::WeatherUnderground1Click() {
+  if (wunder_) wunder_->exec();
+}
+
+void TForm1::Hardwareinformation1Click() {
+  // The device strings arrive with the calibration window.
+}
+
+// ---- plugging ------------------------------------------------------------------
+
+void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
+  if (vendorId != "0C45" || productId != "7405") return;
+  OpenSensorAndArmTimer();
+  if (sensor_.IsOpen()) Timer1->start();
+}
+
+void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {
+  if (vendorId != "0C45" || productId != "7405") return;
+  Timer1->stop();
+  sensor_.Close();
+}
+
+}  // namespace kestrova::station
