@@ -169,7 +169,8 @@ class SimulatorProcess {
   // The path under which the HID layer lists the device.
   std::string DevicePath() const { return "sim:" + SocketPath(); }
 
-  // Runs the simulator with `args` to its end; returns its exit status and
+  // Runs the simulator with `args` until it ends by itself (a usage error, a
+  // refused start, --help); returns its exit status and
   // puts what it printed (stdout and stderr) into `output` when given.
   static int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr,
                       const std::string& binary = kSimulatorBinary) {
