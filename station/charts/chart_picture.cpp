@@ -1,0 +1,12 @@
+#include "chart_picture.h"
+
+#include "instrument_picture.h"
+#include "station_chart.h"
+
+namespace kestrova::charts {
+
+bool SaveChartPng(StationChart& chart, const QString& path, QString* error) {
+    return instruments::WritePngAtomically(chart.renderImage(), path, error);
+}
+
+}  // namespace kestrova::charts

@@ -1,0 +1,61 @@
+// Turning a series into what is painted: polylines per colour run and marker
+// positions, in pixels, for a given plot area and axis ranges.
+//
+// A day at the 5-second interval is 17 280 points on some 560 pixel columns.
+// Each run of points is reduced per pixel column to its first, lowest,
+// highest and last vertex, which draws the same pixels as the full line, so
+// painting costs the same whatever the number of points.
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+
+#include <span>
+#include <vector>
+
+namespace kestrova::charts {
+
+// From values to pixels: x and y ranges onto a plot area (y grows upwards).
+struct PlotMapping {
+    QRectF area;
+    double xMin = 0, xMax = 1;
+    double yMin = 0, yMax = 1;
+
+    double toX(double x) const;
+    double toY(double y) const;
+    double fromX(double px) const;
+    double fromY(double py) const;
+};
+
+// One stretch of line in one colour. The segment that leads to a point takes
+// that point's colour; a run starts at the last point of the previous run, so
+// the line has no gaps.
+struct TraceRun {
+    QRgb color;
+    std::vector<QPointF> points;
+};
+
+// The polylines of a series. With stairs, each step goes across at the
+// previous value and then up or down to the new one.
+std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const double> values,
+                                 std::span<const QRgb> colors, const PlotMapping& mapping,
+                                 bool stairs);
+
+// Number of vertices BuildTrace would paint at most: for checks of the reduction.
+size_t TraceVertexCount(const std::vector<TraceRun>& runs);
+
+struct MarkerSpot {
+    QPoint centre;
+    QRgb color;
+};
+
+// Where to draw point markers: one per pixel inside the (slightly enlarged)
+// plot area; points that fall on the same pixel are drawn once.
+std::vector<MarkerSpot> MarkerSpots(std::span<const double> times,
+                                    std::span<const double> values,
+                                    std::span<const QRgb> colors, const PlotMapping& mapping,
+                                    int margin);
+
+}  // namespace kestrova::charts
