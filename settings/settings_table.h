@@ -1,0 +1,194 @@
+// The 41 keys of "Kestrova.ini", described once: section, key, type, default,
+// the range its control applies, the control or variable it belongs to and
+// the handler that runs after it is filled. Reading and writing both run from
+// this table, each in its own order.
+//
+// StationSettings is a plain copy of the values; the windows copy between it
+// and their controls. Loading gives the values as the controls hold them after
+// filling: each number already moved into its control's range. A missing
+// file or key gives the table default, which is not always the control's
+// built-in value (averaging 5, not 1; FTP interval index 7, not 3).
+#pragma once
+
+#include "ini_file.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <span>
+#include <variant>
+
+namespace kestrova::settings {
+
+inline constexpr char16_t kSettingsFileName[] = u"Kestrova.ini";
+
+inline constexpr char16_t kSectionGeneral[] = u"General";
+inline constexpr char16_t kSectionFtp[] = u"FTP";
+inline constexpr char16_t kSectionWunderground[] = u"Wunderground";
+
+// The four check boxes of the FTP window, stored as bits 0..3 of "UploadPictures".
+struct FtpPictures {
+  bool pressureGraph = false;     // CheckBox1, bit 0
+  bool temperatureGraph = false;  // CheckBox2, bit 1
+  bool barometer = false;         // CheckBox3, bit 2
+  bool thermometer = false;       // CheckBox4, bit 3
+
+  friend bool operator==(const FtpPictures&, const FtpPictures&) = default;
+};
+
+// Bits above bit 3 are ignored.
+FtpPictures FtpPicturesFromBits(int bits);
+// 0..15.
+int FtpPicturesToBits(const FtpPictures& pictures);
+
+// Colours are kept as the file stores them (blue * 65536 + green * 256 +
+// red); graph_color.h turns them into QColor and back.
+
+// One field per key. Value-initialised it is all zeros and empty texts: use
+// DefaultSettings() for the defaults of the table.
+struct StationSettings {
+  // [General]
+  int averaging = 0;                   // "Averaging", SpinEdit1 of TForm4, 1..10
+  QString language;                    // "Language", CurrentLanguage
+  QString listSaveDir;                 // "ListSaveDir", ListSaveDir
+  int measurementInterval = 0;         // "MeasurementInterval", RadioGroup1 of TForm4 item index, -1..9
+  QString pngSaveDir;                  // "PngSaveDir", PngSaveDir
+  QString pressureDateText;            // "PressureDateString", Edit3 of TForm4
+  bool pressureAutoScale = false;      // "PressureGraphAutoScale", CheckBox6 of TForm4
+  int pressureGraphColor = 0;          // "PressureGraphColor", PressureGraphColor (file colour value)
+  bool pressureGraphDotted = false;    // "PressureGraphDotted", CheckBox4 of TForm4
+  QString pressureGraphHeader;         // "PressureGraphHeader", Edit1 of TForm4
+  int pressureScaleMax = 0;            // "PressureGraphMaxValue", IntEdit2 of TForm4
+  int pressureScaleMin = 0;            // "PressureGraphMinValue", IntEdit1 of TForm4
+  bool pressureGraphStepped = false;   // "PressureGraphStepped", CheckBox2 of TForm4
+  int pressureGraphWidth = 0;          // "PressureGraphWidth", SpinEdit2 of TForm4, 1..5
+  int pressureImageSize = 0;           // "PressureImageSize", Slider1 of TForm1, 75..290
+  int saveFormat = 0;                  // "SaveFormat", RadioGroup2 of TForm4 item index, -1..2
+  bool smoothing = false;              // "Smoothing", CheckBox1 of TForm4
+  QString temperatureDateText;         // "TemperatureDateString", Edit4 of TForm4
+  bool temperatureAutoScale = false;   // "TemperatureGraphAutoScale", CheckBox7 of TForm4
+  int temperatureGraphColor = 0;       // "TemperatureGraphColor", TemperatureGraphColor (file colour value)
+  bool temperatureGraphDotted = false; // "TemperatureGraphDotted", CheckBox5 of TForm4
+  QString temperatureGraphHeader;      // "TemperatureGraphHeader", Edit2 of TForm4
+  int temperatureScaleMax = 0;         // "TemperatureGraphMaxValue", IntEdit4 of TForm4
+  int temperatureScaleMin = 0;         // "TemperatureGraphMinValue", IntEdit3 of TForm4
+  bool temperatureGraphStepped = false;// "TemperatureGraphStepped", CheckBox3 of TForm4
+  int temperatureGraphWidth = 0;       // "TemperatureGraphWidth", SpinEdit3 of TForm4, 1..5
+  int temperatureImageSize = 0;        // "TemperatureImageSize", Slider2 of TForm1, 75..290
+  bool verticalThermometer = false;    // "VerticalThermometer", RadioButton2 of TForm1 (RadioButton1 the opposite)
+
+  // [FTP]
+  QString ftpBarometerName;            // "BarometerName", Edit4 of TForm2
+  QString ftpHost;                     // "Host", EdtFtpHost of TForm2
+  QString ftpPassword;                 // "Password" (stored scrambled), edtFtpPassword of TForm2
+  QString ftpPressureGraphName;        // "PressureGraphName", Edit2 of TForm2
+  QString ftpServerDir;                // "ServerDir", Edit1 of TForm2
+  QString ftpTemperatureGraphName;     // "TemperatureGraphName", Edit3 of TForm2
+  QString ftpThermometerName;          // "ThermometerName", Edit5 of TForm2
+  int ftpUploadInterval = 0;           // "UploadInterval", RadioGroup1 of TForm2 item index, -1..13
+  FtpPictures ftpUploadPictures;       // "UploadPictures", CheckBox1..CheckBox4 of TForm2
+  QString ftpUser;                     // "User", edtFtpUser of TForm2
+
+  // [Wunderground]
+  QString wuPassword;                  // "Password" (stored scrambled), Edit2 of TfWunder
+  QString wuStationId;                 // "StationID", Edit1 of TfWunder
+  int wuUploadInterval = 0;            // "UploadInterval", ComboBox1 of TfWunder item index, 0..9 or -1
+
+  friend bool operator==(const StationSettings&, const StationSettings&) = default;
+};
+
+// The keys in reading order (the order of the table).
+enum class SettingKey {
+  Averaging, Language, ListSaveDir, MeasurementInterval, PngSaveDir,
+  PressureDateString, PressureGraphAutoScale, PressureGraphColor, PressureGraphDotted,
+  PressureGraphHeader, PressureGraphMaxValue, PressureGraphMinValue, PressureGraphStepped,
+  PressureGraphWidth, PressureImageSize, SaveFormat, Smoothing,
+  TemperatureDateString, TemperatureGraphAutoScale, TemperatureGraphColor, TemperatureGraphDotted,
+  TemperatureGraphHeader, TemperatureGraphMaxValue, TemperatureGraphMinValue, TemperatureGraphStepped,
+  TemperatureGraphWidth, TemperatureImageSize, VerticalThermometer,
+  FtpBarometerName, FtpHost, FtpPassword, FtpPressureGraphName, FtpServerDir,
+  FtpTemperatureGraphName, FtpThermometerName, FtpUploadInterval, FtpUploadPictures, FtpUser,
+  WuPassword, WuStationId, WuUploadInterval,
+};
+
+inline constexpr int kSettingCount = 41;
+
+enum class SettingType {
+  Integer,    // signed decimal
+  Boolean,    // "1" / "0"; read as an integer, non-zero is true
+  String,     // the text unchanged
+  Colour,     // integer, blue * 65536 + green * 256 + red
+  Scrambled,  // ScramblePassword of the text
+  BitSet,     // integer, one bit per check box (UploadPictures)
+};
+
+// What the receiving control does with a number read.
+enum class SettingRange {
+  Any,         // takes any value
+  Clamp,       // spin edit or slider: moved to the nearer bound of low..high
+  RadioGroup,  // item index: -1 (nothing) up to high; others to the nearer end
+  ComboIndex,  // item index low..high; any other value selects nothing (-1)
+  LowBits,     // bits 0..3 kept, the others ignored
+};
+
+using SettingField = std::variant<int StationSettings::*, bool StationSettings::*,
+                                  QString StationSettings::*, FtpPictures StationSettings::*>;
+
+struct SettingDef {
+  SettingKey id;
+  const char16_t* section;
+  const char16_t* key;
+  SettingType type;
+  int numberDefault;             // integer, boolean (1/0), colour and bit-set keys
+  const char16_t* textDefault;   // string and scrambled keys
+  SettingRange range;
+  int low;
+  int high;
+  const char* control;           // where the value lives at run time
+  const char* appliedHandler;    // run right after the control is filled; nullptr if none
+  SettingField field;
+
+  bool IsApplied() const { return appliedHandler != nullptr; }
+};
+
+// All 41 keys in reading order.
+const std::array<SettingDef, kSettingCount>& SettingsTable();
+// The same keys in writing order: "General" in table order but ending with
+// "TemperatureImageSize", "TemperatureGraphWidth", "TemperatureGraphStepped",
+// "VerticalThermometer"; then "FTP" and "Wunderground" in table order.
+const std::array<const SettingDef*, kSettingCount>& WritingOrder();
+const SettingDef& Setting(SettingKey id);
+
+// `value` moved into the key's range as its control does.
+int ApplyRange(const SettingDef& def, int value);
+
+// Every key at its table default.
+StationSettings DefaultSettings();
+
+// Called after each key has been read into `values`, in reading order. The
+// window layer copies the value into the control here and, when
+// def.IsApplied(), runs the control's handler.
+using KeyLoadedFn = std::function<void(const SettingDef& def, const StationSettings& values)>;
+
+// Reads one key into `values` (default when missing or not a number).
+void ReadSetting(const IniFile& ini, const SettingDef& def, StationSettings& values);
+// Writes one key from `values`.
+bool WriteSetting(IniFile& ini, const SettingDef& def, const StationSettings& values);
+
+// Reads every key in reading order; `onKeyLoaded` (if set) runs after each.
+StationSettings LoadSettings(const IniFile& ini, const KeyLoadedFn& onKeyLoaded = {});
+// Writes every key in writing order into `ini` (in memory; call ini.Save()).
+void SaveSettings(const StationSettings& values, IniFile& ini);
+
+// The file steps of start-up and close. LoadSettingsFile reads `path` (a
+// missing or unreadable file gives the defaults; nothing is created).
+// SaveSettingsFile reads the file as it is now, so that keys and comments
+// added by hand survive, writes every key and saves; on failure it returns
+// false and puts the reason in `error` (the caller shows
+// "Niet mogelijk te schrijven naar %s" with the path). The file on disk is
+// then unchanged.
+StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLoaded = {});
+bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error = nullptr);
+
+}  // namespace kestrova::settings
