@@ -1,0 +1,167 @@
+// Real HID devices through hidapi's hidraw backend.
+
+#include <hidapi.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+
+#include "hid_platforms.h"
+#include "wide_text.h"
+
+namespace kestrova::platform {
+namespace {
+
+using sensor::HidAttributes;
+using sensor::HidDevice;
+using sensor::HidStatus;
+using sensor::HidString;
+using sensor::Report;
+
+// Device strings come back in a buffer of 256 wide characters, the zero included.
+constexpr std::size_t kStringChars = 256;
+
+bool HidapiReady() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = hid_init() == 0; });
+  return ready;
+}
+
+class HidrawDevice final : public HidDevice {
+ public:
+  HidrawDevice(hid_device* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~HidrawDevice() override { hid_close(handle_); }
+  HidrawDevice(const HidrawDevice&) = delete;
+  HidrawDevice& operator=(const HidrawDevice&) = delete;
+
+  HidStatus Write(const Report& report) override {
+    if (gone_) return HidStatus::NoDevice;
+    errno = 0;
+    int written = hid_write(handle_, report.data(), report.size());
+    if (written < 0) return Failure();
+    // hidraw counts the report-ID byte; a driver that leaves it out reports 8.
+    if (written < static_cast<int>(report.size()) - 1) return HidStatus::IoError;
+    return HidStatus::Ok;
+  }
+
+  HidStatus Read(Report& report, int timeoutMs) override {
+    if (gone_) return HidStatus::NoDevice;
+    // The sensor uses no report IDs, so hidraw hands over the 8 data bytes
+    // alone; the report ID 0 goes back in front.
+    std::array<unsigned char, 8> data{};
+    errno = 0;
+    int got = hid_read_timeout(handle_, data.data(), data.size(), timeoutMs < 0 ? -1 : timeoutMs);
+    if (got < 0) return Failure();
+    if (got == 0) return HidStatus::Timeout;
+    report.fill(0);
+    std::copy(data.begin(), data.begin() + got, report.begin() + 1);
+    return HidStatus::Ok;
+  }
+
+  hid_device* Handle() const { return handle_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  // hidapi gives -1 for every failure. The device is taken as gone when the
+  // kernel said so or its node has disappeared; anything else is an I/O error.
+  HidStatus Failure() {
+    int err = errno;
+    const wchar_t* text = hid_error(handle_);
+    bool disconnected = err == ENODEV || err == ESHUTDOWN || err == ENXIO ||
+                        (text != nullptr && (std::wcsstr(text, L"disconnected") != nullptr ||
+                                             std::wcsstr(text, L"No such device") != nullptr));
+    struct stat st {};
+    if (!disconnected && stat(path_.c_str(), &st) != 0 && errno == ENOENT) disconnected = true;
+    if (disconnected) {
+      gone_ = true;
+      return HidStatus::NoDevice;
+    }
+    return HidStatus::IoError;
+  }
+
+  hid_device* handle_;
+  std::string path_;
+  bool gone_ = false;
+};
+
+class HidrawPlatform final : public sensor::HidPlatform {
+ public:
+  std::optional<std::vector<std::string>> ListPaths() override {
+    if (!HidapiReady()) return std::nullopt;
+    std::vector<std::string> paths;
+    // A device enumerates once per top-level usage; each path counts once.
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (hid_device_info* d = list; d != nullptr; d = d->next) {
+      if (d->path != nullptr) paths.emplace_back(d->path);
+    }
+    hid_free_enumeration(list);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+  }
+
+  std::unique_ptr<HidDevice> Open(const std::string& path) override {
+    if (!HidapiReady() || path.empty()) return nullptr;
+    hid_device* handle = hid_open_path(path.c_str());
+    if (handle == nullptr) return nullptr;
+    return std::make_unique<HidrawDevice>(handle, path);
+  }
+
+  std::optional<HidAttributes> Attributes(HidDevice& device) override {
+    auto* dev = dynamic_cast<HidrawDevice*>(&device);
+    if (dev == nullptr) return std::nullopt;
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 13, 0)
+    // Owned by the handle and valid until it closes: copied at once.
+    if (const hid_device_info* info = hid_get_device_info(dev->Handle())) {
+      return HidAttributes{info->vendor_id, info->product_id, info->release_number};
+    }
+#endif
+    return AttributesFromListing(dev->Path());
+  }
+
+  std::optional<std::string> String(HidDevice& device, HidString which) override {
+    auto* dev = dynamic_cast<HidrawDevice*>(&device);
+    if (dev == nullptr) return std::nullopt;
+    wchar_t buffer[kStringChars] = {};
+    int result = -1;
+    switch (which) {
+      case HidString::Manufacturer:
+        result = hid_get_manufacturer_string(dev->Handle(), buffer, kStringChars);
+        break;
+      case HidString::Product:
+        result = hid_get_product_string(dev->Handle(), buffer, kStringChars);
+        break;
+      case HidString::SerialNumber:
+        result = hid_get_serial_number_string(dev->Handle(), buffer, kStringChars);
+        break;
+    }
+    if (result != 0) return std::nullopt;
+    return WideToUtf8(buffer, kStringChars);
+  }
+
+ private:
+  static std::optional<HidAttributes> AttributesFromListing(const std::string& path) {
+    std::optional<HidAttributes> found;
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (hid_device_info* d = list; d != nullptr; d = d->next) {
+      if (d->path != nullptr && path == d->path) {
+        found = HidAttributes{d->vendor_id, d->product_id, d->release_number};
+        break;
+      }
+    }
+    hid_free_enumeration(list);
+    return found;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<sensor::HidPlatform> MakeHidrawPlatform() {
+  return std::make_unique<HidrawPlatform>();
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,108 @@
+// The station's measurement cycle without its window: the day change, the
+// three schedules, averaging, smoothing, offsets and trend arrows. The main
+// window implements CycleHost and calls Tick() once per timer tick.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "sensor_types.h"
+
+namespace kestrova::station {
+
+using sensor::SensorOffsets;
+using sensor::SensorReading;
+
+// The controls the cycle reads at every tick.
+struct CycleSettings {
+  int measurementIndex = -1;   // TForm4 RadioGroup1
+  int averagingCount = 1;      // TForm4 SpinEdit1, 1..10
+  bool smoothing = false;      // TForm4 CheckBox1
+  int ftpIndex = -1;           // TForm2 RadioGroup1
+  int wundergroundIndex = -1;  // TfWunder ComboBox1
+};
+
+enum class Trend { Right, Up, Down };
+
+// One measurement, ready for the instruments, graphs, labels, arrows, list
+// and the Weather Underground fields. Offsets are added, pressure smoothed.
+struct Measurement {
+  QDateTime time;
+  QString timeText;  // H.MM.SS
+  double pressure = 0;
+  double temperature = 0;
+  Trend pressureTrend = Trend::Right;
+  Trend temperatureTrend = Trend::Right;
+};
+
+class CycleHost {
+ public:
+  virtual ~CycleHost() = default;
+  virtual CycleSettings Settings() = 0;
+  // The average of `count` single readings without offsets; nullopt when the
+  // sensor delivered none.
+  virtual std::optional<SensorReading> ReadAveraged(int count) = 0;
+  virtual SensorOffsets Offsets() = 0;
+  // Save the graphs and the list under the name of `day`.
+  virtual void SaveDay(const QDate& day) = 0;
+  virtual void PrepareGraphs() = 0;
+  virtual void ClearList() = 0;
+  virtual void ShowMeasurement(const Measurement& m) = 0;
+  virtual void UploadPictures() = 0;
+  virtual void SendObservation() = 0;
+};
+
+// The last four averaged pressures (before smoothing and offsets), oldest first.
+class PressureHistory {
+ public:
+  void Clear() { h_ = {}; }
+  void Push(double p);
+  // The mean of the filled part; a slot counts as filled when it is not 0.
+  double Smoothed() const;
+  const std::array<double, 4>& Values() const { return h_; }
+
+ private:
+  std::array<double, 4> h_{};
+};
+
+// Nearest multiple of 0.1; a value halfway goes to the even tenth.
+double RoundToTenth(double value);
+
+// H.MM.SS: the hour without a leading zero.
+QString TimeText(const QTime& time);
+
+class MeasurementCycle {
+ public:
+  explicit MeasurementCycle(CycleHost& host) : host_(host) {}
+
+  // One tick at the wall-clock time `now`. Each step is isolated: a failure
+  // in one (an unwritable picture, an upload error) does not skip the rest.
+  void Tick(const QDateTime& now);
+
+  // The measuring day the daily files are named after.
+  QDate Day() const { return day_; }
+  void SetDay(const QDate& day) { day_ = day; }
+
+  bool GraphsPrepared() const { return graphsPrepared_; }
+  void MarkGraphsPrepared() { graphsPrepared_ = true; }
+
+  PressureHistory& History() { return history_; }
+  double PrevPressureTenth() const { return prevPressureTenth_; }
+  double PrevTemperatureTenth() const { return prevTemperatureTenth_; }
+
+ private:
+  void ChangeDay(const QDateTime& now);
+  void Measure(const QDateTime& now, const CycleSettings& s);
+
+  CycleHost& host_;
+  QDate day_;
+  bool graphsPrepared_ = false;
+  PressureHistory history_;
+  double prevPressureTenth_ = 0.0;
+  double prevTemperatureTenth_ = 0.0;
+};
+
+}  // namespace kestrova::station

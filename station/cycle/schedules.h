@@ -1,0 +1,12 @@
+// The three wall-clock schedules of the station: when a measurement, an FTP
+// upload and a Weather Underground observation are due. Each takes the item
+// index of its interval control; an index outside the table never fires.
+#pragma once
+
+namespace kestrova::station {
+
+bool MeasurementDue(int index, int hour, int minute, int second);
+bool FtpUploadDue(int index, int hour, int minute, int second);
+bool WundergroundDue(int index, int hour, int minute, int second);
+
+}  // namespace kestrova::station

@@ -1,0 +1,81 @@
+#include "station_sensor.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include "hid_unit.h"
+
+namespace kestrova::station {
+
+void WaitWithMessages(unsigned ms) {
+  QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+  while (!deadline.hasExpired()) {
+    const qint64 left = deadline.remainingTime();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(qMax<qint64>(left, 1)));
+  }
+}
+
+StationSensor::StationSensor() : session_(sensor::StationProfile(), WaitWithMessages) {}
+
+void StationSensor::FindAndOpen() {
+  if (handle_ != sensor::kInvalidHandle) sensor::CloseSensor(handle_);
+  handle_ = sensor::kInvalidHandle;
+  path_ = sensor::FindSensorPath(false);
+  if (!path_.empty()) handle_ = sensor::OpenSensor(path_);
+}
+
+void StationSensor::Close() {
+  path_.clear();
+  if (handle_ != sensor::kInvalidHandle) sensor::CloseSensor(handle_);
+  handle_ = sensor::kInvalidHandle;
+}
+
+bool StationSensor::IsOpen() const {
+  return !path_.empty() && handle_ != sensor::kInvalidHandle;
+}
+
+void StationSensor::ReadSensorOffsets() {
+  if (!IsOpen()) return;
+  if (auto device = sensor::DeviceForHandle(handle_)) session_.ReadOffsets(*device);
+}
+
+void StationSensor::ReadSensorCoefficients(const std::function<void()>& onRead) {
+  if (!IsOpen()) return;
+  if (auto device = sensor::DeviceForHandle(handle_)) session_.ReadCoefficients(*device);
+  if (onRead) onRead();
+}
+
+std::optional<sensor::SensorReading> StationSensor::ReadSensorOnce() {
+  if (!IsOpen()) return std::nullopt;
+  // Held for the whole exchange sequence: an unplug handled during a wait
+  // closes the handle, but the device object lives until we let go.
+  const auto device = sensor::DeviceForHandle(handle_);
+  if (!device) return std::nullopt;
+  const auto values = session_.ReadCompensated(*device, sensor::kStationOversampling);
+  if (!values) return std::nullopt;
+  return sensor::SensorReading{values->PressureHpa(), values->TemperatureC()};
+}
+
+std::optional<sensor::SensorReading> StationSensor::ReadAveraged(int count) {
+  double pressure = 0, temperature = 0;
+  int delivered = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto r = ReadSensorOnce();
+    if (!r) continue;
+    pressure += r->pressure;
+    temperature += r->temperature;
+    ++delivered;
+  }
+  if (delivered == 0) return std::nullopt;
+  return sensor::SensorReading{pressure / delivered, temperature / delivered};
+}
+
+bool StationSensor::WriteOffsets(long double pressure, long double temperature) {
+  if (!IsOpen()) return false;
+  const auto device = sensor::DeviceForHandle(handle_);
+  if (!device) return false;
+  return session_.WriteOffsets(*device, pressure, temperature);
+}
+
+}  // namespace kestrova::station

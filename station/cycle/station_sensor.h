@@ -1,0 +1,56 @@
+// The station's connection to the sensor: the path and handle of the main
+// window, the station's protocol session, and the reading operations. Waits
+// keep the Qt event loop running.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "protocol.h"
+#include "sensor_types.h"
+
+namespace kestrova::station {
+
+// A wait that keeps processing events until `ms` have passed (a quit request
+// does not end it).
+void WaitWithMessages(unsigned ms);
+
+class StationSensor {
+ public:
+  StationSensor();
+
+  // FindSensorPath (both IDs must match) and OpenSensor. With a sensor
+  // already open, the old handle is closed first.
+  void FindAndOpen();
+  // Forget the path and close the handle; a reading running at that moment
+  // keeps the device until its exchanges have ended.
+  void Close();
+
+  bool IsOpen() const;
+  const std::string& Path() const { return path_; }
+  int Handle() const { return handle_; }
+
+  // Nothing happens unless the sensor is open.
+  void ReadSensorOffsets();
+  // Reads the coefficients; `onRead` runs whenever the sensor is open (the
+  // window clears the smoothing history and arms its timer there).
+  void ReadSensorCoefficients(const std::function<void()>& onRead);
+  // One reading without offsets; nullopt when not open or no answer.
+  std::optional<sensor::SensorReading> ReadSensorOnce();
+  // The mean of the readings that delivered, of `count`; nullopt when none did.
+  std::optional<sensor::SensorReading> ReadAveraged(int count);
+  // Range-checked write; false when refused (nothing sent). Not open: false.
+  bool WriteOffsets(long double pressure, long double temperature);
+
+  const sensor::SensorOffsets& Offsets() const { return session_.Offsets(); }
+  void SetOffsets(const sensor::SensorOffsets& o) { session_.SetOffsets(o); }
+  sensor::SensorSession& Session() { return session_; }
+
+ private:
+  std::string path_;
+  int handle_ = -1;
+  sensor::SensorSession session_;
+};
+
+}  // namespace kestrova::station

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "measurement_cycle.h"
+#include "schedules.h"
+
+namespace kestrova::station {
+namespace {
+
+TEST(Schedules, DueSecondsFollowTheWallClock) {
+  using Fn = bool (*)(int, int, int, int);
+  const struct Case {
+    const char* name;
+    Fn due;
+    int index, hour, minute, second;
+    bool expected;
+  } cases[] = {
+      {"measure 5 s at :35", MeasurementDue, 0, 9, 1, 35, true},
+      {"measure 5 s at :36", MeasurementDue, 0, 9, 1, 36, false},
+      {"measure 10 s at :50", MeasurementDue, 1, 9, 1, 50, true},
+      {"measure 20 s at :40", MeasurementDue, 2, 9, 1, 40, true},
+      {"measure 20 s at :30", MeasurementDue, 2, 9, 1, 30, false},
+      {"measure 1 min", MeasurementDue, 4, 9, 7, 0, true},
+      {"measure 2 min, odd minute", MeasurementDue, 5, 9, 7, 0, false},
+      {"measure 2 min, even minute", MeasurementDue, 5, 9, 8, 0, true},
+      {"measure 5 min at :05:00", MeasurementDue, 6, 9, 5, 0, true},
+      {"measure 5 min at :05:01", MeasurementDue, 6, 9, 5, 1, false},
+      {"measure 30 min", MeasurementDue, 9, 9, 30, 0, true},
+      {"measure: no selection", MeasurementDue, -1, 9, 0, 0, false},
+      {"measure: beyond the table", MeasurementDue, 10, 9, 0, 0, false},
+      {"ftp 10 s", FtpUploadDue, 0, 9, 1, 20, true},
+      {"ftp 3 min", FtpUploadDue, 5, 9, 9, 0, true},
+      {"ftp 4 min", FtpUploadDue, 6, 9, 10, 0, false},
+      {"ftp 1 h at 9:00", FtpUploadDue, 11, 9, 0, 0, true},
+      {"ftp 1 h at 9:30", FtpUploadDue, 11, 9, 30, 0, false},
+      {"ftp 2 h, odd hour", FtpUploadDue, 12, 9, 0, 0, false},
+      {"ftp 4 h at 8:00", FtpUploadDue, 13, 8, 0, 0, true},
+      {"ftp beyond the table", FtpUploadDue, 14, 0, 0, 0, false},
+      {"wu never", WundergroundDue, 0, 0, 0, 0, false},
+      {"wu no selection", WundergroundDue, -1, 0, 0, 0, false},
+      {"wu 5 min", WundergroundDue, 1, 9, 15, 0, true},
+      {"wu 10 min at :15", WundergroundDue, 2, 9, 15, 0, false},
+      {"wu 3 h at 9:00", WundergroundDue, 7, 9, 0, 0, true},
+      {"wu 6 h at 9:00", WundergroundDue, 9, 9, 0, 0, false},
+      {"wu 6 h at 18:00", WundergroundDue, 9, 18, 0, 0, true},
+      {"wu beyond the table", WundergroundDue, 10, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.due(c.index, c.hour, c.minute, c.second), c.expected);
+  }
+}
+
+TEST(PressureHistory, SmoothsOverTheFilledPart) {
+  const struct { const char* name; std::vector<double> pushes; double smoothed; } cases[] = {
+      {"one value", {1010.0}, 1010.0},
+      {"two values", {1010.0, 1012.0}, 1011.0},
+      {"three values", {1010.0, 1011.0, 1012.0}, 1011.0},
+      {"four values", {1010.0, 1011.0, 1012.0, 1017.0}, 1012.5},
+      {"five: the oldest has gone", {900.0, 1010.0, 1011.0, 1012.0, 1017.0}, 1012.5},
+      {"a gap in the middle is not smoothed", {1010.0, 0.0, 1012.0, 1013.0}, 1013.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PressureHistory h;
+    for (double p : c.pushes) h.Push(p);
+    EXPECT_DOUBLE_EQ(h.Smoothed(), c.smoothed);
+  }
+}
+
+TEST(RoundToTenth, HalvesGoToTheEvenTenth) {
+  const struct { double in, out; } cases[] = {
+      {1013.25, 1013.2}, {1013.35, 1013.4}, {1013.26, 1013.3}, {0.05, 0.0}, {-0.05, 0.0},
+      {-0.06, -0.1}, {0.25, 0.2}, {-3.45, -3.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_DOUBLE_EQ(RoundToTenth(c.in), c.out);
+  }
+}
+
+TEST(TimeText, HourWithoutLeadingZero) {
+  EXPECT_EQ(TimeText(QTime(9, 5, 0)), "9.05.00");
+  EXPECT_EQ(TimeText(QTime(14, 30, 10)), "14.30.10");
+  EXPECT_EQ(TimeText(QTime(0, 0, 0)), "0.00.00");
+}
+
+// Records what the cycle asks of its window.
+class FakeHost : public CycleHost {
+ public:
+  CycleSettings settings{1, 1, false, -1, -1};
+  std::vector<double> pressures{1013.0};  // one per reading, repeated at the end
+  std::vector<double> temperatures{20.0};
+  bool sensorOpen = true;
+  SensorOffsets offsets;
+  std::vector<std::string> log;
+  std::vector<Measurement> shown;
+  bool failSaveDay = false, failUpload = false;
+  std::size_t next = 0;
+
+  CycleSettings Settings() override { return settings; }
+  std::optional<SensorReading> ReadAveraged(int) override {
+    if (!sensorOpen) return std::nullopt;
+    const std::size_t i = std::min(next++, pressures.size() - 1);
+    return SensorReading{pressures[i], temperatures[std::min(i, temperatures.size() - 1)]};
+  }
+  SensorOffsets Offsets() override { return offsets; }
+  void SaveDay(const QDate& day) override {
+    log.push_back("save " + day.toString("d-M-yyyy").toStdString());
+    if (failSaveDay) throw std::runtime_error("disk full");
+  }
+  void PrepareGraphs() override { log.push_back("prepare"); }
+  void ClearList() override { log.push_back("clear"); }
+  void ShowMeasurement(const Measurement& m) override {
+    log.push_back("measure " + m.timeText.toStdString());
+    shown.push_back(m);
+  }
+  void UploadPictures() override {
+    log.push_back("ftp");
+    if (failUpload) throw std::runtime_error("upload");
+  }
+  void SendObservation() override { log.push_back("wu"); }
+};
+
+QDateTime At(int day, int h, int m, int s, int ms = 0) {
+  return QDateTime(QDate(2013, 3, day), QTime(h, m, s, ms));
+}
+
+class Cycle : public ::testing::Test {
+ protected:
+  FakeHost host;
+  MeasurementCycle cycle{host};
+};
+
+TEST_F(Cycle, SkippedSecondIsNotMadeUp) {
+  // Ticks a little over a second apart; one jumps from :09.9 to :11.0.
+  for (const auto& t : {At(6, 9, 5, 0), At(6, 9, 5, 1, 50), At(6, 9, 5, 9, 900), At(6, 9, 5, 11),
+                        At(6, 9, 5, 20, 10)}) {
+    cycle.Tick(t);
+  }
+  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 9.05.00", "measure 9.05.20"}));
+}
+
+TEST_F(Cycle, DayClosesOnceAtMidnightBeforeTheFirstMeasurement) {
+  host.settings.measurementIndex = 4;  // every minute
+  cycle.SetDay(QDate(2013, 3, 5));
+  cycle.Tick(At(5, 23, 59, 0));
+  cycle.Tick(At(6, 0, 0, 0));
+  cycle.Tick(At(6, 0, 0, 1));
+  cycle.Tick(At(6, 0, 1, 0));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 23.59.00", "save 5-3-2013", "prepare",
+                                                "clear", "measure 0.00.00", "measure 0.01.00"}));
+  EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
+}
+
+TEST_F(Cycle, StartInTheMidnightMinuteClosesNoDay) {
+  cycle.SetDay(QDate(2013, 3, 6));
+  cycle.MarkGraphsPrepared();  // start-up prepared the graphs at 00:00:30
+  cycle.Tick(At(6, 0, 0, 31));
+  cycle.Tick(At(6, 0, 1, 2));
+  EXPECT_FALSE(cycle.GraphsPrepared()) << "cleared from 00:01 on";
+  cycle.Tick(At(7, 0, 0, 3));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"save 6-3-2013", "prepare", "clear"}));
+}
+
+TEST_F(Cycle, MissedMidnightKeepsTheOldDay) {
+  host.settings.measurementIndex = -1;
+  cycle.SetDay(QDate(2013, 3, 6));
+  cycle.Tick(At(6, 23, 59, 59));
+  cycle.Tick(At(7, 0, 1, 0));  // the machine slept through 00:00
+  EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
+  EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(Cycle, FailedDaySaveStillStartsTheNewDay) {
+  host.failSaveDay = true;
+  host.settings.measurementIndex = 4;
+  cycle.SetDay(QDate(2013, 3, 5));
+  cycle.Tick(At(6, 0, 0, 0));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"save 5-3-2013", "prepare", "clear", "measure 0.00.00"}));
+  EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
+}
+
+TEST_F(Cycle, FailedUploadDoesNotStopTheRest) {
+  host.settings = {1, 1, false, 0, 1};  // measure, FTP and WU all due at 9:05:00
+  host.failUpload = true;
+  cycle.Tick(At(6, 9, 5, 0));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 9.05.00", "ftp", "wu"}));
+}
+
+TEST_F(Cycle, OffsetsSmoothingAndTrends) {
+  host.settings.smoothing = true;
+  host.offsets = {1.0, -0.5};
+  host.pressures = {1010.0, 1012.0, 1012.0, 1006.0};
+  host.temperatures = {0.5, 0.5, 0.0, -1.0};
+  for (int s : {0, 10, 20, 30}) cycle.Tick(At(6, 9, 5, s));
+  ASSERT_EQ(host.shown.size(), 4u);
+  const struct { double p, t; Trend pt, tt; } expected[] = {
+      {1011.0, 0.0, Trend::Up, Trend::Right},     // compared with 0.0; T rounds to 0.0
+      {1012.0, 0.0, Trend::Up, Trend::Right},     // (1010 + 1012) / 2 + 1
+      {1012.0 + 1.0 / 3, -0.5, Trend::Up, Trend::Down},
+      {1011.0, -1.5, Trend::Down, Trend::Down},   // (1010 + 1012 + 1012 + 1006) / 4 + 1
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(host.shown[i].pressure, expected[i].p);
+    EXPECT_DOUBLE_EQ(host.shown[i].temperature, expected[i].t);
+    EXPECT_EQ(host.shown[i].pressureTrend, expected[i].pt);
+    EXPECT_EQ(host.shown[i].temperatureTrend, expected[i].tt);
+  }
+  EXPECT_EQ(cycle.History().Values()[3], 1006.0) << "history holds readings before smoothing and offsets";
+}
+
+TEST_F(Cycle, NoReadingNoMeasurement) {
+  host.sensorOpen = false;
+  host.settings.ftpIndex = 0;
+  cycle.Tick(At(6, 9, 5, 0));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"ftp"}));
+  EXPECT_EQ(cycle.History().Values()[3], 0.0);
+}
+
+}  // namespace
+}  // namespace kestrova::station

@@ -1,0 +1,46 @@
+// The simulator's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_model.h"
+#include "sim_wire.h"
+
+namespace kestrova::sim {
+
+enum class Fault {
+  None,
+  Silent,            // reports are never answered
+  Late,              // each report is answered lateMs after it came
+  Drop,              // a connection is closed after dropAfter answered reports
+  ZeroCoefficients,  // calibration reads answer zeros
+};
+
+inline constexpr int kDefaultLateMs = 1500;
+
+struct Options {
+  std::string dir;
+  std::string name = "sensor";
+  ModelConfig model;
+  platform::simwire::DeviceInfo info{0x0C45, 0x7405, 0x0100, "Kestrova Simulated",
+                                     "USB Barometer (simulated)", "SIM0001"};
+  std::string stateFile;  // empty: offsets are kept in memory only
+  Fault fault = Fault::None;
+  int dropAfter = 0;
+  int lateMs = kDefaultLateMs;
+  bool help = false;
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // nullopt: `error` says why
+  std::string error;
+};
+
+// `args` without the program name; `environmentDir` is KESTROVA_SIM_DIR or null.
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* environmentDir);
+
+std::string HelpText();
+
+}  // namespace kestrova::sim
