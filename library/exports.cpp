@@ -4,12 +4,10 @@
 #include <mutex>
 
 #include "desktop_notice.h"
+#include "hid_platforms.h"
 #include "hid_unit.h"
 #include "vintaro.h"
 #include "vintaro_core.h"
-#ifdef VINTARO_HAVE_SYSTEM_HID
-#include "hid_platforms.h"
-#endif
 
 static_assert(VINTARO_VERSION_MAJOR == VINTARO_BUILD_MAJOR &&
                   VINTARO_VERSION_MINOR == VINTARO_BUILD_MINOR &&
@@ -24,9 +22,7 @@ using kestrova::vintaro::Library;
 Library& Instance() {
   static std::once_flag installed;
   std::call_once(installed, [] {
-#ifdef VINTARO_HAVE_SYSTEM_HID
     kestrova::sensor::SetHidPlatform(&kestrova::platform::SystemHidPlatform());
-#endif
     kestrova::sensor::SetNoticeHook(kestrova::vintaro::ShowDesktopNotice);
   });
   static Library library;

@@ -28,7 +28,8 @@ static const char kUsage[] =
     "  -i, --interval S       seconds between readings (default 1)\n"
     "      --offsets          print the offsets stored in the sensor\n"
     "      --set-offsets P,T  store the pressure offset P (hPa) and the temperature\n"
-    "                         offset T (degrees C), each -7.9..8 in steps of 1/16\n"
+    "                         offset T (degrees C), each -7.9..8 in steps of 1/16,\n"
+    "                         and print the offsets the sensor then holds\n"
     "  -h, --help             show this help\n"
     "\n"
     "With --offsets or --set-offsets no reading is taken unless --count is given.\n"
@@ -157,19 +158,8 @@ int main(int argc, char** argv) {
   }
 
   int result = kExitOk;
-  if (setOffsets) {
-    VintaroSetOffsets(handle, newPressure, newTemperature);
-    double p = NAN, t = NAN;
-    VintaroGetOffsets(handle, &p, &t);
-    /* An offset out of range is refused by the library with a notice of its own. */
-    if (!OffsetInRange(newPressure) || !OffsetInRange(newTemperature)) {
-      result = kExitFailed;
-    } else if (p != Sixteenths(newPressure) || t != Sixteenths(newTemperature)) {
-      fprintf(stderr, "vintaro-read: the sensor did not take the offsets\n");
-      result = kExitFailed;
-    }
-  }
-  if (showOffsets) {
+  if (setOffsets) VintaroSetOffsets(handle, newPressure, newTemperature);
+  if (showOffsets || setOffsets) {
     double p = NAN, t = NAN;
     VintaroGetOffsets(handle, &p, &t);
     if (isnan(p)) {
@@ -177,6 +167,13 @@ int main(int argc, char** argv) {
       result = kExitFailed;
     } else {
       printf("offsets %+.4f hPa %+.4f C\n", p, t);
+    }
+    /* An offset out of range is refused by the library with a notice of its own. */
+    if (setOffsets && !isnan(p) &&
+        (!OffsetInRange(newPressure) || !OffsetInRange(newTemperature) ||
+         p != Sixteenths(newPressure) || t != Sixteenths(newTemperature))) {
+      fprintf(stderr, "vintaro-read: the sensor did not take the offsets\n");
+      result = kExitFailed;
     }
   }
 
