@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint8_t kCalibrationStart = 0xAA;
 constexpr int kCalibrationBytes = 22;
 constexpr int kHighestOversampling = 3;
+// In °C or hPa: a few steps of the chip's resolution, far below any jump.
+constexpr double kCloseEnough = 0.1;
 
 std::array<std::uint8_t, kCalibrationBytes> CalibrationMemory(const SensorCoefficients& c) {
   const std::uint16_t words[] = {
@@ -35,29 +37,18 @@ std::array<std::uint8_t, kCalibrationBytes> CalibrationMemory(const SensorCoeffi
 // undefined at some arguments (nullopt) and is increasing on the stretches
 // that matter, but the 16- and 32-bit wraps of the compensation give it jumps
 // and a pole. A coarse pass finds the stretches that bracket the target; a
-// binary search inside each gives the nearest argument there. A result counts
-// as good when it is off by less than the steps to both its neighbours (not
-// at a jump); of the good ones the highest argument wins (for the temperature
-// that is the chip's physical branch, above the pole of X1 + MD). Without a
-// good one, the nearest value found anywhere is taken.
+// binary search inside each gives the nearest argument there. A result within
+// `closeEnough` (a few steps of the chip's resolution; jumps are far larger)
+// counts as good, and of the good ones the highest argument wins: for the
+// temperature that is the chip's physical branch, above the pole of X1 + MD.
+// Without a good one, the nearest value found anywhere is taken.
 std::uint32_t NearestArgument(const std::function<std::optional<double>(std::uint32_t)>& f,
-                              std::uint32_t max, double target) {
+                              std::uint32_t max, double target, double closeEnough) {
   constexpr std::uint32_t kCoarsePoints = 1024;
   const std::uint32_t step = std::max<std::uint32_t>(1, (max + 1) / kCoarsePoints);
   auto error = [&](std::uint32_t x) {
     auto v = f(x);
     return v ? std::fabs(*v - target) : INFINITY;
-  };
-  auto good = [&](std::uint32_t x) {
-    auto v = f(x);
-    if (!v) return false;
-    double e = std::fabs(*v - target);
-    for (std::uint32_t n : {x - 1, x + 1}) {
-      if ((n == x + 1 && x == max) || (n == x - 1 && x == 0)) continue;
-      auto w = f(n);
-      if (!w || e > std::fabs(*w - *v) + 1e-12) return false;
-    }
-    return true;
   };
   auto next = [&](std::uint32_t x) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{x} + step, max));
@@ -91,7 +82,7 @@ std::uint32_t NearestArgument(const std::function<std::optional<double>(std::uin
       }
       std::uint32_t candidate = error(lo - 1) < error(lo) ? lo - 1 : lo;
       consider(candidate);
-      if (good(candidate)) lastGood = candidate;
+      if (error(candidate) <= closeEnough) lastGood = candidate;
     }
     previous = current;
   }
@@ -136,7 +127,7 @@ std::uint16_t RawTemperatureFor(const SensorCoefficients& c, double temperatureC
     if (!v) return std::nullopt;
     return v->TemperatureC();
   };
-  return static_cast<std::uint16_t>(NearestArgument(temperature, 0xFFFF, temperatureC));
+  return static_cast<std::uint16_t>(NearestArgument(temperature, 0xFFFF, temperatureC, kCloseEnough));
 }
 
 std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, double pressureHpa,
@@ -148,7 +139,7 @@ std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, doub
     return v->PressureHpa();
   };
   const std::uint32_t maxUp = (std::uint32_t{1} << (16 + oversampling)) - 1;
-  return NearestArgument(pressure, maxUp, pressureHpa);
+  return NearestArgument(pressure, maxUp, pressureHpa, kCloseEnough);
 }
 
 std::uint32_t EncodeUp(std::uint32_t up, int oversampling) {

@@ -1,0 +1,202 @@
+// The main window "Quendal": the Graph, List and Instruments pages, the
+// menus, the timer whose tick is the measurement cycle, and the sensor.
+// The logic lives beside it (cycle, list, charts, instruments); this class
+// wires controls to it.
+#pragma once
+
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "measurement_cycle.h"
+#include "station_sensor.h"
+
+namespace kestrova::charts {
+class StationChart;
+}
+namespace kestrova::instruments {
+class AngularGauge;
+class ThermometerWidget;
+}
+namespace kestrova::settings {
+class TForm4;
+class GraphTarget;
+}
+namespace kestrova::publish {
+class TForm2;
+class TfWunder;
+}
+
+namespace kestrova::station {
+
+class MeasurementListModel;
+class TForm3;
+
+class TForm1 : public QMainWindow, private CycleHost {
+  Q_OBJECT
+ public:
+  // FormCreate runs here: folders, the sensor search, the timer armed when
+  // the sensor opened.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The windows created after this one, in their order; not owned.
+  void AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TForm4* form4,
+                     publish::TfWunder* wunder);
+
+  // Reading and writing the settings file; set by the program, run by
+  // FormShow and FormCloseQuery. The writer returns false when the file
+  // could not be written, with the path.
+  std::function<void()> LoadSettings;
+  std::function<bool(QString* failedPath)> SaveSettings;
+
+  // --- controls -------------------------------------------------------------
+  QMenu* Fi1;
+  QAction* SaveGraph1;
+  QAction* SavePressureGraphas1;
+  QAction* SaveTemperatureGraphas1;
+  QAction* SaveList1;
+  QAction* SaveListas1;
+  QAction* Files1;
+  QAction* Exit1;
+  QMenu* Options1;
+  QAction* Generalsettings1;
+  QAction* Calibration1;
+  QAction* FTPupload1;
+  QAction* WeatherUnderground1;
+  QMenu* Taal1;
+  QAction* Nederlands1;
+  QAction* Engels1;
+  QAction* EraseGraph1;
+  QAction* EraseList1;
+  QMenu* Help1;
+  QAction* About1;
+  QAction* Hardwareinformation1;
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;  // Graph
+  QWidget* TabSheet2;  // List
+  QWidget* TabSheet3;  // Instruments
+  charts::StationChart* Chart1;
+  charts::StationChart* Chart2;
+  QTableView* StringGrid1;
+  QMenu* PopupMenu1;
+  QAction* Pauze1;
+  QAction* Meten1;
+  instruments::AngularGauge* Pressure;
+  instruments::AngularGauge* Temperature;
+  instruments::ThermometerWidget* Temperature1;
+  QSlider* Slider1;
+  QSlider* Slider2;
+  QLabel* Panel1;
+  QLabel* Panel2;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QTimer* Timer1;
+
+  // --- state ----------------------------------------------------------------
+  StationSensor& Sensor() { return sensor_; }
+  MeasurementCycle& Cycle() { return cycle_; }
+  MeasurementListModel& List() { return *list_; }
+  settings::GraphTarget& PressureGraph() { return *pressureGraph_; }
+  settings::GraphTarget& TemperatureGraph() { return *temperatureGraph_; }
+  QString SettingsFolder;
+  QString DataFolder;
+  QString PngSaveDir;
+  QString ListSaveDir;
+  QString DayText() const;
+
+  // --- handlers ---------------------------------------------------------------
+  void FormShow();
+  // Saves the day's graphs, list and settings; false when the settings could
+  // not be written (the close is then abandoned).
+  bool FormCloseQuery();
+  void FormClose();
+  void Timer1Timer();
+  void Exit1Click();
+  void About1Click();
+  void Files1Click();
+  void SaveGraph1Click();
+  void SavePressureGraphas1Click();
+  void SaveTemperatureGraphas1Click();
+  void SaveList1Click();
+  void SaveListas1Click();
+  void EraseList1Click();
+  void EraseGraph1Click();
+  void Generalsettings1Click();
+  void Options1Click();
+  void Nederlands1Click();
+  void Engels1Click();
+  void Calibration1Click();
+  void FTPupload1Click();
+  void WeatherUnderground1Click();
+  void Hardwareinformation1Click();
+  void Pauze1Click();
+  void Meten1Click();
+  void Slider1Change();
+  void Slider2Change();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  // The sensor was plugged in or pulled out (IDs as upper-case hex texts).
+  void UsbArrival(const QString& vendorId, const QString& productId);
+  void UsbRemoval(const QString& vendorId, const QString& productId);
+
+  // Empties both graphs, renews date lines and ranges for a new day.
+  void PrepareGraphs();
+  // Writes a graph picture; false when it could not be written.
+  bool SaveChartPng(charts::StationChart& chart, const QString& path);
+  // The list in the chosen format to `pathWithoutExtension` + extension.
+  bool SaveListToFile(const QString& pathWithoutExtension);
+  // Applies CurrentLanguage to all windows.
+  void ApplyLanguage();
+  // Shows values (offsets added) on the three instruments.
+  void ShowOnInstruments(double pressure, double temperature);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // CycleHost
+  CycleSettings Settings() override;
+  std::optional<SensorReading> ReadAveraged(int count) override;
+  SensorOffsets Offsets() override;
+  void SaveDay(const QDate& day) override;
+  void ClearList() override;
+  void ShowMeasurement(const Measurement& m) override;
+  void UploadPictures() override;
+  void SendObservation() override;
+
+  void FormCreate();
+  void BuildMenus();
+  void BuildGraphPage();
+  void BuildListPage();
+  void BuildInstrumentsPage();
+  void OpenSensorAndArmTimer();
+  void SaveGraphAs(charts::StationChart& chart, int titleId);
+  void ReportWriteFailure(const QString& path);
+  int SaveFormat() const;
+
+  StationSensor sensor_;
+  MeasurementCycle cycle_{*this};
+  MeasurementListModel* list_;
+  std::unique_ptr<settings::GraphTarget> pressureGraph_;
+  std::unique_ptr<settings::GraphTarget> temperatureGraph_;
+  publish::TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
+  settings::TForm4* form4_ = nullptr;
+  publish::TfWunder* wunder_ = nullptr;
+  bool shown_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace kestrova::station
