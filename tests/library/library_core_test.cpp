@@ -62,9 +62,9 @@ class LibraryCore : public ::testing::Test {
     sensor::SetHidPlatform(nullptr);
     sensor::SetNoticeHook(nullptr);
   }
-  void AddSensor(const std::string& path, ScriptedSensor& chip, FakeDeviceSpec spec = {}) {
+  void AddSensor(const std::string& path, ScriptedSensor& answering, FakeDeviceSpec spec = {}) {
     spec.attributes = {0x0C45, 0x7405, 0x0100};
-    spec.answer = [&chip](const Report& c) { return chip.Answer(c); };
+    spec.answer = [&answering](const Report& c) { return answering.Answer(c); };
     platform.Add(path, spec);
   }
   std::int32_t OpenedHandle() {
