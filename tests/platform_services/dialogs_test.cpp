@@ -1,6 +1,8 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -117,6 +119,45 @@ TEST(QtDialogsTest, MessageBoxGivesTheButtonPressed) {
             MessageAnswer::No);
   EXPECT_EQ(seenCaption, QStringLiteral("Kestrova"));
   EXPECT_EQ(seenText, QStringLiteral("Overwrite?"));
+}
+
+// The real save dialog: filter, default extension, and a start in the folder
+// of the last save when no folder is given.
+TEST(QtDialogsTest, SaveDialogAddsTheExtensionAndRemembersTheFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QtDialogs qt;
+  SaveFileRequest request;
+  request.title = QStringLiteral("Save List");
+  request.folder = dir.path();
+  request.filter = QStringLiteral("Text files (*.txt)|*.txt");
+  request.defaultExtension = QStringLiteral("txt");
+
+  QStringList seenFilters;
+  QString seenTitle;
+  QString seenFolder;
+  auto answerWith = [&](const QString& name) {
+    QTimer::singleShot(0, [&, name] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seenFilters = dialog->nameFilters();
+      seenTitle = dialog->windowTitle();
+      seenFolder = dialog->directory().absolutePath();
+      dialog->selectFile(name);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+  };
+
+  answerWith(QStringLiteral("day"));
+  EXPECT_EQ(qt.saveFileName(nullptr, request), dir.filePath(QStringLiteral("day.txt")));
+  EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Text files (*.txt)")});
+  EXPECT_EQ(seenTitle, QStringLiteral("Save List"));
+  EXPECT_EQ(seenFolder, dir.path());
+
+  request.folder.clear();
+  answerWith(QStringLiteral("other.csv"));
+  EXPECT_EQ(qt.saveFileName(nullptr, request), dir.filePath(QStringLiteral("other.csv")));
+  EXPECT_EQ(seenFolder, dir.path());
 }
 
 }  // namespace
