@@ -1,0 +1,127 @@
+// The one way every window asks the user something: message boxes, the About
+// box, the save-file dialog and the colour dialog. The program runs on
+// QtDialogs; tests install a RecordingDialogs, which answers at once from a
+// queue and keeps a record of every call.
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+class QWidget;
+
+namespace kestrova::platform {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
+
+struct SaveFileRequest {
+  QString title;
+  QString folder;            // start here; empty: where the last save dialog was
+  QString fileName;          // proposed name, may be empty
+  QString filter;            // "Text files (*.txt)|*.txt[|description|pattern...]"
+  QString defaultExtension;  // added to a name typed without one; no dot ("txt")
+  bool confirmOverwrite = true;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A modal message box. `owner` null: a box of its own, owned by no window.
+  virtual MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+                                   MessageIcon icon, MessageButtons buttons = MessageButtons::Ok) = 0;
+  // The About box: caption and text (may hold simple rich text).
+  virtual void about(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // The chosen file name, or empty when the user cancelled.
+  virtual QString saveFileName(QWidget* owner, const SaveFileRequest& request) = 0;
+  // The chosen colour, or an invalid QColor when the user cancelled.
+  virtual QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) = 0;
+};
+
+// "desc|pattern|desc|pattern" as name filters for a file dialog:
+// "Text files (*.txt)|*.txt" gives "Text files (*.txt)"; a description
+// without its pattern in brackets gets it added; ';' between patterns becomes
+// a blank.
+QStringList NameFiltersFromPipeText(const QString& filter);
+
+// The dialogs on Qt widgets (QMessageBox, QFileDialog, QColorDialog).
+class QtDialogs : public Dialogs {
+ public:
+  MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                           MessageButtons buttons = MessageButtons::Ok) override;
+  void about(QWidget* owner, const QString& caption, const QString& text) override;
+  QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
+  QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+
+ private:
+  QString lastSaveFolder_;
+};
+
+// For tests: answers without showing anything and records every call.
+// Without a queued answer a message box answers as if closed with Escape
+// (Cancel where offered, else No, else Ok), a save dialog as cancelled
+// (empty name) and a colour dialog as cancelled (invalid colour).
+class RecordingDialogs : public Dialogs {
+ public:
+  enum class Kind { MessageBox, About, SaveFile, Color };
+  struct Call {
+    Kind kind = Kind::MessageBox;
+    QWidget* owner = nullptr;
+    QString text;
+    QString caption;  // message caption, About caption, dialog title
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    SaveFileRequest saveRequest;
+    QColor initialColor;
+    // What was answered.
+    MessageAnswer answer = MessageAnswer::Ok;
+    QString fileName;
+    QColor color;
+  };
+
+  void setNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
+  void setNextFileName(const QString& fileName) { fileNames_.push_back(fileName); }
+  void setNextColor(const QColor& color) { colors_.push_back(color); }
+
+  const QList<Call>& calls() const { return calls_; }
+  // The last call; a default Call when there was none.
+  Call lastCall() const { return calls_.isEmpty() ? Call{} : calls_.back(); }
+  void clear();
+
+  MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                           MessageButtons buttons = MessageButtons::Ok) override;
+  void about(QWidget* owner, const QString& caption, const QString& text) override;
+  QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
+  QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+
+ private:
+  QList<Call> calls_;
+  std::deque<MessageAnswer> answers_;
+  std::deque<QString> fileNames_;
+  std::deque<QColor> colors_;
+};
+
+// The dialogs in use: the one installed with setDialogs, else a QtDialogs.
+Dialogs& dialogs();
+// Installs `replacement` (not owned; nullptr goes back to QtDialogs).
+void setDialogs(Dialogs* replacement);
+
+// Installs a set of dialogs for the lifetime of the object, then puts the
+// previous one back.
+class ScopedDialogs {
+ public:
+  explicit ScopedDialogs(Dialogs* replacement);
+  ~ScopedDialogs();
+  ScopedDialogs(const ScopedDialogs&) = delete;
+  ScopedDialogs& operator=(const ScopedDialogs&) = delete;
+
+ private:
+  Dialogs* previous_;
+};
+
+}  // namespace kestrova::platform

@@ -1,0 +1,35 @@
+// The folders the station writes into, and opening a folder or a web page.
+// All follow the XDG variables (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR,
+// TMPDIR and the documents entry of user-dirs.dirs) as they stand at the call.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace kestrova::platform {
+
+// $XDG_CONFIG_HOME/Kestrova/ (normally ~/.config/Kestrova/), created with its
+// parents when missing. Ends in "/". Empty when no config location is known.
+QString SettingsFolder();
+
+// The documents folder + "/Kestrova/" (normally ~/Documents/Kestrova/),
+// created when missing. Ends in "/". Empty when no documents location is known.
+QString DataFolder();
+
+// A folder for temporary files that only this user can enter (mode 0700), so
+// files written there under fixed names cannot be redirected by others:
+// $XDG_RUNTIME_DIR/kestrova/ when XDG_RUNTIME_DIR is a private directory of
+// ours, else <temp>/kestrova-<uid>/ when that is a real directory (not a
+// symbolic link) owned by us with mode 0700, else a fresh folder made by
+// mkdtemp (kept for the rest of the run). Ends in "/". Empty only when no
+// folder could be made at all.
+QString TempFolder();
+
+// Shows `folder` in the file manager when it exists; false when it does not
+// exist or nothing could show it.
+bool OpenFolder(const QString& folder);
+
+// Opens `url` in the desktop's browser; false when that failed.
+bool OpenUrl(const QUrl& url);
+
+}  // namespace kestrova::platform

@@ -1,0 +1,53 @@
+// One running station per user and desktop session. The first start becomes
+// the primary and listens on a local socket; a later start finds it there,
+// asks it to restore and raise its window, and ends.
+//
+//   SingleInstance instance;
+//   if (!instance.tryBecomePrimary()) { instance.notifyPrimary(); return 0; }
+//   QObject::connect(&instance, &SingleInstance::activationRequested, ...);
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace kestrova::platform {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  // "kestrova-<uid>-<hash of XDG_SESSION_ID, DISPLAY and WAYLAND_DISPLAY>".
+  static QString DefaultKey();
+
+  // The socket lives in the private temporary folder (TempFolder), so no other
+  // user can take its name or listen in.
+  explicit SingleInstance(const QString& key = DefaultKey(), QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // True when this process is now the primary; false when a primary already
+  // runs (or the socket cannot be set up, which also counts as "not first").
+  // A socket left behind by a primary that crashed is removed and taken over.
+  bool tryBecomePrimary();
+  bool isPrimary() const { return server_.isListening(); }
+
+  // Asks the running primary to show its window. True when the request was
+  // delivered.
+  bool notifyPrimary();
+
+  // Full path of the local socket.
+  QString serverName() const { return serverName_; }
+
+ signals:
+  // In the primary: another start asked for the window to be restored and raised.
+  void activationRequested();
+
+ private:
+  void OnNewConnection();
+  bool PrimaryAnswers();
+
+  QString serverName_;
+  QLocalServer server_;
+};
+
+}  // namespace kestrova::platform

@@ -1,0 +1,137 @@
+#include "single_instance.h"
+
+#include "env_guard.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kestrova::platform {
+namespace {
+
+constexpr int kPatienceMs = 10000;  // only a bound on a hang, never a speed check
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    env.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  }
+
+  // Lets the event loop run until nothing is left to do right now.
+  static void Settle() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  const QString key = QStringLiteral("kestrova-test");
+  QTemporaryDir runtime;
+  EnvGuard env;
+};
+
+TEST_F(SingleInstanceTest, SecondStartRaisesTheFirst) {
+  SingleInstance first(key);
+  ASSERT_TRUE(first.tryBecomePrimary());
+  EXPECT_TRUE(first.isPrimary());
+  EXPECT_TRUE(first.serverName().startsWith(runtime.path() + QStringLiteral("/kestrova/")));
+  QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+  SingleInstance second(key);
+  EXPECT_FALSE(second.tryBecomePrimary());
+  EXPECT_FALSE(second.isPrimary());
+  Settle();
+  EXPECT_EQ(raised.count(), 0) << "finding the first copy alone must not raise it";
+
+  EXPECT_TRUE(second.notifyPrimary());
+  ASSERT_TRUE(raised.wait(kPatienceMs));
+  Settle();
+  EXPECT_EQ(raised.count(), 1);
+
+  // A third start does the same.
+  SingleInstance third(key);
+  EXPECT_FALSE(third.tryBecomePrimary());
+  EXPECT_TRUE(third.notifyPrimary());
+  ASSERT_TRUE(raised.wait(kPatienceMs));
+}
+
+TEST_F(SingleInstanceTest, OtherTalkOnTheSocketRaisesNothing) {
+  SingleInstance first(key);
+  ASSERT_TRUE(first.tryBecomePrimary());
+  QSignalSpy raised(&first, &SingleInstance::activationRequested);
+  for (const QByteArray& words : {QByteArray("hello\n"), QByteArray(200, 'x'), QByteArray("activate")}) {
+    QLocalSocket socket;
+    socket.connectToServer(first.serverName());
+    ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
+    socket.write(words);
+    socket.waitForBytesWritten(kPatienceMs);
+    socket.disconnectFromServer();
+    Settle();
+  }
+  EXPECT_EQ(raised.count(), 0);
+}
+
+TEST_F(SingleInstanceTest, SocketOfACrashedFirstCopyIsTakenOver) {
+  const QString name = SingleInstance(key).serverName();
+  // What a crash leaves: a socket file nobody listens on.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    ASSERT_LT(path.size(), static_cast<qsizetype>(sizeof address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(QFileInfo::exists(name));
+
+  SingleInstance restarted(key);
+  ASSERT_TRUE(restarted.tryBecomePrimary());
+  QSignalSpy raised(&restarted, &SingleInstance::activationRequested);
+  SingleInstance second(key);
+  EXPECT_FALSE(second.tryBecomePrimary());
+  EXPECT_TRUE(second.notifyPrimary());
+  EXPECT_TRUE(raised.wait(kPatienceMs));
+}
+
+TEST_F(SingleInstanceTest, NameIsFreeAgainOnceTheFirstEnds) {
+  {
+    SingleInstance first(key);
+    ASSERT_TRUE(first.tryBecomePrimary());
+  }
+  SingleInstance next(key);
+  EXPECT_TRUE(next.tryBecomePrimary());
+  // Nobody there to tell: reported, not hanging.
+  SingleInstance lonely(QStringLiteral("kestrova-test-nobody"));
+  EXPECT_FALSE(lonely.notifyPrimary());
+}
+
+TEST_F(SingleInstanceTest, DefaultKeyIsPerUserAndSession) {
+  env.Set("XDG_SESSION_ID", "3");
+  env.Set("DISPLAY", ":0");
+  env.Unset("WAYLAND_DISPLAY");
+  const QString one = SingleInstance::DefaultKey();
+  EXPECT_TRUE(one.startsWith(QStringLiteral("kestrova-%1-").arg(::geteuid()))) << one.toStdString();
+  EXPECT_EQ(SingleInstance::DefaultKey(), one);
+  env.Set("DISPLAY", ":1");
+  EXPECT_NE(SingleInstance::DefaultKey(), one);
+  env.Set("DISPLAY", ":0");
+  env.Set("XDG_SESSION_ID", "4");
+  EXPECT_NE(SingleInstance::DefaultKey(), one);
+}
+
+}  // namespace
+}  // namespace kestrova::platform
