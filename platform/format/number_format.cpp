@@ -1,75 +1,77 @@
 #include "number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace kestrova::platform {
 
-QString FormatFixed(double value, int significant, int decimals, QChar decimalPoint) {
-  if (!std::isfinite(value)) return QString::number(value);
-  // The value as 15 significant digits, the precision a double carries, so
-  // that 1013.15 (stored as 1013.14999...) rounds as the half it stands for.
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-  std::string digits;
-  digits += buf[0];
-  digits.append(buf + 2, 14);
-  int exponent = std::atoi(buf + 17);  // the first digit's weight is 10^exponent
+namespace {
 
-  // Number of digits to keep: up to `significant`, and no further right
-  // than `decimals` places after the point.
-  int keep = std::min(significant, exponent + 1 + decimals);
+constexpr int kDigitsKept = 15;  // what a double carries reliably
+
+// Adds one to a string of decimal digits, growing it on overflow ("999" -> "1000").
+void IncrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+}  // namespace
+
+QString FormatFixed(double value, int significantDigits, int decimals, const QString& decimalPoint) {
+  if (std::isnan(value)) return QStringLiteral("NAN");
+  if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  significantDigits = std::clamp(significantDigits, 1, kDigitsKept);
+  decimals = std::clamp(decimals, 0, 30);
+
+  // The magnitude as 15 digits d0.d1...d14 times 10^exponent.
+  std::string digits;
+  int exponent = 0;
+  if (value != 0.0) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", kDigitsKept - 1, std::fabs(value));
+    const std::string text(buffer);
+    const auto e = text.find('e');
+    digits = text.substr(0, 1) + text.substr(2, e - 2);
+    exponent = std::stoi(text.substr(e + 1));
+  }
+
+  // Digits that survive both limits; the last kept one stands for 10^scale.
   std::string kept;
-  if (keep < 0) {
-    kept = "0";
-  } else {
-    kept = digits.substr(0, keep);
-    const bool roundUp = keep < static_cast<int>(digits.size()) && digits[keep] >= '5';
-    if (roundUp) {
-      int i = keep - 1;
-      for (; i >= 0; --i) {
-        if (kept[i] == '9') {
-          kept[i] = '0';
-        } else {
-          ++kept[i];
-          break;
-        }
-      }
-      if (i < 0) {  // 9.99 -> 10.0: one more integer digit
-        kept.insert(kept.begin(), '1');
-        ++exponent;
-        ++keep;
+  int scale = -decimals;
+  if (!digits.empty()) {
+    const int keep = std::min(significantDigits, exponent + 1 + decimals);
+    if (keep >= 0) {
+      kept = digits.substr(0, static_cast<std::size_t>(keep));
+      scale = exponent + 1 - keep;
+      if (keep < kDigitsKept && digits[static_cast<std::size_t>(keep)] >= '5') {
+        IncrementDigits(kept);  // half or more of the last place: away from zero
       }
     }
-    if (kept.empty()) kept = "0";
   }
 
-  // Place the point: the first kept digit has weight 10^exponent.
-  std::string intPart, fracPart;
-  const int intDigits = exponent + 1;
-  for (int pos = 0; pos < static_cast<int>(kept.size()); ++pos) {
-    if (pos < intDigits)
-      intPart += kept[pos];
-    else
-      fracPart += kept[pos];
+  // As an integer count of 10^-decimals, then the separator put in.
+  std::string units = kept + std::string(static_cast<std::size_t>(scale + decimals), '0');
+  const auto firstNonZero = units.find_first_not_of('0');
+  const bool zero = firstNonZero == std::string::npos;
+  units = zero ? std::string() : units.substr(firstNonZero);
+  if (units.size() < static_cast<std::size_t>(decimals) + 1) {
+    units.insert(0, static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
   }
-  if (intDigits > static_cast<int>(kept.size())) intPart.append(intDigits - kept.size(), '0');
-  if (intDigits < 0) fracPart.insert(0, std::string(-intDigits, '0'));
-  if (intPart.empty()) intPart = "0";
-  if (static_cast<int>(fracPart.size()) > decimals) fracPart.resize(decimals);
-  fracPart.append(decimals - fracPart.size(), '0');
-
-  const bool zero = intPart.find_first_not_of('0') == std::string::npos &&
-                    fracPart.find_first_not_of('0') == std::string::npos;
-  QString out;
-  if (value < 0 && !zero) out += QLatin1Char('-');
-  out += QString::fromLatin1(intPart.c_str());
+  QString result = QString::fromLatin1(units.data(), static_cast<qsizetype>(units.size() - decimals));
   if (decimals > 0) {
-    out += decimalPoint;
-    out += QString::fromLatin1(fracPart.c_str());
+    result += decimalPoint;
+    result += QString::fromLatin1(units.data() + units.size() - decimals, decimals);
   }
-  return out;
+  if (value < 0 && !zero) result.prepend(u'-');
+  return result;
 }
 
 }  // namespace kestrova::platform

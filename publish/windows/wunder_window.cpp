@@ -25,11 +25,11 @@ QLabel* SunkenPanel(QWidget* parent, const char* name) {
 }  // namespace
 
 QString HpaToInchesText(double hpa) {
-  return platform::FormatFixed(hpa * 0.029534091313264402, 6, 3, QLatin1Char('.'));
+  return platform::FormatFixed(hpa * 0.029534091313264402, 6, 3, ".");
 }
 
 QString CelsiusToFahrenheitText(double celsius) {
-  return platform::FormatFixed(celsius * 1.8 + 32, 4, 2, QLatin1Char('.'));
+  return platform::FormatFixed(celsius * 1.8 + 32, 4, 2, ".");
 }
 
 TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {

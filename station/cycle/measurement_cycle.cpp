@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "list_cells.h"
 #include "schedules.h"
 
 namespace kestrova::station {
@@ -47,13 +48,6 @@ double PressureHistory::Smoothed() const {
 double RoundToTenth(double value) {
   // nearbyint rounds halves to even in the default rounding mode.
   return std::nearbyint(value * 10.0) / 10.0;
-}
-
-QString TimeText(const QTime& time) {
-  return QStringLiteral("%1.%2.%3")
-      .arg(time.hour())
-      .arg(time.minute(), 2, 10, QLatin1Char('0'))
-      .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 void MeasurementCycle::Tick(const QDateTime& now) {

@@ -71,9 +71,6 @@ class PressureHistory {
 // Nearest multiple of 0.1; a value halfway goes to the even tenth.
 double RoundToTenth(double value);
 
-// H.MM.SS: the hour without a leading zero.
-QString TimeText(const QTime& time);
-
 class MeasurementCycle {
  public:
   explicit MeasurementCycle(CycleHost& host) : host_(host) {}

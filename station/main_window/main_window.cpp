@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -381,7 +382,7 @@ void TForm1::SaveDay(const QDate& day) {
 void TForm1::ClearList() { EraseList1Click(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
-  const QChar point = QLocale::system().decimalPoint().at(0);
+  const QString point = QLocale::system().decimalPoint();
   Pressure->setValue(pressure);
   Pressure->setCaption(platform::FormatFixed(pressure, 5, 1, point) + " hPa.");
   Temperature->setValue(temperature);

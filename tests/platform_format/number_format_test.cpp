@@ -35,7 +35,7 @@ TEST(FormatFixed, SignificantDigitsDecimalsAndRounding) {
 }
 
 TEST(FormatFixed, DecimalSeparator) {
-  EXPECT_EQ(FormatFixed(1013.25, 5, 1, QLatin1Char(',')), "1013,3");
+  EXPECT_EQ(FormatFixed(1013.25, 5, 1, ","), "1013,3");
 }
 
 }  // namespace

@@ -82,12 +82,6 @@ TEST(RoundToTenth, HalvesGoToTheEvenTenth) {
   }
 }
 
-TEST(TimeText, HourWithoutLeadingZero) {
-  EXPECT_EQ(TimeText(QTime(9, 5, 0)), "9.05.00");
-  EXPECT_EQ(TimeText(QTime(14, 30, 10)), "14.30.10");
-  EXPECT_EQ(TimeText(QTime(0, 0, 0)), "0.00.00");
-}
-
 // Records what the cycle asks of its window.
 class FakeHost : public CycleHost {
  public:
