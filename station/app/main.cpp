@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "settings_binding.h"
 #include "single_instance.h"
+#include "termination_signals.h"
 #include "wunder_window.h"
 
 using namespace kestrova;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     form1.activateWindow();
   });
 
+  station::CloseOnTerminationSignals(&form1);
   form1.show();
   return app.exec();
 }

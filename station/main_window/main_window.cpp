@@ -147,6 +147,11 @@ void TForm1::BuildGraphPage() {
   Chart2 = Named(new charts::StationChart(2, TabSheet1), "Chart2");
   Chart1->setGeometry(0, 0, 600, 300);
   Chart2->setGeometry(0, 300, 600, 300);
+  // The design ranges, until the settings and PrepareGraphs set their own.
+  Chart1->setVerticalMaximum(1200);
+  Chart1->setVerticalMinimum(600);
+  Chart2->setVerticalMinimum(-50);
+  Chart2->setVerticalMaximum(80);
   Chart1->setTitleText("Barometric Pressure (hPa.)");
   Chart2->setTitleText(QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
   Chart1->valueLabel()->setObjectName("Label1");
@@ -171,6 +176,8 @@ void TForm1::BuildListPage() {
   StringGrid1->verticalHeader()->setDefaultSectionSize(20);
   StringGrid1->setFont(QFont("Courier New", 9));
   StringGrid1->setWordWrap(false);
+  const int widths[] = {60, 170, 170, 170};
+  for (int column = 0; column < 4; ++column) StringGrid1->setColumnWidth(column, widths[column]);
   auto* layout = new QVBoxLayout(TabSheet2);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(StringGrid1);
@@ -224,10 +231,11 @@ void TForm1::BuildInstrumentsPage() {
   Panel2 = makePanel("Panel2", QRect(400, 304, 97, 17));
   RadioButton1 = Named(new QRadioButton("Round Thermometer", TabSheet3), "RadioButton1");
   RadioButton2 = Named(new QRadioButton("Vertical Thermometer", TabSheet3), "RadioButton2");
-  RadioButton1->move(336, 348);
-  RadioButton2->move(456, 348);
   RadioButton1->adjustSize();
   RadioButton2->adjustSize();
+  RadioButton1->move(310, 348);
+  // Side by side; the design's spacing where the captions allow it.
+  RadioButton2->move(qMax(456, RadioButton1->geometry().right() + 12), 348);
   RadioButton1->setChecked(true);
 
   connect(Slider1, &QSlider::valueChanged, this, &TForm1::Slider1Change);
@@ -517,9 +525,16 @@ void TForm1::Meten1Click() { Meten1->setChecked(true); }
 
 // ---- instruments ---------------------------------------------------------------
 
+int TForm1::InstrumentsPageWidth() const {
+  // All pages share the page control's area; a page not shown yet may not
+  // have been given its size.
+  const QWidget* area = TabSheet3->parentWidget();
+  return area ? area->width() : TabSheet3->width();
+}
+
 void TForm1::Slider1Change() {
-  const auto place = instruments::PlaceBarometer(Slider1->value(), TabSheet3->width() > 0 ? TabSheet3->width() : 599,
-                                                 language::CurrentLanguage());
+  const auto place =
+      instruments::PlaceBarometer(Slider1->value(), InstrumentsPageWidth(), language::CurrentLanguage());
   Panel1->setText(place.sizeCaption);
   Pressure->setGeometry(place.geometry);
   TabSheet3->update();
@@ -528,8 +543,8 @@ void TForm1::Slider1Change() {
 void TForm1::Slider2Change() {
   const auto style = Temperature->isVisibleTo(TabSheet3) ? instruments::ThermometerStyle::Round
                                                           : instruments::ThermometerStyle::Vertical;
-  const auto place = instruments::PlaceThermometer(
-      Slider2->value(), TabSheet3->width() > 0 ? TabSheet3->width() : 599, style, language::CurrentLanguage());
+  const auto place =
+      instruments::PlaceThermometer(Slider2->value(), InstrumentsPageWidth(), style, language::CurrentLanguage());
   Panel2->setText(place.sizeCaption);
   (style == instruments::ThermometerStyle::Round ? static_cast<QWidget*>(Temperature)
                                                  : static_cast<QWidget*>(Temperature1))

@@ -185,6 +185,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   void SaveGraphAs(charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
+  int InstrumentsPageWidth() const;
 
   StationSensor sensor_;
   MeasurementCycle cycle_{*this};
