@@ -5,6 +5,7 @@
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
@@ -255,7 +256,10 @@ void StationChart::undoZoom() {
     invalidateRanges();
 }
 
-QRectF StationChart::plotArea() const { return chart_->plotArea(); }
+QRectF StationChart::plotArea() const {
+    ensureRanges();
+    return chart_->plotArea();
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -334,6 +338,18 @@ void StationChart::updateTimeAxis(double x0, double x1) {
 
     std::vector<TimeTick> ticks;
     if (!values_.empty() || zoom_) ticks = TimeTicks(x0, x1, kMaxTimeTicks);
+    // A label centred on a tick near either end of the axis would be cut off
+    // by the panel's edge; such ticks are left out.
+    const QRectF area = chart_->plotArea();
+    if (area.width() > 0 && x1 > x0) {
+        const QFontMetricsF metrics(axisX_->labelsFont());
+        const double panel = chart_->size().width();
+        std::erase_if(ticks, [&](const TimeTick& t) {
+            const double px = area.left() + (t.msecs - x0) / (x1 - x0) * area.width();
+            const double half = metrics.horizontalAdvance(t.label) / 2.0;
+            return px - half < 0 || px + half > panel - 1;
+        });
+    }
     // Rebuild the labels only when they change; most new points move the end
     // of the axis but keep the same round times.
     const QStringList old = axisX_->categoriesLabels();
