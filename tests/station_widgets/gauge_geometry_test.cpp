@@ -98,7 +98,9 @@ TEST(TickValues, MajorsCarryTheDesignedLabelsWithFourMinorsBetween) {
         for (const auto& t : ticks) {
             if (t.major) {
                 labels.push_back(ki::TickLabel(t.value));
-                if (labels.size() > 1) EXPECT_EQ(minorsInARow, c.minors);
+                if (labels.size() > 1) {
+                    EXPECT_EQ(minorsInARow, c.minors);
+                }
                 minorsInARow = 0;
             } else {
                 ++minorsInARow;
@@ -217,7 +219,9 @@ TEST(LayoutThermometer, ScaleAndLiquidFitEverySliderSize) {
             previous = t.y;
             EXPECT_GT(t.x1, g.tube.right());
             EXPECT_LE(t.x2, size.width());
-            if (t.major) EXPECT_LT(t.labelRect.left(), size.width());
+            if (t.major) {
+                EXPECT_LT(t.labelRect.left(), size.width());
+            }
         }
     }
 }
