@@ -6,16 +6,6 @@
 
 namespace kestrova::charts {
 
-double PlotMapping::toX(double x) const {
-    const double span = xMax - xMin;
-    return span != 0 ? area.left() + (x - xMin) / span * area.width() : area.center().x();
-}
-
-double PlotMapping::toY(double y) const {
-    const double span = yMax - yMin;
-    return span != 0 ? area.bottom() - (y - yMin) / span * area.height() : area.center().y();
-}
-
 double PlotMapping::fromX(double px) const {
     return area.width() != 0 ? xMin + (px - area.left()) / area.width() * (xMax - xMin) : xMin;
 }

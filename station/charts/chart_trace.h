@@ -23,8 +23,14 @@ struct PlotMapping {
     double xMin = 0, xMax = 1;
     double yMin = 0, yMax = 1;
 
-    double toX(double x) const;
-    double toY(double y) const;
+    double toX(double x) const {
+        const double span = xMax - xMin;
+        return span != 0 ? area.left() + (x - xMin) / span * area.width() : area.center().x();
+    }
+    double toY(double y) const {
+        const double span = yMax - yMin;
+        return span != 0 ? area.bottom() - (y - yMin) / span * area.height() : area.center().y();
+    }
     double fromX(double px) const;
     double fromY(double py) const;
 };

@@ -3,9 +3,10 @@
 #include "chart_axes.h"
 #include "chart_trace.h"
 
-#include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineSeries>
@@ -42,7 +43,7 @@ QFont ChartFont(int points, bool bold) {
 StationChart::StationChart(int leftMarginPercent, QWidget* parent)
     : QChartView(parent),
       chart_(new QChart),
-      axisX_(new QCategoryAxis),
+      axisX_(new QValueAxis),
       axisY_(new QValueAxis),
       anchor_(new QLineSeries),
       footer_(nullptr),
@@ -86,7 +87,14 @@ StationChart::StationChart(int leftMarginPercent, QWidget* parent)
         axis->setShadesVisible(false);
         axis->setTitleVisible(false);
     }
-    axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The time axis: Qt Charts keeps a fixed 0..1 axis with invisible labels
+    // so that the layout leaves room below the plot; grid and labels are
+    // painted with the line.
+    axisX_->setRange(0, 1);
+    axisX_->setTickCount(2);
+    axisX_->setLabelFormat(QStringLiteral("%.0f"));
+    axisX_->setLabelsBrush(Qt::transparent);
+    axisX_->setGridLineVisible(false);
     axisY_->setTickType(QValueAxis::TicksDynamic);
     axisY_->setMinorTickCount(0);
     chart_->addAxis(axisX_, Qt::AlignBottom);
@@ -102,6 +110,7 @@ StationChart::StationChart(int leftMarginPercent, QWidget* parent)
     footer_->setBrush(Qt::black);
 
     setChart(chart_);
+    connect(chart_->scene(), &QGraphicsScene::changed, this, [this] { invalidateFrame(); });
 
     QFont labelFont = ChartFont(8, true);
     valueLabel_->setFont(labelFont);
@@ -208,13 +217,17 @@ bool StationChart::setVerticalMaximum(double maximum) {
 
 // ------------------------------------------------------------------ texts
 
-void StationChart::setTitleText(const QString& title) { chart_->setTitle(title); }
+void StationChart::setTitleText(const QString& title) {
+    chart_->setTitle(title);
+    invalidateFrame();
+}
 
 QString StationChart::titleText() const { return chart_->title(); }
 
 void StationChart::setFooterText(const QString& footer) {
     footer_->setText(footer);
     layoutChart(size());
+    invalidateFrame();
 }
 
 QString StationChart::footerText() const { return footer_->text(); }
@@ -255,7 +268,10 @@ void StationChart::undoZoom() {
     invalidateRanges();
 }
 
-QRectF StationChart::plotArea() const { return chart_->plotArea(); }
+QRectF StationChart::plotArea() const {
+    ensureRanges();
+    return chart_->plotArea();
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -269,7 +285,10 @@ void StationChart::layoutChart(QSize size) {
     const int footerHeight =
         footer_->text().isEmpty() ? 0 : qCeil(footer_->boundingRect().height()) + 1;
     chart_->setMargins(QMargins(left, top, right, bottom + footerHeight));
-    if (chart_->size() != QSizeF(size)) chart_->resize(size);
+    if (chart_->size() != QSizeF(size)) {
+        chart_->resize(size);
+        invalidateFrame();
+    }
     placeFooter();
     chart_->layout()->activate();
 }
@@ -320,38 +339,23 @@ void StationChart::applyRanges() {
     shownX1_ = r.x1;
     shownY0_ = r.y0;
     shownY1_ = r.y1;
-    updateTimeAxis(r.x0, r.x1);
     updateValueAxis(r.y0, r.y1);
-    chart_->layout()->activate();
+    updateTimeTicks(r.x0, r.x1);
     viewport()->update();
 }
 
-void StationChart::updateTimeAxis(double x0, double x1) {
-    axisX_->setRange(x0, x1);
-    if (x0 == labelledX0_ && x1 == labelledX1_) return;
-    labelledX0_ = x0;
-    labelledX1_ = x1;
+void StationChart::invalidateFrame() {
+    if (frameDirty_) return;
+    frameDirty_ = true;
+    viewport()->update();
+}
 
-    std::vector<TimeTick> ticks;
-    if (!values_.empty() || zoom_) ticks = TimeTicks(x0, x1, kMaxTimeTicks);
-    // Rebuild the labels only when they change; most new points move the end
-    // of the axis but keep the same round times.
-    const QStringList old = axisX_->categoriesLabels();
-    bool same = old.size() == static_cast<qsizetype>(ticks.size());
-    for (size_t i = 0; same && i < ticks.size(); ++i)
-        same = axisX_->endValue(old[static_cast<qsizetype>(i)]) == ticks[i].msecs;
-    if (same) return;
-    for (const QString& label : old) axisX_->remove(label);
-    axisX_->setStartValue(x0);
-    QStringList used;
-    for (const TimeTick& t : ticks) {
-        // Category labels must be unique; a span of days repeats clock times.
-        QString label = t.label;
-        while (used.contains(label)) label += QChar(0x200B);
-        used << label;
-        axisX_->append(label, t.msecs);
-    }
-    axisX_->setRange(x0, x1);
+void StationChart::updateTimeTicks(double x0, double x1) {
+    if (x0 == tickedX0_ && x1 == tickedX1_) return;
+    tickedX0_ = x0;
+    tickedX1_ = x1;
+    timeTicks_.clear();
+    if (!values_.empty() || zoom_) timeTicks_ = TimeTicks(x0, x1, kMaxTimeTicks);
 }
 
 void StationChart::updateValueAxis(double y0, double y1) {
@@ -360,11 +364,17 @@ void StationChart::updateValueAxis(double y0, double y1) {
         y0 -= 0.5;
         y1 += 0.5;
     }
+    // The value axis is part of the kept frame: touch it only when it changes.
+    if (y0 == axisShownY0_ && y1 == axisShownY1_) return;
+    axisShownY0_ = y0;
+    axisShownY1_ = y1;
     const double step = NiceStep(y1 - y0, kMaxValueTicks);
     axisY_->setTickAnchor(std::floor(y0 / step) * step);
     axisY_->setTickInterval(step);
     axisY_->setLabelFormat(QStringLiteral("%.%1f").arg(StepDecimals(step)));
     axisY_->setRange(y0, y1);
+    chart_->layout()->activate();
+    invalidateFrame();
 }
 
 // --------------------------------------------------------------- painting
@@ -423,14 +433,60 @@ void StationChart::paintSeries(QPainter& p) const {
     p.restore();
 }
 
-void StationChart::paintEvent(QPaintEvent* event) {
-    ensureRanges();
-    QChartView::paintEvent(event);
+void StationChart::paintTimeAxis(QPainter& p) const {
+    const PlotMapping m = mapping();
+    if (m.area.isEmpty() || timeTicks_.empty()) return;
+    const QFont font = axisX_->labelsFont();
+    const QFontMetricsF metrics(font);
+    const double panel = width();
+    const double labelTop = m.area.bottom() + 6;
+    p.save();
+    p.setFont(font);
+    for (const TimeTick& t : timeTicks_) {
+        const double x = std::round(m.toX(t.msecs)) + 0.5;
+        if (x < m.area.left() - 0.5 || x > m.area.right() + 0.5) continue;
+        // Grid line across the plot and a tick mark below the axis.
+        p.setPen(axisY_->gridLinePen());
+        p.drawLine(QPointF(x, m.area.top()), QPointF(x, m.area.bottom()));
+        p.setPen(axisY_->linePen());
+        p.drawLine(QPointF(x, m.area.bottom()), QPointF(x, m.area.bottom() + 4));
+        // A label that the panel's edge would cut is left out.
+        const double half = metrics.horizontalAdvance(t.label) / 2.0;
+        if (x - half < 0 || x + half > panel - 1) continue;
+        p.setPen(axisY_->labelsColor());
+        p.drawText(QRectF(x - half - 2, labelTop, 2 * half + 4, metrics.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, t.label);
+    }
+    p.restore();
 }
 
-void StationChart::drawForeground(QPainter* painter, const QRectF& rect) {
-    QChartView::drawForeground(painter, rect);
-    paintSeries(*painter);
+void StationChart::paintFrame(QPainter& p, QSize s) {
+    chart_->scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(s)), QRectF(QPointF(0, 0), QSizeF(s)),
+                            Qt::IgnoreAspectRatio);
+}
+
+void StationChart::paintEvent(QPaintEvent*) {
+    ensureRanges();
+    QWidget* surface = viewport();
+    const qreal ratio = surface->devicePixelRatioF();
+    const QSize pixels = (QSizeF(surface->size()) * ratio).toSize();
+    if (frameDirty_ || frame_.size() != pixels) {
+        // Draw the chart's frame once; it is kept until something in it changes.
+        layoutChart(size());
+        frame_ = QPixmap(pixels);
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(Qt::white);
+        QPainter fp(&frame_);
+        fp.setRenderHint(QPainter::Antialiasing, true);
+        fp.setRenderHint(QPainter::TextAntialiasing, true);
+        paintFrame(fp, surface->size());
+        fp.end();
+        frameDirty_ = false;
+    }
+    QPainter p(surface);
+    p.drawPixmap(0, 0, frame_);
+    paintTimeAxis(p);
+    paintSeries(p);
 }
 
 QImage StationChart::renderImage() {
@@ -442,8 +498,8 @@ QImage StationChart::renderImage() {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    chart_->scene()->render(&p, QRectF(QPointF(0, 0), QSizeF(s)), QRectF(QPointF(0, 0), QSizeF(s)),
-                            Qt::IgnoreAspectRatio);
+    paintFrame(p, s);
+    paintTimeAxis(p);
     paintSeries(p);
     p.end();
     return image;

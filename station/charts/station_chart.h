@@ -2,9 +2,11 @@
 // points over a time axis that spans the data and a vertical axis that the
 // program sets, with a title line above and a date line below.
 //
-// Built on Qt Charts for the frame (background, title, axes, grid); the line
-// and its markers are painted over the plot area from the stored points, so
-// that adding one point to a full day costs little.
+// Built on Qt Charts for the frame (background, title, value axis, grid).
+// The frame is painted once into a picture and kept until it changes; the
+// line, its markers and the time axis are painted over it from the stored
+// points. Adding one point to a full day therefore costs one reduced line
+// and a few labels, not a new layout of the chart.
 //
 // The vertical axis refuses a minimum above its current maximum and a
 // maximum below its current minimum. The user can zoom with the mouse
@@ -14,10 +16,13 @@
 // undoing the zoom shows the axes as the program last set them.
 #pragma once
 
+#include "chart_axes.h"
+
 #include <QChartView>
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QRgb>
 
@@ -28,7 +33,6 @@
 class QGraphicsSimpleTextItem;
 class QLabel;
 class QRubberBand;
-class QCategoryAxis;
 class QValueAxis;
 class QLineSeries;
 
@@ -116,7 +120,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -136,13 +139,16 @@ private:
     Ranges fullRanges() const;
     PlotMapping mapping() const;
     void paintSeries(QPainter& painter) const;
+    void paintTimeAxis(QPainter& painter) const;
+    void paintFrame(QPainter& painter, QSize size);
     void layoutChart(QSize size);
     void placeFooter();
-    void updateTimeAxis(double x0, double x1);
+    void updateTimeTicks(double x0, double x1);
     void updateValueAxis(double y0, double y1);
+    void invalidateFrame();
 
     QChart* chart_;
-    QCategoryAxis* axisX_;
+    QValueAxis* axisX_;   // keeps room for the time labels, which we paint
     QValueAxis* axisY_;
     QLineSeries* anchor_;  // empty series that holds the axes
     QGraphicsSimpleTextItem* footer_;
@@ -161,7 +167,11 @@ private:
     std::optional<Ranges> zoom_;
     bool rangesDirty_ = true;
     double shownX0_ = 0, shownX1_ = 1, shownY0_ = 0, shownY1_ = 100;
-    double labelledX0_ = 1, labelledX1_ = 0;
+    double tickedX0_ = 1, tickedX1_ = 0;
+    std::vector<TimeTick> timeTicks_;
+    double axisShownY0_ = 1, axisShownY1_ = 0;
+    QPixmap frame_;
+    bool frameDirty_ = true;
 
     int lineWidth_ = 1;
     bool stairs_ = false;
