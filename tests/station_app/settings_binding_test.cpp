@@ -1,0 +1,168 @@
+// The settings file against the real windows: every control comes back after
+// a save and a load, the applied handlers reach the graphs, and the values
+// the controls refuse are handled as the controls do.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "calibration_window.h"
+#include "ftp_window.h"
+#include "general_settings_window.h"
+#include "graph_color.h"
+#include "language.h"
+#include "main_window.h"
+#include "settings_binding.h"
+#include "station_chart.h"
+#include "wunder_window.h"
+
+namespace kestrova::settings {
+namespace {
+
+struct Windows {
+  station::TForm1 form1;
+  publish::TForm2 form2{&form1};
+  station::TForm3 form3{&form1};
+  TForm4 form4{form1.PressureGraph(), form1.TemperatureGraph(), &form1};
+  publish::TfWunder wunder{&form1};
+  explicit Windows(const QString& settingsFolder) {
+    form1.AttachWindows(&form2, &form3, &form4, &wunder);
+    form1.SettingsFolder = settingsFolder;
+    BindSettingsFile(form1, form2, form4, wunder);
+  }
+  StationWindows View() { return {form1, form2, form4, wunder}; }
+};
+
+class SettingsBinding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    language::SetCurrentLanguage("English");
+  }
+  QString Folder() const { return dir.path() + "/"; }
+  void WriteFile(const QByteArray& bytes) {
+    QFile f(Folder() + "Kestrova.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
+  StationSettings before;
+  {
+    Windows w(Folder());
+    auto& f4 = w.form4;
+    f4.SpinEdit1->setValue(7);
+    f4.RadioGroup1->setItemIndex(5);
+    f4.RadioGroup2->setItemIndex(2);
+    f4.CheckBox1->setChecked(false);
+    f4.Edit1->setText("Luchtdruk");
+    f4.Edit2->setText(QString::fromUtf8("Binnen \u00B0C"));
+    f4.Edit3->setText("Dag:");
+    f4.Edit4->setText("Dag2:");
+    f4.IntEdit1->setValue(950);
+    f4.IntEdit2->setValue(1050);
+    f4.IntEdit3->setValue(-10);
+    f4.IntEdit4->setValue(40);
+    f4.CheckBox2->setChecked(true);
+    f4.CheckBox5->setChecked(true);
+    f4.CheckBox7->setChecked(true);
+    f4.SpinEdit3->setValue(4);
+    f4.PressureGraphColor = QColor(0, 128, 255);
+    f4.TemperatureGraphColor = QColor(10, 20, 30);
+    w.form1.Slider1->setValue(150);
+    w.form1.Slider2->setValue(210);
+    w.form1.RadioButton2->setChecked(true);
+    w.form1.ListSaveDir = "/tmp/lists/";
+    w.form1.PngSaveDir = "/tmp/pictures/";
+    w.form2.EdtFtpHost->setText("ftp.example.org");
+    w.form2.edtFtpUser->setText("station");
+    w.form2.edtFtpPassword->setText("s3cr\"et =x");
+    w.form2.Edit1->setText("/www/weather");
+    w.form2.Edit2->setText("P.png");
+    w.form2.CheckBox1->setChecked(true);
+    w.form2.CheckBox4->setChecked(true);
+    w.form2.RadioGroup1->setItemIndex(13);
+    w.wunder.Edit1->setText("KXYZ123");
+    w.wunder.Edit2->setText("wu pass");
+    w.wunder.ComboBox1->setCurrentIndex(9);
+    language::SetCurrentLanguage("Nederlands");
+    before = CollectSettings(w.View());
+    QString failed;
+    ASSERT_TRUE(w.form1.SaveSettings(&failed)) << failed.toStdString();
+  }
+  const auto permissions = QFile::permissions(Folder() + "Kestrova.ini");
+  EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0)
+      << "the file holds the passwords: readable by the user alone";
+  EXPECT_TRUE(permissions & QFile::WriteOwner);
+  language::SetCurrentLanguage("English");
+  Windows w(Folder());
+  w.form1.LoadSettings();
+  EXPECT_TRUE(CollectSettings(w.View()) == before);
+  EXPECT_EQ(language::CurrentLanguage(), "Nederlands");
+  EXPECT_EQ(w.form2.edtFtpPassword->text(), "s3cr\"et =x");
+}
+
+TEST_F(SettingsBinding, AppliedHandlersReachTheGraphsAtLoad) {
+  WriteFile(
+      "[General]\r\nPressureGraphWidth=3\r\nPressureGraphStepped=1\r\nPressureGraphDotted=1\r\n"
+      "PressureGraphHeader=Druk\r\nPressureDateString=  Dag:  \r\nTemperatureGraphWidth=9\r\n"
+      "PressureGraphColor=16711680\r\n");
+  Windows w(Folder());
+  w.form1.LoadSettings();
+  const auto& chart = *w.form1.Chart1;
+  EXPECT_EQ(chart.lineWidth(), 3);
+  EXPECT_TRUE(chart.stairs());
+  EXPECT_TRUE(chart.markersVisible());
+  EXPECT_EQ(chart.markerSize(), QSize(4, 4));
+  EXPECT_EQ(chart.titleText(), "Druk");
+  EXPECT_TRUE(chart.footerText().startsWith("Dag: ")) << chart.footerText().toStdString();
+  EXPECT_EQ(w.form1.Chart2->lineWidth(), 5) << "the spin edit holds the width within 1..5";
+  EXPECT_EQ(w.form4.PressureGraphColor, QColor(0, 0, 255)) << "blue * 65536 + green * 256 + red";
+}
+
+TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
+  WriteFile(
+      "[General]\r\nMeasurementInterval=12\r\nSaveFormat=-1\r\nAveraging=0\r\nPressureImageSize=5000\r\n"
+      "[FTP]\r\nUploadInterval=-7\r\nUploadPictures=$FF\r\n[Wunderground]\r\nUploadInterval=12\r\n");
+  Windows w(Folder());
+  w.form1.LoadSettings();
+  EXPECT_EQ(w.form4.RadioGroup1->itemIndex(), 9) << "a radio group moves a value to the nearer end";
+  EXPECT_EQ(w.form4.RadioGroup2->itemIndex(), -1) << "nothing selected";
+  EXPECT_EQ(w.form4.SpinEdit1->value(), 1);
+  EXPECT_EQ(w.form1.Slider1->value(), 290);
+  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), -1);
+  EXPECT_TRUE(w.form2.CheckBox1->isChecked() && w.form2.CheckBox4->isChecked()) << "bits 0..3 of $FF";
+  EXPECT_EQ(w.wunder.ComboBox1->currentIndex(), -1) << "out of range selects nothing";
+}
+
+TEST_F(SettingsBinding, MissingFileGivesTheTableDefaults) {
+  Windows w(Folder());
+  w.form1.LoadSettings();
+  EXPECT_EQ(w.form4.SpinEdit1->value(), 5) << "the file's default, not the control's built-in 1";
+  EXPECT_TRUE(w.form4.CheckBox1->isChecked());
+  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 7);
+  EXPECT_EQ(w.form1.Slider1->value(), 275);
+  EXPECT_FALSE(QFile::exists(Folder() + "Kestrova.ini")) << "reading creates nothing";
+}
+
+TEST_F(SettingsBinding, UnwritableFileAbandonsTheClose) {
+  Windows w(Folder() + "not-a-folder/");
+  QFile blocker(Folder() + "not-a-folder");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+  blocker.close();
+  QString failed;
+  EXPECT_FALSE(w.form1.SaveSettings(&failed));
+  EXPECT_EQ(failed, Folder() + "not-a-folder/Kestrova.ini");
+}
+
+}  // namespace
+}  // namespace kestrova::settings
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
