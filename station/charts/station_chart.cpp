@@ -143,11 +143,13 @@ void StationChart::clear() {
     invalidateRanges();
 }
 
-void StationChart::addPoint(const QDateTime& time, double value, QColor color) {
-    addPoint(time.toMSecsSinceEpoch(), value, color);
+bool StationChart::addPoint(const QDateTime& time, double value, QColor color) {
+    if (!time.isValid()) return false;
+    return addPoint(time.toMSecsSinceEpoch(), value, color);
 }
 
-void StationChart::addPoint(qint64 msecs, double value, QColor color) {
+bool StationChart::addPoint(qint64 msecs, double value, QColor color) {
+    if (!std::isfinite(value)) return false;
     const double t = static_cast<double>(msecs);
     if (values_.empty()) {
         minValue_ = maxValue_ = value;
@@ -162,6 +164,7 @@ void StationChart::addPoint(qint64 msecs, double value, QColor color) {
     values_.push_back(value);
     colors_.push_back(color.rgba());
     invalidateRanges();
+    return true;
 }
 
 double StationChart::value(int index) const {

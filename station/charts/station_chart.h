@@ -51,8 +51,10 @@ public:
 
     // --- the series -----------------------------------------------------
     void clear();
-    void addPoint(const QDateTime& time, double value, QColor color);
-    void addPoint(qint64 msecsSinceEpoch, double value, QColor color);
+    // A value that is not a finite number, or an invalid time, is not added
+    // (false is returned): it has no place on the axes.
+    bool addPoint(const QDateTime& time, double value, QColor color);
+    bool addPoint(qint64 msecsSinceEpoch, double value, QColor color);
     int count() const { return static_cast<int>(values_.size()); }
     double value(int index) const;
     QDateTime time(int index) const;

@@ -89,6 +89,12 @@ TEST_F(GraphTest, SeriesKeepsPointsColoursAndExtremes) {
     // The horizontal axis spans from the first to the last point.
     EXPECT_DOUBLE_EQ(pressure->shownXMin(), kMidnight.toMSecsSinceEpoch());
     EXPECT_DOUBLE_EQ(pressure->shownXMax(), kMidnight.addSecs(15).toMSecsSinceEpoch());
+    // A reading that is not a number is kept off the graph and its extremes.
+    EXPECT_FALSE(pressure->addPoint(kMidnight.addSecs(20), std::nan(""), Qt::red));
+    EXPECT_FALSE(pressure->addPoint(kMidnight.addSecs(20), INFINITY, Qt::red));
+    EXPECT_FALSE(pressure->addPoint(QDateTime(), 1013.0, Qt::red));
+    EXPECT_EQ(pressure->count(), 4);
+    EXPECT_DOUBLE_EQ(pressure->maxValue(), 1014.6);
     pressure->clear();
     EXPECT_EQ(pressure->count(), 0);
     EXPECT_DOUBLE_EQ(pressure->maxValue(), 0);
