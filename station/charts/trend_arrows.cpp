@@ -55,19 +55,4 @@ QImage ArrowImage(Trend trend) {
 
 QPixmap ArrowPixmap(Trend trend) { return QPixmap::fromImage(ArrowImage(trend)); }
 
-double RoundToTenth(double value) {
-    // nearbyint rounds halves to even in the default rounding mode.
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double tenth = std::nearbyint(value * 10.0) / 10.0;
-    std::fesetround(saved);
-    return tenth;
-}
-
-Trend TrendBetween(double previousTenth, double currentTenth) {
-    if (currentTenth > previousTenth) return Trend::Up;
-    if (currentTenth < previousTenth) return Trend::Down;
-    return Trend::Right;
-}
-
 }  // namespace kestrova::charts

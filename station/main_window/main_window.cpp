@@ -143,17 +143,8 @@ void TForm1::BuildMenus() {
 
 void TForm1::BuildGraphPage() {
   TabSheet1 = Named(new QWidget, "TabSheet1");
-  Chart1 = Named(new charts::StationChart(0, TabSheet1), "Chart1");
-  Chart2 = Named(new charts::StationChart(2, TabSheet1), "Chart2");
-  Chart1->setGeometry(0, 0, 600, 300);
-  Chart2->setGeometry(0, 300, 600, 300);
-  // The design ranges, until the settings and PrepareGraphs set their own.
-  Chart1->setVerticalMaximum(1200);
-  Chart1->setVerticalMinimum(600);
-  Chart2->setVerticalMinimum(-50);
-  Chart2->setVerticalMaximum(80);
-  Chart1->setTitleText("Barometric Pressure (hPa.)");
-  Chart2->setTitleText(QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
+  Chart1 = charts::MakePressureChart(TabSheet1);
+  Chart2 = charts::MakeTemperatureChart(TabSheet1);
   Chart1->valueLabel()->setObjectName("Label1");
   Chart2->valueLabel()->setObjectName("Label2");
   Chart1->trendArrow()->setObjectName("PressureArrow");

@@ -70,30 +70,3 @@ TEST(ArrowImage, EveryPixelAsDesigned) {
     EXPECT_EQ(qAlpha(down.pixel(7, 14)), 255);
     EXPECT_EQ(qAlpha(down.pixel(6, 14)), 0);
 }
-
-TEST(Trend, ComparesTenthsRoundedHalfToEven) {
-    struct Case {
-        const char* name;
-        double previousTenth;
-        double value;
-        double tenth;
-        kc::Trend trend;
-    };
-    const Case cases[] = {
-        {"first pressure compares with 0.0", 0.0, 1013.27, 1013.3, kc::Trend::Up},
-        {"same tenth points right", 1013.3, 1013.26, 1013.3, kc::Trend::Right},
-        {"lower tenth points down", 1013.3, 1013.24, 1013.2, kc::Trend::Down},
-        {"1013.25 halfway goes to the even 1013.2", 1013.3, 1013.25, 1013.2, kc::Trend::Down},
-        {"first temperature 0.04 is 0.0: right", 0.0, 0.04, 0.0, kc::Trend::Right},
-        {"0.05 halfway goes to 0.0: right", 0.0, 0.05, 0.0, kc::Trend::Right},
-        {"-0.05 halfway goes to -0.0: right", 0.0, -0.05, 0.0, kc::Trend::Right},
-        {"0.06 is up", 0.0, 0.06, 0.1, kc::Trend::Up},
-        {"-0.06 is down", 0.0, -0.06, -0.1, kc::Trend::Down},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const double tenth = kc::RoundToTenth(c.value);
-        EXPECT_NEAR(tenth, c.tenth, 1e-9);
-        EXPECT_EQ(kc::TrendBetween(c.previousTenth, tenth), c.trend);
-    }
-}
