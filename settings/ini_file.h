@@ -3,8 +3,9 @@
 // and changed there, and written back whole (Save); the bytes that come out
 // are the bytes the per-key private-profile calls would have left:
 //
-//  - lines end in CR LF; text is Windows-1252 (a file that starts with a UTF-8
-//    byte order mark is kept in UTF-8, mark included);
+//  - lines end in CR LF; text is Windows-1252, where a character the code
+//    page lacks is written as "?" (a file that starts with a UTF-8 byte order
+//    mark is read and written in UTF-8, mark included);
 //  - "[name]" starts a section, "key=value" is a setting; section and key
 //    names match without regard to letter case;
 //  - a value read loses the blanks (space, tab) at both ends, then one pair of

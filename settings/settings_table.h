@@ -49,51 +49,51 @@ int FtpPicturesToBits(const FtpPictures& pictures);
 // DefaultSettings() for the defaults of the table.
 struct StationSettings {
   // [General]
-  int averaging = 0;                   // "Averaging", SpinEdit1 of TForm4, 1..10
-  QString language;                    // "Language", CurrentLanguage
-  QString listSaveDir;                 // "ListSaveDir", ListSaveDir
-  int measurementInterval = 0;         // "MeasurementInterval", RadioGroup1 of TForm4 item index, -1..9
-  QString pngSaveDir;                  // "PngSaveDir", PngSaveDir
-  QString pressureDateText;            // "PressureDateString", Edit3 of TForm4
-  bool pressureAutoScale = false;      // "PressureGraphAutoScale", CheckBox6 of TForm4
-  int pressureGraphColor = 0;          // "PressureGraphColor", PressureGraphColor (file colour value)
-  bool pressureGraphDotted = false;    // "PressureGraphDotted", CheckBox4 of TForm4
-  QString pressureGraphHeader;         // "PressureGraphHeader", Edit1 of TForm4
-  int pressureScaleMax = 0;            // "PressureGraphMaxValue", IntEdit2 of TForm4
-  int pressureScaleMin = 0;            // "PressureGraphMinValue", IntEdit1 of TForm4
-  bool pressureGraphStepped = false;   // "PressureGraphStepped", CheckBox2 of TForm4
-  int pressureGraphWidth = 0;          // "PressureGraphWidth", SpinEdit2 of TForm4, 1..5
-  int pressureImageSize = 0;           // "PressureImageSize", Slider1 of TForm1, 75..290
-  int saveFormat = 0;                  // "SaveFormat", RadioGroup2 of TForm4 item index, -1..2
-  bool smoothing = false;              // "Smoothing", CheckBox1 of TForm4
-  QString temperatureDateText;         // "TemperatureDateString", Edit4 of TForm4
-  bool temperatureAutoScale = false;   // "TemperatureGraphAutoScale", CheckBox7 of TForm4
-  int temperatureGraphColor = 0;       // "TemperatureGraphColor", TemperatureGraphColor (file colour value)
-  bool temperatureGraphDotted = false; // "TemperatureGraphDotted", CheckBox5 of TForm4
-  QString temperatureGraphHeader;      // "TemperatureGraphHeader", Edit2 of TForm4
-  int temperatureScaleMax = 0;         // "TemperatureGraphMaxValue", IntEdit4 of TForm4
-  int temperatureScaleMin = 0;         // "TemperatureGraphMinValue", IntEdit3 of TForm4
-  bool temperatureGraphStepped = false;// "TemperatureGraphStepped", CheckBox3 of TForm4
-  int temperatureGraphWidth = 0;       // "TemperatureGraphWidth", SpinEdit3 of TForm4, 1..5
-  int temperatureImageSize = 0;        // "TemperatureImageSize", Slider2 of TForm1, 75..290
-  bool verticalThermometer = false;    // "VerticalThermometer", RadioButton2 of TForm1 (RadioButton1 the opposite)
+  int averaging = 0;                     // "Averaging", SpinEdit1 of TForm4, 1..10
+  QString language;                      // "Language", CurrentLanguage
+  QString listSaveDir;                   // "ListSaveDir", ListSaveDir
+  int measurementInterval = 0;           // "MeasurementInterval", RadioGroup1 of TForm4 item index, -1..9
+  QString pngSaveDir;                    // "PngSaveDir", PngSaveDir
+  QString pressureDateText;              // "PressureDateString", Edit3 of TForm4
+  bool pressureAutoScale = false;        // "PressureGraphAutoScale", CheckBox6 of TForm4
+  int pressureGraphColor = 0;            // "PressureGraphColor", PressureGraphColor (file colour value)
+  bool pressureGraphDotted = false;      // "PressureGraphDotted", CheckBox4 of TForm4
+  QString pressureGraphHeader;           // "PressureGraphHeader", Edit1 of TForm4
+  int pressureScaleMax = 0;              // "PressureGraphMaxValue", IntEdit2 of TForm4
+  int pressureScaleMin = 0;              // "PressureGraphMinValue", IntEdit1 of TForm4
+  bool pressureGraphStepped = false;     // "PressureGraphStepped", CheckBox2 of TForm4
+  int pressureGraphWidth = 0;            // "PressureGraphWidth", SpinEdit2 of TForm4, 1..5
+  int pressureImageSize = 0;             // "PressureImageSize", Slider1 of TForm1, 75..290
+  int saveFormat = 0;                    // "SaveFormat", RadioGroup2 of TForm4 item index, -1..2
+  bool smoothing = false;                // "Smoothing", CheckBox1 of TForm4
+  QString temperatureDateText;           // "TemperatureDateString", Edit4 of TForm4
+  bool temperatureAutoScale = false;     // "TemperatureGraphAutoScale", CheckBox7 of TForm4
+  int temperatureGraphColor = 0;         // "TemperatureGraphColor", TemperatureGraphColor (file colour value)
+  bool temperatureGraphDotted = false;   // "TemperatureGraphDotted", CheckBox5 of TForm4
+  QString temperatureGraphHeader;        // "TemperatureGraphHeader", Edit2 of TForm4
+  int temperatureScaleMax = 0;           // "TemperatureGraphMaxValue", IntEdit4 of TForm4
+  int temperatureScaleMin = 0;           // "TemperatureGraphMinValue", IntEdit3 of TForm4
+  bool temperatureGraphStepped = false;  // "TemperatureGraphStepped", CheckBox3 of TForm4
+  int temperatureGraphWidth = 0;         // "TemperatureGraphWidth", SpinEdit3 of TForm4, 1..5
+  int temperatureImageSize = 0;          // "TemperatureImageSize", Slider2 of TForm1, 75..290
+  bool verticalThermometer = false;      // "VerticalThermometer", RadioButton2 of TForm1 (RadioButton1 the opposite)
 
   // [FTP]
-  QString ftpBarometerName;            // "BarometerName", Edit4 of TForm2
-  QString ftpHost;                     // "Host", EdtFtpHost of TForm2
-  QString ftpPassword;                 // "Password" (stored scrambled), edtFtpPassword of TForm2
-  QString ftpPressureGraphName;        // "PressureGraphName", Edit2 of TForm2
-  QString ftpServerDir;                // "ServerDir", Edit1 of TForm2
-  QString ftpTemperatureGraphName;     // "TemperatureGraphName", Edit3 of TForm2
-  QString ftpThermometerName;          // "ThermometerName", Edit5 of TForm2
-  int ftpUploadInterval = 0;           // "UploadInterval", RadioGroup1 of TForm2 item index, -1..13
-  FtpPictures ftpUploadPictures;       // "UploadPictures", CheckBox1..CheckBox4 of TForm2
-  QString ftpUser;                     // "User", edtFtpUser of TForm2
+  QString ftpBarometerName;              // "BarometerName", Edit4 of TForm2
+  QString ftpHost;                       // "Host", EdtFtpHost of TForm2
+  QString ftpPassword;                   // "Password" (stored scrambled), edtFtpPassword of TForm2
+  QString ftpPressureGraphName;          // "PressureGraphName", Edit2 of TForm2
+  QString ftpServerDir;                  // "ServerDir", Edit1 of TForm2
+  QString ftpTemperatureGraphName;       // "TemperatureGraphName", Edit3 of TForm2
+  QString ftpThermometerName;            // "ThermometerName", Edit5 of TForm2
+  int ftpUploadInterval = 0;             // "UploadInterval", RadioGroup1 of TForm2 item index, -1..13
+  FtpPictures ftpUploadPictures;         // "UploadPictures", CheckBox1..CheckBox4 of TForm2
+  QString ftpUser;                       // "User", edtFtpUser of TForm2
 
   // [Wunderground]
-  QString wuPassword;                  // "Password" (stored scrambled), Edit2 of TfWunder
-  QString wuStationId;                 // "StationID", Edit1 of TfWunder
-  int wuUploadInterval = 0;            // "UploadInterval", ComboBox1 of TfWunder item index, 0..9 or -1
+  QString wuPassword;                    // "Password" (stored scrambled), Edit2 of TfWunder
+  QString wuStationId;                   // "StationID", Edit1 of TfWunder
+  int wuUploadInterval = 0;              // "UploadInterval", ComboBox1 of TfWunder item index, 0..9 or -1
 
   friend bool operator==(const StationSettings&, const StationSettings&) = default;
 };

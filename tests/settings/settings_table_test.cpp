@@ -63,7 +63,8 @@ TEST(SettingsTable, KeysInReadingOrder) {
   // No two keys share a field.
   for (const SettingDef& a : SettingsTable()) {
     for (const SettingDef& b : SettingsTable()) {
-      if (&a != &b) EXPECT_FALSE(a.field == b.field) << QString::fromUtf16(a.key).toStdString();
+      if (&a == &b) continue;
+      EXPECT_FALSE(a.field == b.field) << QString::fromUtf16(a.key).toStdString();
     }
   }
 }
