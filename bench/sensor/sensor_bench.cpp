@@ -4,6 +4,8 @@
 // go below (station: 2 + 15 ms; library: 2 + 6, 11, 16 or 27 ms).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "hid_platforms.h"
 #include "hid_unit.h"
 #include "protocol.h"
@@ -44,6 +46,7 @@ void Reading(benchmark::State& state, sensor::ProtocolProfile profile, int overs
   }
   sensor::SensorSession session(std::move(profile), sensor::PlainWait);
   session.ReadCoefficients(*device);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto r = session.ReadCompensated(*device, oversampling);
     if (!r) {
@@ -52,10 +55,9 @@ void Reading(benchmark::State& state, sensor::ProtocolProfile profile, int overs
     }
     benchmark::DoNotOptimize(r);
   }
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   state.counters["floor_ms"] = floorMs;
-  state.counters["ratio"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * floorMs / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ratio"] = elapsed.count() / (static_cast<double>(state.iterations()) * floorMs);
 }
 
 void BM_StationReading(benchmark::State& state) {
