@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "clock.h"
+#include "dialogs.h"
 
 namespace kestrova::settings {
 namespace {
@@ -99,6 +100,9 @@ TForm4::TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidge
   grid->addWidget(GroupBox3, 2, 1);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
+  for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
+    picker->setChooser([this](const QColor& current) { return platform::dialogs().chooseColor(this, current); });
+  }
   connect(ColorPickCombo1, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
   connect(ColorPickCombo2, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
   connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm4::SpinEdit2Change);

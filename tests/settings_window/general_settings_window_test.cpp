@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "dialogs.h"
 #include "general_settings_window.h"
 
 namespace kestrova::settings {
@@ -61,6 +63,18 @@ TEST_F(GeneralSettings, PickedColourRecoloursTheLineAndNewPoints) {
   EXPECT_EQ(pressure.colors, (std::vector<QColor>{Qt::blue, Qt::blue}));
   EXPECT_EQ(form.PressureGraphColor, QColor(Qt::blue));
   EXPECT_EQ(form.TemperatureGraphColor, QColor(Qt::red)) << "the other graph keeps its colour";
+}
+
+TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
+  platform::RecordingDialogs recorder;
+  platform::ScopedDialogs scoped(&recorder);
+  recorder.setNextColor(QColor(1, 2, 3));
+  QAction* other = form.ColorPickCombo2->menu()->actions().last();
+  other->trigger();
+  EXPECT_EQ(recorder.lastCall().owner, &form);
+  EXPECT_EQ(form.TemperatureGraphColor, QColor(1, 2, 3));
+  other->trigger();  // cancelled: nothing changes
+  EXPECT_EQ(form.TemperatureGraphColor, QColor(1, 2, 3));
 }
 
 TEST_F(GeneralSettings, AutomaticScaleSwitch) {
