@@ -1,3 +1,4 @@
+#include "window_parts.h"
 #include "ftp_window.h"
 
 #include <QFrame>
@@ -8,17 +9,9 @@
 
 namespace kestrova::publish {
 namespace {
-const char kEditStyle[] = "background-color: rgb(255, 255, 225);";
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QLatin1String(name));
-  return w;
-}
-
 QLineEdit* Edit(QWidget* parent, const char* name) {
-  auto* e = Named(new QLineEdit(parent), name);
-  e->setStyleSheet(kEditStyle);
+  auto* e = widgets::Named(new QLineEdit(parent), name);
+  e->setStyleSheet(widgets::kFieldStyle);
   return e;
 }
 }  // namespace
@@ -26,33 +19,33 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm2");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  auto* panel = Named(new QFrame(this), "Panel1");
+  auto* panel = widgets::Named(new QFrame(this), "Panel1");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  Label1 = Named(new QLabel(panel), "Label1");
+  Label1 = widgets::Named(new QLabel(panel), "Label1");
   EdtFtpHost = Edit(panel, "EdtFtpHost");
-  Label2 = Named(new QLabel(panel), "Label2");
+  Label2 = widgets::Named(new QLabel(panel), "Label2");
   edtFtpUser = Edit(panel, "edtFtpUser");
-  Label3 = Named(new QLabel(panel), "Label3");
+  Label3 = widgets::Named(new QLabel(panel), "Label3");
   edtFtpPassword = Edit(panel, "edtFtpPassword");
   edtFtpPassword->setEchoMode(QLineEdit::Password);
-  Button1 = Named(new QPushButton(panel), "Button1");
-  Label4 = Named(new QLabel(panel), "Label4");
+  Button1 = widgets::Named(new QPushButton(panel), "Button1");
+  Label4 = widgets::Named(new QLabel(panel), "Label4");
   Edit1 = Edit(panel, "Edit1");
-  Label5 = Named(new QLabel(panel), "Label5");
-  FTPstatusPanel = Named(new QLabel(panel), "FTPstatusPanel");
+  Label5 = widgets::Named(new QLabel(panel), "Label5");
+  FTPstatusPanel = widgets::Named(new QLabel(panel), "FTPstatusPanel");
   FTPstatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   FTPstatusPanel->setMinimumWidth(220);
-  CheckBox1 = Named(new QCheckBox(panel), "CheckBox1");
+  CheckBox1 = widgets::Named(new QCheckBox(panel), "CheckBox1");
   Edit2 = Edit(panel, "Edit2");
-  CheckBox2 = Named(new QCheckBox(panel), "CheckBox2");
+  CheckBox2 = widgets::Named(new QCheckBox(panel), "CheckBox2");
   Edit3 = Edit(panel, "Edit3");
-  CheckBox3 = Named(new QCheckBox(panel), "CheckBox3");
+  CheckBox3 = widgets::Named(new QCheckBox(panel), "CheckBox3");
   Edit4 = Edit(panel, "Edit4");
-  CheckBox4 = Named(new QCheckBox(panel), "CheckBox4");
+  CheckBox4 = widgets::Named(new QCheckBox(panel), "CheckBox4");
   Edit5 = Edit(panel, "Edit5");
-  RadioGroup1 = Named(new widgets::RadioGroup(panel, 3), "RadioGroup1");
+  RadioGroup1 = widgets::Named(new widgets::RadioGroup(panel, 3), "RadioGroup1");
   RadioGroup1->setItems(QStringList(14, QString()));
 
   auto* g = new QGridLayout(panel);

@@ -1,3 +1,4 @@
+#include "window_parts.h"
 #include "wunder_window.h"
 
 #include <QGridLayout>
@@ -8,16 +9,8 @@
 
 namespace kestrova::publish {
 namespace {
-const char kEditStyle[] = "background-color: rgb(255, 255, 225);";
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QLatin1String(name));
-  return w;
-}
-
 QLabel* SunkenPanel(QWidget* parent, const char* name) {
-  auto* p = Named(new QLabel(parent), name);
+  auto* p = widgets::Named(new QLabel(parent), name);
   p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   p->setMinimumWidth(120);
   return p;
@@ -35,30 +28,30 @@ QString CelsiusToFahrenheitText(double celsius) {
 TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  GroupBox1 = Named(new QGroupBox(this), "GroupBox1");
-  Label7 = Named(new QLabel(GroupBox1), "Label7");
-  HotLabel1 = Named(new QLabel(GroupBox1), "HotLabel1");
-  Label1 = Named(new QLabel(GroupBox1), "Label1");
-  Edit1 = Named(new QLineEdit(GroupBox1), "Edit1");
-  Label2 = Named(new QLabel(GroupBox1), "Label2");
-  Edit2 = Named(new QLineEdit(GroupBox1), "Edit2");
+  GroupBox1 = widgets::Named(new QGroupBox(this), "GroupBox1");
+  Label7 = widgets::Named(new QLabel(GroupBox1), "Label7");
+  HotLabel1 = widgets::Named(new QLabel(GroupBox1), "HotLabel1");
+  Label1 = widgets::Named(new QLabel(GroupBox1), "Label1");
+  Edit1 = widgets::Named(new QLineEdit(GroupBox1), "Edit1");
+  Label2 = widgets::Named(new QLabel(GroupBox1), "Label2");
+  Edit2 = widgets::Named(new QLineEdit(GroupBox1), "Edit2");
   Edit2->setEchoMode(QLineEdit::Password);
-  Label5 = Named(new QLabel(GroupBox1), "Label5");
-  Memo1 = Named(new QPlainTextEdit(GroupBox1), "Memo1");
+  Label5 = widgets::Named(new QLabel(GroupBox1), "Label5");
+  Memo1 = widgets::Named(new QPlainTextEdit(GroupBox1), "Memo1");
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
   Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 2 + 10);
-  Label3 = Named(new QLabel(GroupBox1), "Label3");
+  Label3 = widgets::Named(new QLabel(GroupBox1), "Label3");
   Panel1 = SunkenPanel(GroupBox1, "Panel1");
-  Label4 = Named(new QLabel(GroupBox1), "Label4");
+  Label4 = widgets::Named(new QLabel(GroupBox1), "Label4");
   Panel2 = SunkenPanel(GroupBox1, "Panel2");
-  Label6 = Named(new QLabel(GroupBox1), "Label6");
-  ComboBox1 = Named(new QComboBox(GroupBox1), "ComboBox1");
+  Label6 = widgets::Named(new QLabel(GroupBox1), "Label6");
+  ComboBox1 = widgets::Named(new QComboBox(GroupBox1), "ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->addItems(QStringList(10, QString()));
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
                      static_cast<QWidget*>(Memo1), static_cast<QWidget*>(ComboBox1)})
-    w->setStyleSheet(kEditStyle);
+    w->setStyleSheet(widgets::kFieldStyle);
 
   auto* g = new QGridLayout(GroupBox1);
   int row = 0;

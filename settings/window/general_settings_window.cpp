@@ -1,3 +1,4 @@
+#include "window_parts.h"
 #include "general_settings_window.h"
 
 #include <QGridLayout>
@@ -12,22 +13,13 @@
 namespace kestrova::settings {
 namespace {
 
-// Pale yellow of the edit fields: red 255, green 255, blue 225.
-const char kEditStyle[] = "background-color: rgb(255, 255, 225);";
-
 QSpinBox* MakeSpin(QWidget* parent, int min, int max, int value, bool typing) {
   auto* s = new QSpinBox(parent);
   s->setRange(min, max);
   s->setValue(value);
-  s->setStyleSheet(QStringLiteral("QSpinBox { %1 }").arg(kEditStyle));
+  s->setStyleSheet(QStringLiteral("QSpinBox { %1 }").arg(widgets::kFieldStyle));
   if (!typing) s->findChild<QLineEdit*>()->setReadOnly(true);  // the arrows alone change it
   return s;
-}
-
-template <typename T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QLatin1String(name));
-  return w;
 }
 
 }  // namespace
@@ -45,24 +37,24 @@ TForm4::TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidge
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  RadioGroup1 = Named(new widgets::RadioGroup(this, 2), "RadioGroup1");
+  RadioGroup1 = widgets::Named(new widgets::RadioGroup(this, 2), "RadioGroup1");
   RadioGroup1->setTitle(" Measure every:");
   RadioGroup1->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute",
                          " 2 minutes", " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
   RadioGroup1->setItemIndex(1);
 
-  GroupBox1 = Named(new QGroupBox(" Averaging:", this), "GroupBox1");
-  Label1 = Named(new QLabel("Average of", GroupBox1), "Label1");
-  SpinEdit1 = Named(MakeSpin(GroupBox1, 1, 10, 1, true), "SpinEdit1");
-  Label2 = Named(new QLabel("measurements", GroupBox1), "Label2");
-  CheckBox1 = Named(new QCheckBox("Smoothing of graphic data", GroupBox1), "CheckBox1");
+  GroupBox1 = widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
+  Label1 = widgets::Named(new QLabel("Average of", GroupBox1), "Label1");
+  SpinEdit1 = widgets::Named(MakeSpin(GroupBox1, 1, 10, 1, true), "SpinEdit1");
+  Label2 = widgets::Named(new QLabel("measurements", GroupBox1), "Label2");
+  CheckBox1 = widgets::Named(new QCheckBox("Smoothing of graphic data", GroupBox1), "CheckBox1");
   auto* avg = new QGridLayout(GroupBox1);
   avg->addWidget(Label1, 0, 0);
   avg->addWidget(SpinEdit1, 0, 1);
   avg->addWidget(Label2, 0, 2);
   avg->addWidget(CheckBox1, 1, 0, 1, 3);
 
-  RadioGroup2 = Named(new widgets::RadioGroup(this), "RadioGroup2");
+  RadioGroup2 = widgets::Named(new widgets::RadioGroup(this), "RadioGroup2");
   RadioGroup2->setTitle(" Save data as:");
   RadioGroup2->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
   RadioGroup2->setItemIndex(0);
@@ -142,19 +134,19 @@ QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, wi
   dots = new QCheckBox("Show dots", box);
   titleLabel = new QLabel(titleCaption, box);
   titleEdit = new QLineEdit(titleText, box);
-  titleEdit->setStyleSheet(kEditStyle);
+  titleEdit->setStyleSheet(widgets::kFieldStyle);
   dateLabel = new QLabel("Date text:", box);
   dateEdit = new QLineEdit("Date:", box);
-  dateEdit->setStyleSheet(kEditStyle);
+  dateEdit->setStyleSheet(widgets::kFieldStyle);
   scaleLabel = new QLabel("Scale:", box);
   bottom = new widgets::IntEdit(box);
   bottom->setValue(bottomValue);
-  bottom->setStyleSheet(kEditStyle);
+  bottom->setStyleSheet(widgets::kFieldStyle);
   bottom->setMaximumWidth(60);
   dash = new QLabel("-", box);
   top = new widgets::IntEdit(box);
   top->setValue(topValue);
-  top->setStyleSheet(kEditStyle);
+  top->setStyleSheet(widgets::kFieldStyle);
   top->setMaximumWidth(60);
   autoScale = new QCheckBox("Automatic Scale", box);
 
