@@ -4,11 +4,13 @@
 // go below (station: 2 + 15 ms; library: 2 + 6, 11, 16 or 27 ms).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <chrono>
 
 #include "hid_platforms.h"
 #include "hid_unit.h"
 #include "protocol.h"
+#include "station_sensor.h"
 #include "sim_process.h"
 
 namespace {
@@ -38,13 +40,14 @@ Rig& TheRig() {
   return rig;
 }
 
-void Reading(benchmark::State& state, sensor::ProtocolProfile profile, int oversampling, double floorMs) {
+void Reading(benchmark::State& state, sensor::ProtocolProfile profile, int oversampling, double floorMs,
+             sensor::WaitFunction wait = sensor::PlainWait) {
   auto device = sensor::DeviceForHandle(TheRig().handle);
   if (!device) {
     state.SkipWithError("no simulated sensor");
     return;
   }
-  sensor::SensorSession session(std::move(profile), sensor::PlainWait);
+  sensor::SensorSession session(std::move(profile), std::move(wait));
   session.ReadCoefficients(*device);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -65,6 +68,12 @@ void BM_StationReading(benchmark::State& state) {
 }
 BENCHMARK(BM_StationReading)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The station's own wait keeps the Qt event loop running while it waits.
+void BM_StationReadingWithEvents(benchmark::State& state) {
+  Reading(state, sensor::StationProfile(), sensor::kStationOversampling, 17, station::WaitWithMessages);
+}
+BENCHMARK(BM_StationReadingWithEvents)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_LibraryReading(benchmark::State& state) {
   static constexpr double kFloors[] = {8, 13, 18, 29};
   const int oversampling = static_cast<int>(state.range(0));
@@ -74,4 +83,10 @@ BENCHMARK(BM_LibraryReading)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,16 +3,23 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 
 #include "hid_unit.h"
 
 namespace kestrova::station {
 
 void WaitWithMessages(unsigned ms) {
+  // Events are handled as they come and the thread sleeps in between; a
+  // quit request ends a nested loop early, so the wait goes on until the
+  // deadline whatever happens meanwhile.
   QDeadlineTimer deadline(ms, Qt::PreciseTimer);
   while (!deadline.hasExpired()) {
-    const qint64 left = deadline.remainingTime();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(qMax<qint64>(left, 1)));
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)), Qt::PreciseTimer,
+                       &loop, &QEventLoop::quit);
+    loop.exec();
   }
 }
 
