@@ -1,0 +1,106 @@
+#include "usb_watcher.h"
+
+#include <libudev.h>
+
+#include <QDir>
+#include <QSocketNotifier>
+
+#include "hid_platforms.h"
+#include "sim_wire.h"
+#include "usb_device_name.h"
+
+namespace kestrova::platform {
+
+struct TUsbClass::Udev {
+  udev* context = nullptr;
+  udev_monitor* monitor = nullptr;
+  std::unique_ptr<QSocketNotifier> notifier;
+  ~Udev() {
+    notifier.reset();
+    if (monitor) udev_monitor_unref(monitor);
+    if (context) udev_unref(context);
+  }
+};
+
+TUsbClass::TUsbClass(QObject* parent) : QObject(parent) {
+  StartUdev();
+  StartSimulatedDirectory();
+}
+
+TUsbClass::~TUsbClass() = default;
+
+void TUsbClass::Notify(bool arrival, const QString& deviceName) {
+  const sensor::UsbDeviceName n = sensor::ParseUsbDeviceName(deviceName.toStdString());
+  const TUsbNotifyEvent& handler = arrival ? OnUsbArrival : OnUsbRemoval;
+  // No device registry here: the three descriptions stay empty.
+  if (handler)
+    handler(this, QString(), QString(), QString(), QString::fromStdString(n.vendorId),
+            QString::fromStdString(n.productId));
+}
+
+void TUsbClass::StartUdev() {
+  auto u = std::make_unique<Udev>();
+  u->context = udev_new();
+  if (!u->context) return;
+  u->monitor = udev_monitor_new_from_netlink(u->context, "udev");
+  if (!u->monitor) return;
+  udev_monitor_filter_add_match_subsystem_devtype(u->monitor, "usb", "usb_device");
+  if (udev_monitor_enable_receiving(u->monitor) < 0) return;
+  const int fd = udev_monitor_get_fd(u->monitor);
+  if (fd < 0) return;
+  u->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  connect(u->notifier.get(), &QSocketNotifier::activated, this, &TUsbClass::ReadUdev);
+  udev_ = std::move(u);
+}
+
+void TUsbClass::ReadUdev() {
+  udev_device* dev = udev_monitor_receive_device(udev_->monitor);
+  if (!dev) return;
+  const char* action = udev_device_get_action(dev);
+  // PRODUCT is "vid/pid/bcd" in hexadecimal, on removals as well.
+  const char* product = udev_device_get_property_value(dev, "PRODUCT");
+  const char* sysname = udev_device_get_sysname(dev);
+  unsigned vid = 0, pid = 0, bcd = 0;
+  const bool arrival = action && QByteArray(action) == "add";
+  const bool removal = action && QByteArray(action) == "remove";
+  if ((arrival || removal) && product && std::sscanf(product, "%x/%x/%x", &vid, &pid, &bcd) >= 2) {
+    const std::string name = sensor::MakeUsbDeviceName(vid, pid, sysname ? sysname : "");
+    Notify(arrival, QString::fromStdString(name));
+  }
+  udev_device_unref(dev);
+}
+
+void TUsbClass::StartSimulatedDirectory() {
+  simDir_ = qEnvironmentVariable("KESTROVA_SIM_DIR");
+  if (simDir_.isEmpty() || !QDir(simDir_).exists()) return;
+  ScanSimulatedDirectory(false);
+  simWatcher_.addPath(simDir_);
+  connect(&simWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { ScanSimulatedDirectory(true); });
+}
+
+void TUsbClass::ScanSimulatedDirectory(bool report) {
+  // Entries whose names start with a dot are a simulator's own, not devices.
+  const QStringList entries = QDir(simDir_).entryList(QDir::System | QDir::Files, QDir::Name);
+  QHash<QString, QString> now;
+  auto platform = MakeSimulatedPlatform(simDir_.toStdString());
+  for (const QString& entry : entries) {
+    if (auto known = simDevices_.find(entry); known != simDevices_.end()) {
+      now.insert(entry, known.value());
+      continue;
+    }
+    auto device = platform->Open(std::string(simwire::kPathPrefix) + QDir(simDir_).filePath(entry).toStdString());
+    if (!device) continue;
+    const auto a = platform->Attributes(*device);
+    if (!a) continue;
+    const QString name = QString::fromStdString(
+        sensor::MakeUsbDeviceName(a->vendorId, a->productId, "sim-" + entry.toStdString()));
+    now.insert(entry, name);
+    if (report) Notify(true, name);
+  }
+  for (auto it = simDevices_.cbegin(); it != simDevices_.cend(); ++it) {
+    if (!now.contains(it.key()) && report) Notify(false, it.value());
+  }
+  simDevices_ = std::move(now);
+}
+
+}  // namespace kestrova::platform

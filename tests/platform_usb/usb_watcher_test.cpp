@@ -1,0 +1,65 @@
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "sim_process.h"
+#include "usb_watcher.h"
+
+namespace kestrova::platform {
+namespace {
+
+struct Event {
+  bool arrival;
+  QString vendorId, productId;
+  bool operator==(const Event&) const = default;
+};
+
+class UsbWatcher : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("KESTROVA_SIM_DIR", QByteArray::fromStdString(dir.Path())); }
+  void TearDown() override { qunsetenv("KESTROVA_SIM_DIR"); }
+
+  void Watch(TUsbClass& w) {
+    w.OnUsbArrival = [this](TUsbClass*, const QString&, const QString&, const QString&, const QString& v,
+                            const QString& p) { events.push_back({true, v, p}); };
+    w.OnUsbRemoval = [this](TUsbClass*, const QString&, const QString&, const QString&, const QString& v,
+                            const QString& p) { events.push_back({false, v, p}); };
+  }
+
+  testing::TempDir dir;
+  std::vector<Event> events;
+};
+
+TEST_F(UsbWatcher, SimulatedSensorsArriveAndLeave) {
+  testing::SimulatorProcess present;
+  ASSERT_TRUE(present.Start(dir.Path(), "already-there")) << present.Error();
+  TUsbClass watcher;
+  Watch(watcher);
+
+  testing::SimulatorProcess sensor, other;
+  ASSERT_TRUE(sensor.Start(dir.Path(), "sensor")) << sensor.Error();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+  ASSERT_TRUE(other.Start(dir.Path(), "stick", {"--vid", "0x0781", "--pid", "0x5567"})) << other.Error();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
+  sensor.Stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
+  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405"}, {true, "0781", "5567"}, {false, "0C45", "7405"}}))
+      << "a device present before the watcher started is not reported";
+}
+
+TEST_F(UsbWatcher, NotificationsAreParsed) {
+  TUsbClass watcher;
+  Watch(watcher);
+  watcher.Notify(true, "\\\\?\\USB#VID_0C45&PID_7405&MI_00#7&1&0#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+  watcher.Notify(false, "not a device name");
+  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405&MI_00"}, {false, "", ""}}));
+}
+
+}  // namespace
+}  // namespace kestrova::platform
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
