@@ -3,17 +3,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "calibration_window.h"
 #include "dialogs.h"
-#include "ftp_window.h"
-#include "general_settings_window.h"
 #include "hid_platforms.h"
 #include "hid_unit.h"
-#include "main_window.h"
-#include "settings_binding.h"
+#include "program_windows.h"
 #include "single_instance.h"
 #include "termination_signals.h"
-#include "wunder_window.h"
 
 using namespace kestrova;
 
@@ -37,13 +32,8 @@ int main(int argc, char** argv) {
                                    platform::MessageIcon::Error);
   });
 
-  station::TForm1 form1;
-  publish::TForm2 form2(&form1);
-  station::TForm3 form3(&form1);
-  settings::TForm4 form4(form1.PressureGraph(), form1.TemperatureGraph(), &form1);
-  publish::TfWunder wunder(&form1);
-  form1.AttachWindows(&form2, &form3, &form4, &wunder);
-  settings::BindSettingsFile(form1, form2, form4, wunder);
+  station::ProgramWindows windows;
+  station::TForm1& form1 = windows.form1;
 
   QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form1, [&form1] {
     form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

@@ -25,6 +25,8 @@ void WaitWithMessages(unsigned ms) {
 
 StationSensor::StationSensor() : session_(sensor::StationProfile(), WaitWithMessages) {}
 
+StationSensor::~StationSensor() { Close(); }
+
 void StationSensor::FindAndOpen() {
   if (handle_ != sensor::kInvalidHandle) sensor::CloseSensor(handle_);
   handle_ = sensor::kInvalidHandle;

@@ -19,6 +19,10 @@ void WaitWithMessages(unsigned ms);
 class StationSensor {
  public:
   StationSensor();
+  // Lets go of the handle (a window destroyed without its close sequence).
+  ~StationSensor();
+  StationSensor(const StationSensor&) = delete;
+  StationSensor& operator=(const StationSensor&) = delete;
 
   // FindSensorPath (both IDs must match) and OpenSensor. With a sensor
   // already open, the old handle is closed first.

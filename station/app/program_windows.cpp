@@ -1,0 +1,17 @@
+#include "program_windows.h"
+
+#include "settings_binding.h"
+
+namespace kestrova::station {
+
+ProgramWindows::ProgramWindows()
+    : form1(),
+      form2(&form1),
+      form3(&form1),
+      form4(form1.PressureGraph(), form1.TemperatureGraph(), &form1),
+      wunder(&form1) {
+  form1.AttachWindows(&form2, &form3, &form4, &wunder);
+  settings::BindSettingsFile(form1, form2, form4, wunder);
+}
+
+}  // namespace kestrova::station

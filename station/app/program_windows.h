@@ -1,0 +1,30 @@
+// The program's five windows, created in their order and living together:
+// the main window TForm1, then TForm2 (FTP), TForm3 (calibration), TForm4
+// (general settings) and TfWunder (Weather Underground). The main window's
+// FormCreate runs while it is built, before the other four exist. The
+// settings file is bound to the main window's LoadSettings / SaveSettings.
+#pragma once
+
+#include "calibration_window.h"
+#include "ftp_window.h"
+#include "general_settings_window.h"
+#include "main_window.h"
+#include "wunder_window.h"
+
+namespace kestrova::station {
+
+class ProgramWindows {
+ public:
+  ProgramWindows();
+  ProgramWindows(const ProgramWindows&) = delete;
+  ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+  // Declared in the order of creation; they are destroyed the other way round.
+  TForm1 form1;
+  publish::TForm2 form2;
+  TForm3 form3;
+  settings::TForm4 form4;
+  publish::TfWunder wunder;
+};
+
+}  // namespace kestrova::station

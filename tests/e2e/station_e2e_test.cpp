@@ -1,0 +1,195 @@
+// The real program against the simulated sensor process: it measures every
+// 5 seconds, a second start leaves at once, and on SIGTERM it closes its
+// window the normal way and leaves the day's list, both graph pictures and
+// its settings file behind.
+#include <QByteArray>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../platform_services/env_guard.h"
+#include "sim_process.h"
+
+namespace kestrova::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kStationBinary[] = KESTROVA_BINARY;
+constexpr double kTruePressure = 1008.4;
+constexpr double kTrueTemperature = 18.5;
+
+// A started program, stopped (SIGKILL) if the test leaves it running.
+class Program {
+ public:
+  Program(const std::vector<std::string>& args, const std::string& log) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = simdetail::Spawn(args, fd);
+    if (fd >= 0) ::close(fd);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    status_ = simdetail::ExitStatus(status);
+    return false;
+  }
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+  // The exit status, or -1 when it did not end within `limit`.
+  int WaitForEnd(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int FileMode(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+
+QString DayText(const QDate& d) {
+  return QString("%1-%2-%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+class StationProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    home_ = QString::fromStdString(dir_.Path()) + "/home";
+    for (const char* sub : {"/.config/Kestrova", "/run", "/tmp", "/sim"}) QDir().mkpath(home_ + sub);
+    ::chmod(QFile::encodeName(home_ + "/run").constData(), 0700);
+    env_.Set("HOME", QFile::encodeName(home_));
+    env_.Set("XDG_CONFIG_HOME", QFile::encodeName(home_ + "/.config"));
+    env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(home_ + "/run"));
+    env_.Set("TMPDIR", QFile::encodeName(home_ + "/tmp"));
+    env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(home_ + "/sim"));
+    env_.Set("QT_QPA_PLATFORM", "offscreen");
+    // Numbers with a decimal point, whatever the machine's locale.
+    env_.Set("LC_ALL", "C.UTF-8");
+    env_.Unset("LANGUAGE");
+    QFile ini(home_ + "/.config/Kestrova/Kestrova.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n");
+  }
+
+  std::string Log(const char* name) const { return dir_.Path() + "/" + name; }
+  QString DataFolder() const { return home_ + "/Documents/Kestrova/"; }
+
+  TempDir dir_;
+  EnvGuard env_;
+  QString home_;
+};
+
+TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
+  SimulatorProcess sensor;
+  ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString(), "sensor",
+                           {"--pressure", std::to_string(kTruePressure), "--temperature",
+                            std::to_string(kTrueTemperature)}))
+      << sensor.Error();
+
+  const QDate firstDay = QDate::currentDate();
+  Program station({kStationBinary}, Log("kestrova.log"));
+  ASSERT_TRUE(station.Started());
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(station.Running()) << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
+
+  {
+    SCOPED_TRACE("a second start while the first runs");
+    Program second({kStationBinary}, Log("second.log"));
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForEnd(30s), 0) << ReadAll(QString::fromStdString(Log("second.log"))).toStdString();
+    EXPECT_TRUE(station.Running());
+  }
+
+  std::this_thread::sleep_for(9s);
+  station.Signal(SIGTERM);
+  ASSERT_EQ(station.WaitForEnd(60s), 0) << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
+  const QDate lastDay = QDate::currentDate();
+
+  // The day is the one of the start, unless the run went through midnight.
+  QString day = DayText(firstDay);
+  if (!QFile::exists(DataFolder() + day + ".txt")) day = DayText(lastDay);
+  const QString list = day + ".txt";
+  EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files, QDir::Name),
+            (QStringList{list, "P_" + day + ".png", "T_" + day + ".png"}));
+
+  const QByteArray bytes = ReadAll(DataFolder() + list);
+  ASSERT_TRUE(bytes.endsWith("\r\n")) << bytes.toStdString();
+  EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << "every line ends in CR LF";
+  QList<QByteArray> lines = bytes.split('\n');
+  lines.removeLast();  // after the last CR LF
+  EXPECT_GE(lines.size(), 2) << "about 12 s at the 5-second interval";
+  EXPECT_LE(lines.size(), 3);
+  static const QRegularExpression dateTime(R"(^\S.*  (\d{1,2})\.(\d{2})\.(\d{2})$)");
+  for (int i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1) + ": " + lines[i].toStdString());
+    ASSERT_TRUE(lines[i].endsWith('\r'));
+    const QList<QByteArray> cells = lines[i].chopped(1).split('\t');
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[0], QByteArray::number(i + 1));
+    const auto match = dateTime.match(QString::fromUtf8(cells[1]));
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_EQ(match.captured(3).toInt() % 5, 0) << "measured on the 5-second marks";
+    EXPECT_TRUE(QRegularExpression(R"(^\d{3,4}\.\d$)").match(QString::fromUtf8(cells[2])).hasMatch());
+    EXPECT_NEAR(cells[2].toDouble(), kTruePressure, 0.11);
+    EXPECT_TRUE(QRegularExpression(R"(^-?\d+\.\d\d$)").match(QString::fromUtf8(cells[3])).hasMatch());
+    EXPECT_NEAR(cells[3].toDouble(), kTrueTemperature, 0.06);
+  }
+
+  for (const QString& picture : {"P_" + day + ".png", "T_" + day + ".png"}) {
+    SCOPED_TRACE(picture.toStdString());
+    const QByteArray png = ReadAll(DataFolder() + picture);
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(600, 300));
+  }
+
+  const QString settings = home_ + "/.config/Kestrova/Kestrova.ini";
+  EXPECT_EQ(FileMode(settings), 0600);
+  const QByteArray ini = ReadAll(settings);
+  for (const char* expected : {"[General]\r\n", "MeasurementInterval=0\r\n", "Averaging=1\r\n", "[FTP]\r\n",
+                               "[Wunderground]\r\n"}) {
+    EXPECT_TRUE(ini.contains(expected)) << expected << " in\n" << ini.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::testing

@@ -1,0 +1,185 @@
+// The station's five windows as the program makes them, on a private home
+// folder, with a scripted sensor on the in-process HID platform, the dialogs
+// recorder and a clock the test sets. Ticks are driven by calling
+// Timer1Timer() directly; Timer1's own timeouts are cut off so that no tick
+// comes from the real clock, while its armed state stays observable.
+#pragma once
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "../platform_services/env_guard.h"
+#include "../support/fake_hid.h"
+#include "../support/sim_process.h"
+#include "clock.h"
+#include "dialogs.h"
+#include "hid_unit.h"
+#include "language.h"
+#include "list_model.h"
+#include "program_windows.h"
+#include "sim_model.h"
+#include "station_chart.h"
+
+namespace kestrova::testing {
+
+// The fake platform, with a device that answers the ID queries but refuses
+// the station's own open: FindSensorPath opens the device once for each ID.
+class StationHid : public FakeHidPlatform {
+ public:
+  int opensBeforeRefusing = -1;  // -1: never refuse
+
+  std::unique_ptr<HidDevice> Open(const std::string& path) override {
+    if (opensBeforeRefusing >= 0 && opens >= opensBeforeRefusing) return nullptr;
+    return FakeHidPlatform::Open(path);
+  }
+};
+
+inline constexpr char kSensorPath[] = "/dev/hidraw-test-0";
+
+// Settings that keep a tick short and free of uploads: the 5-second
+// interval, one reading per measurement, no smoothing, no FTP pictures;
+// `general` puts keys of [General] in front (the first key of a name counts).
+inline QByteArray QuickSettings(const QByteArray& general = {}) {
+  return "[General]\r\n" + general + "MeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\n" +
+         "[FTP]\r\nUploadInterval=-1\r\n";
+}
+
+// A moment in March 2013.
+inline QDateTime At(int day, int h, int m, int s) { return {QDate(2013, 3, day), QTime(h, m, s)}; }
+
+class StationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(home_.Path().empty());
+    const QString home = Home();
+    QDir().mkpath(home + "/.config");
+    QDir().mkpath(home + "/tmp");
+    QDir().mkpath(home + "/run");
+    ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
+    env_.Set("HOME", QFile::encodeName(home));
+    env_.Set("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run"));
+    env_.Set("TMPDIR", QFile::encodeName(home + "/tmp"));
+    env_.Unset("KESTROVA_SIM_DIR");
+    language::SetCurrentLanguage(language::kEnglishName.toString());
+    previousHid_ = sensor::CurrentHidPlatform();
+    sensor::SetHidPlatform(&hid_);
+    platform::SetClock([this] { return now_; });
+    SetTruth(1013.25, 20.0);
+  }
+
+  void TearDown() override {
+    windows_.reset();
+    platform::SetClock({});
+    sensor::SetHidPlatform(previousHid_);
+    language::SetCurrentLanguage(language::kEnglishName.toString());
+  }
+
+  // --- before Start ---------------------------------------------------------
+
+  QString Home() const { return QString::fromStdString(home_.Path()); }
+  QString ConfigFolder() const { return Home() + "/.config/Kestrova/"; }
+  QString DocumentsFolder() const { return Home() + "/Documents/Kestrova/"; }
+  QString SettingsFile() const { return ConfigFolder() + "Kestrova.ini"; }
+
+  void WriteSettings(const QByteArray& ini) {
+    QDir().mkpath(ConfigFolder());
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+  }
+
+  // Makes `path` a regular file, so that no folder can be made there.
+  static void PutFileAt(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("in the way\n");
+  }
+
+  // The plugged-in sensor, answering from a model of the chip.
+  void AddSensor() {
+    FakeDeviceSpec spec;
+    spec.attributes = {sensor::kSensorVendorId, sensor::kSensorProductId, 0x0100};
+    spec.answer = [this](const Report& command) -> std::optional<Report> {
+      if (onCommand_) onCommand_();
+      return model_->Answer(command, 0.0);
+    };
+    hid_.Add(kSensorPath, std::move(spec));
+  }
+
+  // The true pressure and temperature the sensor measures from now on.
+  void SetTruth(double hpa, double celsius) {
+    sim::ModelConfig config;
+    config.values = {celsius, hpa};
+    model_ = std::make_unique<sim::SensorModel>(config);
+  }
+
+  // --- the windows ------------------------------------------------------------
+
+  // Builds the windows (FormCreate), shows the main window and waits for
+  // FormShow, which runs from the event loop once the window is up.
+  void Start() {
+    windows_ = std::make_unique<station::ProgramWindows>();
+    QObject::disconnect(form1().Timer1, &QTimer::timeout, nullptr, nullptr);
+    form1().show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().Day().isValid(); }, 10000))
+        << "FormShow did not run";
+  }
+
+  station::TForm1& form1() { return windows_->form1; }
+  settings::TForm4& form4() { return windows_->form4; }
+
+  void TickAt(const QDateTime& t) {
+    now_ = t;
+    form1().Timer1Timer();
+  }
+
+  int DataRows() { return form1().List().HoldsOnlyEmptyRow() ? 0 : form1().List().rowCount(); }
+
+  static QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // A PNG of the graph's on-screen size.
+  static void ExpectGraphPicture(const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    const QImage image(path, "PNG");
+    ASSERT_FALSE(image.isNull()) << "no PNG picture";
+    EXPECT_EQ(image.size(), QSize(600, 300));
+  }
+
+  static int FileMode(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 07777);
+  }
+
+  QDateTime now_ = At(6, 9, 4, 58);
+  platform::RecordingDialogs dialogs_;
+  platform::ScopedDialogs scopedDialogs_{&dialogs_};
+  StationHid hid_;
+  std::unique_ptr<sim::SensorModel> model_;
+  std::function<void()> onCommand_;  // runs at every command the sensor gets
+  std::unique_ptr<station::ProgramWindows> windows_;
+
+ private:
+  TempDir home_;
+  EnvGuard env_;
+  sensor::HidPlatform* previousHid_ = nullptr;
+};
+
+}  // namespace kestrova::testing
