@@ -29,6 +29,7 @@
 #include "number_format.h"
 #include "station_chart.h"
 #include "thermometer_widget.h"
+#include "usb_watcher.h"
 #include "window_texts.h"
 #include "wunder_window.h"
 
@@ -86,6 +87,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::CreateUsbWatcher() {
+  UsbWatcher = std::make_unique<platform::TUsbClass>();
+  // The sensor needs a moment after it appears before it answers; the
+  // search waits a second without holding up the window.
+  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
+                                    const QString& vendorId, const QString& productId) {
+    QTimer::singleShot(1000, this, [this, vendorId, productId] { UsbArrival(vendorId, productId); });
+  };
+  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
+                                    const QString& vendorId, const QString& productId) {
+    UsbRemoval(vendorId, productId);
+  };
+}
 
 void TForm1::BuildMenus() {
   Fi1 = Named(menuBar()->addMenu("&File"), "Fi1");
@@ -277,6 +292,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
+  CreateUsbWatcher();
   if (LoadSettings) LoadSettings();
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
@@ -326,6 +342,7 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::FormClose() {
+  UsbWatcher.reset();
   Timer1->stop();
   sensor_.Close();
 }

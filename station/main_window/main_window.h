@@ -27,6 +27,9 @@ namespace kestrova::instruments {
 class AngularGauge;
 class ThermometerWidget;
 }
+namespace kestrova::platform {
+class TUsbClass;
+}
 namespace kestrova::settings {
 class TForm4;
 class GraphTarget;
@@ -114,6 +117,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   QString PngSaveDir;
   QString ListSaveDir;
   QString DayText() const;
+  // Plug and unplug notifications; from the first showing to the close.
+  std::unique_ptr<platform::TUsbClass> UsbWatcher;
 
   // --- handlers ---------------------------------------------------------------
   void FormShow();
@@ -177,6 +182,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   void SendObservation() override;
 
   void FormCreate();
+  void CreateUsbWatcher();
   void BuildMenus();
   void BuildGraphPage();
   void BuildListPage();
