@@ -415,8 +415,7 @@ void TForm1::ShowMeasurement(const Measurement& m) {
   charts::ShowTemperatureValue(*Chart2, m.temperature);
   charts::ShowTrend(*Chart1, ChartTrend(m.pressureTrend));
   charts::ShowTrend(*Chart2, ChartTrend(m.temperatureTrend));
-  const int row = list_->AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
-  if (Meten1->isChecked()) StringGrid1->scrollTo(list_->index(row, 0));
+  AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
 void TForm1::UploadPictures() {
@@ -516,6 +515,15 @@ void TForm1::SaveListas1Click() {
   if (chosen.isEmpty()) return;
   ListSaveDir = ListSaveDirFromFileName(chosen);
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
+}
+
+void TForm1::AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date) {
+  const int row = list_->AppendListRow(timeText, pressure, temperature, date);
+  // "Autoscroll": the new row becomes the current row, selected and in view.
+  if (!Meten1->isChecked()) return;
+  const QModelIndex index = list_->index(row, 0);
+  StringGrid1->setCurrentIndex(index);
+  StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
 void TForm1::EraseList1Click() { list_->EraseList(); }
