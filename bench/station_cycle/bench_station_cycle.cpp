@@ -100,7 +100,7 @@ void BM_ListDay(benchmark::State& state) {
     windows = std::make_unique<station::ProgramWindows>();
     windows->form1.show();
     windows->form1.PageControl1->setCurrentWidget(windows->form1.TabSheet2);
-    QTest::qWaitFor([&] { return windows->form1.Cycle().Day().isValid(); }, 10000);
+    QTest::qWaitFor([&] { return windows->form1.Cycle().GraphsPrepared(); }, 10000);
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -191,7 +191,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   station::TForm1& form1 = windows->form1;
   QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
   form1.show();
-  QTest::qWaitFor([&] { return form1.Cycle().Day().isValid(); }, 10000);
+  QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
   if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
   if (state.range(0) == 1) {
     const qint64 midnight = QDateTime(QDate(2013, 3, 6), QTime(0, 0)).toMSecsSinceEpoch();

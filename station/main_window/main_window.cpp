@@ -286,13 +286,15 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
+  // The day first: the no-sensor warning below runs its own event loop, and
+  // a close handled there (SIGTERM) saves the day's files under this name.
+  cycle_.SetDay(platform::Today());
   if (LoadSettings) LoadSettings();
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
                                    Tr(TextId::TForm1_NoSensorCaption), platform::MessageIcon::Warning);
   }
-  cycle_.SetDay(platform::Today());
   Temperature->setVisible(RadioButton1->isChecked());
   Temperature1->setVisible(!RadioButton1->isChecked());
   Slider1Change();
