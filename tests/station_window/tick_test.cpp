@@ -132,6 +132,22 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
+TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
+  WriteSettings(QuickSettings());
+  Start();
+  ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
+  ASSERT_FALSE(form1().Timer1->isActive());
+
+  AddSensor();
+  form1().UsbArrival("0C45", "7405");
+  EXPECT_TRUE(form1().Sensor().IsOpen());
+  EXPECT_TRUE(form1().Timer1->isActive());
+  TickAt(At(6, 9, 5, 0));
+  EXPECT_EQ(DataRows(), 1);
+  EXPECT_NEAR(form1().Chart1->value(0), 1013.25, 0.05);
+  EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+}
+
 using DayChange = StationWindowTest;
 
 TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
