@@ -293,13 +293,15 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   CreateUsbWatcher();
+  // The day first: the no-sensor warning below runs its own event loop, and
+  // a close handled there (SIGTERM) saves the day's files under this name.
+  cycle_.SetDay(platform::Today());
   if (LoadSettings) LoadSettings();
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
                                    Tr(TextId::TForm1_NoSensorCaption), platform::MessageIcon::Warning);
   }
-  cycle_.SetDay(platform::Today());
   Temperature->setVisible(RadioButton1->isChecked());
   Temperature1->setVisible(!RadioButton1->isChecked());
   Slider1Change();
@@ -423,8 +425,7 @@ void TForm1::ShowMeasurement(const Measurement& m) {
   charts::ShowTemperatureValue(*Chart2, m.temperature);
   charts::ShowTrend(*Chart1, ChartTrend(m.pressureTrend));
   charts::ShowTrend(*Chart2, ChartTrend(m.temperatureTrend));
-  const int row = list_->AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
-  if (Meten1->isChecked()) StringGrid1->scrollTo(list_->index(row, 0));
+  AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
 void TForm1::UploadPictures() {
@@ -524,6 +525,15 @@ void TForm1::SaveListas1Click() {
   if (chosen.isEmpty()) return;
   ListSaveDir = ListSaveDirFromFileName(chosen);
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
+}
+
+void TForm1::AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date) {
+  const int row = list_->AppendListRow(timeText, pressure, temperature, date);
+  // "Autoscroll": the new row becomes the current row, selected and in view.
+  if (!Meten1->isChecked()) return;
+  const QModelIndex index = list_->index(row, 0);
+  StringGrid1->setCurrentIndex(index);
+  StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
 void TForm1::EraseList1Click() { list_->EraseList(); }

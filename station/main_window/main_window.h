@@ -155,6 +155,10 @@ class TForm1 : public QMainWindow, private CycleHost {
   void UsbArrival(const QString& vendorId, const QString& productId);
   void UsbRemoval(const QString& vendorId, const QString& productId);
 
+  // One measurement into the list; with "Autoscroll" (Meten1) checked the
+  // new row becomes the grid's current row, which selects it and scrolls it
+  // into view.
+  void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
   // Writes a graph picture; false when it could not be written.

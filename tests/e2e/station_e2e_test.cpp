@@ -106,7 +106,9 @@ class StationProgram : public ::testing::Test {
     env_.Unset("LANGUAGE");
     QFile ini(home_ + "/.config/Kestrova/Kestrova.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n");
+    // Every 5 s one reading; the FTP step every 10 s leaves its pictures in
+    // the temporary folder, which shows from outside that the ticks run.
+    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n[FTP]\r\nUploadInterval=0\r\n");
   }
 
   std::string Log(const char* name) const { return dir_.Path() + "/" + name; }
@@ -125,10 +127,18 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
       << sensor.Error();
 
   const QDate firstDay = QDate::currentDate();
+  const auto started = std::chrono::steady_clock::now();
   Program station({kStationBinary}, Log("kestrova.log"));
   ASSERT_TRUE(station.Started());
-  std::this_thread::sleep_for(3s);
+  // The first tick on a 10-second mark has measured and drawn the pictures.
+  const QString ticking = home_ + "/run/kestrova/Pressure.png";
+  const auto limit = started + 60s;
+  while (!QFile::exists(ticking) && station.Running() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(50ms);
+  }
   ASSERT_TRUE(station.Running()) << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
+  ASSERT_TRUE(QFile::exists(ticking)) << "no tick within a minute";
+  const auto firstTick = std::chrono::steady_clock::now();
 
   {
     SCOPED_TRACE("a second start while the first runs");
@@ -138,7 +148,9 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
     EXPECT_TRUE(station.Running());
   }
 
-  std::this_thread::sleep_for(9s);
+  // Two more 5-second marks: a mark that no tick falls into is skipped, two
+  // in a row are not.
+  std::this_thread::sleep_until(firstTick + 11s);
   station.Signal(SIGTERM);
   ASSERT_EQ(station.WaitForEnd(60s), 0) << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
   const QDate lastDay = QDate::currentDate();
@@ -155,8 +167,9 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << "every line ends in CR LF";
   QList<QByteArray> lines = bytes.split('\n');
   lines.removeLast();  // after the last CR LF
-  EXPECT_GE(lines.size(), 2) << "about 12 s at the 5-second interval";
-  EXPECT_LE(lines.size(), 3);
+  const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_GE(lines.size(), 2);
+  EXPECT_LE(lines.size(), ran.count() / 5 + 1) << "one row per 5-second mark at most";
   static const QRegularExpression dateTime(R"(^\S.*  (\d{1,2})\.(\d{2})\.(\d{2})$)");
   for (int i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i + 1) + ": " + lines[i].toStdString());

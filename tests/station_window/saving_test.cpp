@@ -207,6 +207,32 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
   }
 }
 
+// A recorder that closes the main window while the first message box is up,
+// as a SIGTERM handled in the box's event loop does.
+class ClosingDialogs : public RecordingDialogs {
+ public:
+  std::function<void()> during;
+  platform::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+                                     MessageIcon icon, platform::MessageButtons buttons) override {
+    if (during) std::exchange(during, nullptr)();
+    return RecordingDialogs::messageBox(owner, text, caption, icon, buttons);
+  }
+};
+
+TEST_F(Saving, ClosedDuringTheNoSensorWarningSavesUnderTheDaysName) {
+  WriteSettings(QuickSettings());
+  ClosingDialogs dialogs;
+  platform::ScopedDialogs scoped(&dialogs);
+  bool closed = false;
+  dialogs.during = [&] { closed = form1().close(); };
+  Start();
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(dialogs.calls().size(), 1);
+  EXPECT_EQ(dialogs.lastCall().text, "Pressure sensor not found!");
+  EXPECT_EQ(Entries(DocumentsFolder()), (QStringList{"6-3-2013.txt", "P_6-3-2013.png", "T_6-3-2013.png"}));
+  EXPECT_TRUE(ReadAll(SettingsFile()).contains("MeasurementInterval=0\r\n"));
+}
+
 struct CloseCase {
   const char* name;
   int format;

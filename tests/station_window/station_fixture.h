@@ -32,6 +32,9 @@
 #include "sim_model.h"
 #include "station_chart.h"
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace kestrova::testing {
 
 // The fake platform, with a device that answers the ID queries but refuses
@@ -135,7 +138,7 @@ class StationWindowTest : public ::testing::Test {
     windows_ = std::make_unique<station::ProgramWindows>();
     QObject::disconnect(form1().Timer1, &QTimer::timeout, nullptr, nullptr);
     form1().show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().Day().isValid(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().GraphsPrepared(); }, 10000))
         << "FormShow did not run";
   }
 

@@ -1,7 +1,9 @@
 // The tick on the real windows: it re-arms its timer whatever happens inside,
 // closes the day at midnight into the data folder, survives an unplug, and a
 // replug restarts the smoothing but not the trend arrows.
+#include <QApplication>
 #include <QBuffer>
+#include <QScrollBar>
 
 #include "list_files.h"
 #include "station_fixture.h"
@@ -130,6 +132,22 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
+TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
+  WriteSettings(QuickSettings());
+  Start();
+  ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
+  ASSERT_FALSE(form1().Timer1->isActive());
+
+  AddSensor();
+  form1().UsbArrival("0C45", "7405");
+  EXPECT_TRUE(form1().Sensor().IsOpen());
+  EXPECT_TRUE(form1().Timer1->isActive());
+  TickAt(At(6, 9, 5, 0));
+  EXPECT_EQ(DataRows(), 1);
+  EXPECT_NEAR(form1().Chart1->value(0), 1013.25, 0.05);
+  EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+}
+
 using DayChange = StationWindowTest;
 
 TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
@@ -189,6 +207,49 @@ TEST_F(ListSave, HoldsTheRowsThatExistedWhenItBegan) {
   EXPECT_EQ(written.count("\r\n"), 2) << written.toStdString();
   EXPECT_FALSE(written.contains("9.05.10"));
   EXPECT_EQ(written, station::ListTextBytes(form1().List().Rows().mid(0, 2)));
+}
+
+using ListScrolling = StationWindowTest;
+
+// "Autoscroll" makes every new row the current, selected row at the bottom
+// of the view; "Stop scrolling" leaves the selection and the view alone.
+TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
+  WriteSettings(QuickSettings());
+  AddSensor();
+  Start();
+  station::TForm1& w = form1();
+  w.PageControl1->setCurrentWidget(w.TabSheet2);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.Meten1->isChecked());
+  for (int row = 0; row < 60; ++row) w.AppendListRow("9.00.00", 1013.0, 20.0, QDate(2013, 3, 6));
+  QApplication::processEvents();
+  QScrollBar* bar = w.StringGrid1->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
+
+  TickAt(At(6, 9, 5, 0));
+  QApplication::processEvents();
+  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 60);
+  EXPECT_EQ(w.StringGrid1->selectionModel()->selectedRows(), QModelIndexList{w.List().index(60, 0)});
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  w.Pauze1->trigger();
+  EXPECT_FALSE(w.Meten1->isChecked());
+  w.StringGrid1->setCurrentIndex(w.List().index(3, 0));
+  w.StringGrid1->scrollToTop();
+  TickAt(At(6, 9, 5, 5));
+  TickAt(At(6, 9, 5, 10));
+  QApplication::processEvents();
+  EXPECT_EQ(DataRows(), 63);
+  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 3);
+  EXPECT_EQ(w.StringGrid1->selectionModel()->selectedRows(), QModelIndexList{w.List().index(3, 0)});
+  EXPECT_EQ(bar->value(), 0);
+
+  w.Meten1->trigger();
+  EXPECT_FALSE(w.Pauze1->isChecked());
+  TickAt(At(6, 9, 5, 15));
+  QApplication::processEvents();
+  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 63);
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 }  // namespace

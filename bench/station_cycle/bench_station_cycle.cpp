@@ -1,0 +1,270 @@
+// What the measurement cycle costs: one tick with a measurement of ten
+// readings from the simulated sensor process, a day's list (17 280 rows at
+// the 5-second interval) in memory and its time per appended row, and saving
+// that list in the three formats.
+//
+// Goals: the tick within 1.10 x the 170 ms that ten readings spend waiting
+// for the sensor (counter x_floor); the day's list within 10 MB of memory
+// (rss_growth_MB) with the last row appended no slower than the first
+// (late_vs_early); each save within 150 ms.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "clock.h"
+#include "dialogs.h"
+#include "hid_platforms.h"
+#include "hid_unit.h"
+#include "list_cells.h"
+#include "list_files.h"
+#include "list_model.h"
+#include "program_windows.h"
+#include "sim_process.h"
+#include "station_chart.h"
+#include "station_sensor.h"
+
+using namespace kestrova;
+
+namespace {
+
+constexpr int kDayRows = 17280;  // 24 h at 5 s
+constexpr double kWaitFloorSeconds = 0.170;  // 10 readings x (2 + 15) ms
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Set up in main: a private home, the simulator's directory.
+QString g_home;
+
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the program holds from malloc, the large mmapped blocks included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+QString TimeAt(int row) { return station::TimeText(QTime(0, 0).addSecs(row * 5)); }
+double PressureAt(int row) { return 1013.0 + 2.5 * std::sin(row / 2000.0) + 0.05 * (row % 7); }
+double TemperatureAt(int row) { return 18.0 + 6.0 * std::sin(row / 3000.0) - 0.01 * (row % 11); }
+
+void Append(station::MeasurementListModel& list, int row) {
+  list.AppendListRow(TimeAt(row), PressureAt(row), TemperatureAt(row), QDate(2013, 3, 6));
+}
+
+// The simulated sensor, made in main and started by the first benchmark that reads.
+testing::SimulatorProcess* g_sim = nullptr;
+
+testing::SimulatorProcess& Sensor() {
+  if (!g_sim->Running()) {
+    if (!g_sim->Start((g_home + "/sim").toStdString(), "sensor", {"--pressure", "1008.4", "--drift", "1.5"})) {
+      std::fprintf(stderr, "simulator: %s\n", g_sim->Error().c_str());
+    }
+  }
+  return *g_sim;
+}
+
+// --- the day's list -----------------------------------------------------------
+
+// 17 280 rows into an empty list: memory growth of the process, and the time
+// per row of the first and the last thousand. Arg 0: the list model alone.
+// Arg 1: TForm1::AppendListRow on the main window, its List page shown, with
+// "Autoscroll" (the grid selects and scrolls to every new row), and the
+// window's events running after each row as they do between ticks (not timed).
+void BM_ListDay(benchmark::State& state) {
+  const bool inWindow = state.range(0) == 1;
+  platform::RecordingDialogs dialogs;  // the no-sensor warning
+  platform::ScopedDialogs scoped(&dialogs);
+  std::unique_ptr<station::ProgramWindows> windows;
+  if (inWindow) {
+    windows = std::make_unique<station::ProgramWindows>();
+    windows->form1.show();
+    windows->form1.PageControl1->setCurrentWidget(windows->form1.TabSheet2);
+    QTest::qWaitFor([&] { return windows->form1.Cycle().GraphsPrepared(); }, 10000);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<station::MeasurementListModel> own;
+    station::MeasurementListModel* list = nullptr;
+    if (inWindow) {
+      windows->form1.EraseList1Click();
+      list = &windows->form1.List();
+    } else {
+      own = std::make_unique<station::MeasurementListModel>();
+      list = own.get();
+    }
+    QApplication::processEvents();
+    malloc_trim(0);  // what earlier runs freed must not hide the growth
+    const long rssBefore = ResidentBytes();
+    const std::size_t heapBefore = HeapInUse();
+    state.ResumeTiming();
+
+    Clock::duration early{}, late{};
+    for (int row = 0; row < kDayRows; ++row) {
+      const auto start = Clock::now();
+      if (inWindow) {
+        windows->form1.AppendListRow(TimeAt(row), PressureAt(row), TemperatureAt(row), QDate(2013, 3, 6));
+      } else {
+        Append(*list, row);
+      }
+      const auto took = Clock::now() - start;
+      if (row < 1000) early += took;
+      if (row >= kDayRows - 1000) late += took;
+      if (inWindow) {
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+      }
+    }
+
+    state.PauseTiming();
+    state.counters["rss_growth_MB"] = (ResidentBytes() - rssBefore) / 1e6;
+    state.counters["heap_growth_MB"] = (double(HeapInUse()) - double(heapBefore)) / 1e6;
+    state.counters["us_per_row_first_1k"] = Seconds(early) / 1000 * 1e6;
+    state.counters["us_per_row_last_1k"] = Seconds(late) / 1000 * 1e6;
+    state.counters["late_vs_early"] = Seconds(late) / Seconds(early);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ListDay)->Arg(0)->Arg(1)->ArgName("window")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- one tick ---------------------------------------------------------------
+
+// StationSensor::ReadAveraged(10) through the simulator process, waiting with
+// the Qt event loop running, as the tick does.
+void BM_ReadAveraged10(benchmark::State& state) {
+  if (!Sensor().Running()) return state.SkipWithError("no simulator");
+  station::StationSensor sensor;
+  sensor.FindAndOpen();
+  sensor.ReadSensorCoefficients({});
+  if (!sensor.IsOpen()) return state.SkipWithError("sensor not found");
+  Clock::duration total{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto r = sensor.ReadAveraged(10);
+    total += Clock::now() - start;
+    if (!r) return state.SkipWithError("no reading");
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
+}
+BENCHMARK(BM_ReadAveraged10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// TForm1::Timer1Timer on the five real windows, shown, at a due second with
+// averaging 10: reading, instruments, graphs, labels, arrows, list row. With
+// arg 1 the graphs and the list already hold a whole day.
+void BM_Timer1TimerMeasurement(benchmark::State& state) {
+  if (!Sensor().Running()) return state.SkipWithError("no simulator");
+  QDir().mkpath(g_home + "/.config/Kestrova");
+  {
+    QFile ini(g_home + "/.config/Kestrova/Kestrova.ini");
+    if (!ini.open(QIODevice::WriteOnly)) return state.SkipWithError("no settings file");
+    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=10\r\nSmoothing=1\r\n"
+              "[FTP]\r\nUploadInterval=-1\r\n");
+  }
+  platform::RecordingDialogs dialogs;
+  platform::ScopedDialogs scoped(&dialogs);
+  QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
+  platform::SetClock([&now] { return now; });
+
+  auto windows = std::make_unique<station::ProgramWindows>();
+  station::TForm1& form1 = windows->form1;
+  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  form1.show();
+  QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
+  if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
+  if (state.range(0) == 1) {
+    const qint64 midnight = QDateTime(QDate(2013, 3, 6), QTime(0, 0)).toMSecsSinceEpoch();
+    for (int row = 0; row < kDayRows - 1; ++row) {
+      form1.Chart1->addPoint(midnight + row * 5000LL, PressureAt(row), Qt::red);
+      form1.Chart2->addPoint(midnight + row * 5000LL, TemperatureAt(row), Qt::red);
+      Append(form1.List(), row);
+    }
+  }
+  QApplication::processEvents();
+
+  Clock::duration total{};
+  for (auto _ : state) {
+    now = now.addSecs(5);
+    const auto start = Clock::now();
+    form1.Timer1Timer();
+    total += Clock::now() - start;
+    state.PauseTiming();
+    QApplication::processEvents();  // what the event loop does between ticks
+    state.ResumeTiming();
+  }
+  state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
+  state.counters["points"] = form1.Chart1->count();
+  windows.reset();
+  platform::SetClock({});
+}
+BENCHMARK(BM_Timer1TimerMeasurement)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("full_day")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// Saving a day's list in each format (0 text, 1 CSV, 2 spreadsheet).
+void BM_SaveListDay(benchmark::State& state) {
+  station::MeasurementListModel list;
+  for (int row = 0; row < kDayRows; ++row) Append(list, row);
+  const station::ListRows rows = list.Rows();
+  const int format = static_cast<int>(state.range(0));
+  const QString path = g_home + "/day" + station::ListExtension(format);
+  for (auto _ : state) {
+    if (!station::SaveListToFile(rows, path, format)) return state.SkipWithError("not written");
+  }
+  state.counters["bytes"] = QFileInfo(path).size();
+}
+BENCHMARK(BM_SaveListDay)->DenseRange(0, 2)->ArgName("format")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A home of our own: the windows make their folders and the simulator
+  // publishes itself there.
+  testing::TempDir home;
+  testing::SimulatorProcess sim;  // stopped before the home goes
+  g_sim = &sim;
+  g_home = QString::fromStdString(home.Path());
+  for (const char* sub : {"/.config", "/run", "/tmp", "/sim"}) QDir().mkpath(g_home + sub);
+  ::chmod(QFile::encodeName(g_home + "/run").constData(), 0700);
+  qputenv("HOME", QFile::encodeName(g_home));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_home + "/.config"));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(g_home + "/run"));
+  qputenv("TMPDIR", QFile::encodeName(g_home + "/tmp"));
+  qputenv("KESTROVA_SIM_DIR", QFile::encodeName(g_home + "/sim"));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  sensor::SetHidPlatform(&platform::SystemHidPlatform());
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
