@@ -297,6 +297,7 @@ void TForm1::FormShow() {
   // a close handled there (SIGTERM) saves the day's files under this name.
   cycle_.SetDay(platform::Today());
   if (LoadSettings) LoadSettings();
+  settingsLoaded_ = true;
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
@@ -335,7 +336,9 @@ bool TForm1::FormCloseQuery() {
   SaveChartPng(*Chart2, DataFolder + "T_" + DayText() + ".png");
   SaveListToFile(DataFolder + DayText());
   QString failedPath;
-  if (SaveSettings && !SaveSettings(&failedPath)) {
+  // Settings never read are not written: that would put the controls'
+  // built-in values over the user's file.
+  if (settingsLoaded_ && SaveSettings && !SaveSettings(&failedPath)) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
                                    Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
     return false;

@@ -207,6 +207,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   settings::TForm4* form4_ = nullptr;
   publish::TfWunder* wunder_ = nullptr;
   bool shown_ = false;
+  bool settingsLoaded_ = false;
   bool closing_ = false;
 };
 
