@@ -462,6 +462,8 @@ void TForm1::PrepareGraphs() {
 }
 
 bool TForm1::SaveChartPng(charts::StationChart& chart, const QString& path) {
+  // Without a data folder the name has no folder: nothing is written then.
+  if (QDir::isRelativePath(path)) return false;
   return instruments::WritePngAtomically(chart.renderImage(), path);
 }
 
@@ -509,6 +511,7 @@ int TForm1::SaveFormat() const { return form4_ ? form4_->RadioGroup2->itemIndex(
 
 bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
   const QString path = pathWithoutExtension + ListExtension(SaveFormat());
+  if (QDir::isRelativePath(path)) return false;
   // The rows as they stand now; a tick during the save does not change them.
   return station::SaveListToFile(list_->Rows(), path, SaveFormat());
 }
