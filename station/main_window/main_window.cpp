@@ -239,9 +239,10 @@ void TForm1::BuildInstrumentsPage() {
   RadioButton2 = Named(new QRadioButton("Vertical Thermometer", TabSheet3), "RadioButton2");
   RadioButton1->adjustSize();
   RadioButton2->adjustSize();
-  RadioButton1->move(310, 348);
-  // Side by side; the design's spacing where the captions allow it.
-  RadioButton2->move(qMax(456, RadioButton1->geometry().right() + 12), 348);
+  // The design puts them side by side; our captions are wider, so the
+  // second goes below the first.
+  RadioButton1->move(336, 348);
+  RadioButton2->move(336, 348 + RadioButton1->height() + 2);
   RadioButton1->setChecked(true);
 
   connect(Slider1, &QSlider::valueChanged, this, &TForm1::Slider1Change);
