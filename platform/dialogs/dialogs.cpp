@@ -86,7 +86,11 @@ QStringList NameFiltersFromPipeText(const QString& filter) {
 
 MessageAnswer QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
                                     MessageIcon icon, MessageButtons buttons) {
-  QMessageBox box(ToQt(icon), caption, text, ToQt(buttons), owner);
+  // Lines may be separated by bare carriage returns; a label breaks on LF.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(ToQt(icon), caption, shown, ToQt(buttons), owner);
+  box.setTextFormat(Qt::PlainText);
   if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
   return FromQt(box.exec(), buttons);
 }

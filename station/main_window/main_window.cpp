@@ -14,6 +14,7 @@
 #include "calibration_window.h"
 #include "chart_graph_target.h"
 #include "clock.h"
+#include "device_info.h"
 #include "dialogs.h"
 #include "folders.h"
 #include "ftp_window.h"
@@ -27,6 +28,7 @@
 #include "list_files.h"
 #include "list_model.h"
 #include "number_format.h"
+#include "offset_code.h"
 #include "station_chart.h"
 #include "thermometer_widget.h"
 #include "usb_watcher.h"
@@ -625,7 +627,33 @@ void TForm1::Engels1Click() {
 }
 
 void TForm1::Calibration1Click() {
-  if (form3_) form3_->exec();
+  const bool wasRunning = Timer1->isActive();
+  Timer1->stop();
+  // The timer gets its earlier state back on every path.
+  const auto restore = qScopeGuard([this, wasRunning] {
+    if (wasRunning) Timer1->start();
+  });
+  if (!sensor_.IsOpen()) {
+    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
+                                   Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
+    return;
+  }
+  if (!form3_) return;
+  form3_->FloatEdit1->setValue(sensor_.Offsets().pressure);
+  form3_->FloatEdit2->setValue(sensor_.Offsets().temperature);
+  const auto shownPressure = form3_->FloatEdit1->value();
+  const auto shownTemperature = form3_->FloatEdit2->value();
+  form3_->exec();
+  const auto pressure = form3_->FloatEdit1->value();
+  const auto temperature = form3_->FloatEdit2->value();
+  if (pressure == shownPressure && temperature == shownTemperature) return;
+  // A text that is no number is refused like a value out of range.
+  if (!pressure || !temperature || !sensor::OffsetInRange(*pressure) || !sensor::OffsetInRange(*temperature)) {
+    platform::dialogs().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage),
+                                   Tr(TextId::TForm1_OffsetRangeCaption), platform::MessageIcon::Error);
+    return;
+  }
+  sensor_.WriteOffsets(*pressure, *temperature);
 }
 
 void TForm1::FTPupload1Click() {
@@ -637,7 +665,21 @@ void TForm1::WeatherUnderground1Click() {
 }
 
 void TForm1::Hardwareinformation1Click() {
-  // The device strings arrive with the calibration window.
+  if (!sensor_.IsOpen()) {
+    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
+                                   Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
+    return;
+  }
+  const std::string& path = sensor_.Path();
+  const std::uint16_t version = sensor::GetHidVersionNumber(path);
+  std::string product, manufacturer, serial;
+  sensor::GetHidProductString(path, product);
+  sensor::GetHidManufacturerString(path, manufacturer);
+  sensor::GetHidSerialNumberString(path, serial);
+  const QString text = DeviceInfoText(QString::fromStdString(product), version, QString::fromStdString(manufacturer),
+                                      QString::fromStdString(serial), language::LanguageOf(language::CurrentLanguage()));
+  platform::dialogs().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption),
+                                 platform::MessageIcon::Information);
 }
 
 // ---- plugging ------------------------------------------------------------------

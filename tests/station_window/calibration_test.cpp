@@ -1,0 +1,134 @@
+// Calibration... and Hardware information... on the real windows.
+#include <QTimer>
+
+#include "device_info.h"
+#include "station_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+using platform::MessageIcon;
+using platform::RecordingDialogs;
+
+class Calibration : public StationWindowTest {
+ protected:
+  // Runs the command; `edit` works on the dialog while it is open, then OK.
+  void Calibrate(const std::function<void(station::TForm3&)>& edit = {}) {
+    QTimer::singleShot(0, [this, edit] {
+      auto& dialog = windows_->form3;
+      shownPressure = dialog.FloatEdit1->text();
+      if (edit) edit(dialog);
+      dialog.BitBtn1->click();
+    });
+    form1().Calibration1Click();
+  }
+  int WritesSent() const {
+    return static_cast<int>(std::count_if(hid_.sent.begin(), hid_.sent.end(),
+                                          [](const Report& r) { return r[2] == 0x85; }));
+  }
+  QString shownPressure;
+};
+
+TEST_F(Calibration, NoSensorSaysSoInTheLanguage) {
+  const struct { const char* language; const char* text; const char* caption; } cases[] = {
+      {"English", "Can not set calibration", "No sensor connected"},
+      {"Nederlands", "Kan sensor niet calibreren", "Sensor niet aangesloten"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    WriteSettings(QuickSettings(QByteArray("Language=") + c.language + "\r\n"));
+    Start();
+    dialogs_.clear();
+    form1().Calibration1Click();
+    ASSERT_EQ(dialogs_.calls().size(), 1);
+    EXPECT_EQ(dialogs_.lastCall().text, c.text);
+    EXPECT_EQ(dialogs_.lastCall().caption, c.caption);
+    EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs_.lastCall().owner, &form1());
+    windows_.reset();
+  }
+}
+
+TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
+  AddSensor();
+  WriteSettings(QuickSettings());
+  Start();
+  dialogs_.clear();
+
+  Calibrate();  // OK without a change
+  EXPECT_EQ(WritesSent(), 0) << "nothing is sent when nothing changed";
+
+  Calibrate([](station::TForm3& d) { d.FloatEdit1->setText("1.03"); });
+  EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{0x10, 0x00}));
+  EXPECT_EQ(form1().Sensor().Offsets().pressure, 1.0);
+  Calibrate([](station::TForm3& d) { d.FloatEdit1->setText("-7.9"); });
+  EXPECT_EQ(shownPressure, "1") << "the dialog shows the stored value the next time";
+  EXPECT_EQ(model_->Offsets().pressure, 0x82) << "-7.9 parsed in extended precision is accepted";
+  Calibrate();
+  EXPECT_EQ(shownPressure, "-7.875");
+  EXPECT_EQ(WritesSent(), 2);
+  EXPECT_TRUE(dialogs_.calls().isEmpty());
+}
+
+TEST_F(Calibration, RefusedValues) {
+  AddSensor();
+  WriteSettings(QuickSettings("Language=Nederlands\r\n"));
+  Start();
+  for (const char* text : {"-7.95", "8.5", "abc"}) {
+    SCOPED_TRACE(text);
+    dialogs_.clear();
+    Calibrate([text](station::TForm3& d) { d.FloatEdit2->setText(text); });
+    ASSERT_EQ(dialogs_.calls().size(), 1);
+    EXPECT_EQ(dialogs_.lastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
+    EXPECT_EQ(dialogs_.lastCall().caption, "Error");
+  }
+  EXPECT_EQ(WritesSent(), 0);
+  EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{}));
+}
+
+TEST_F(Calibration, TimerGetsItsStateBack) {
+  AddSensor();
+  WriteSettings(QuickSettings());
+  Start();
+  ASSERT_TRUE(form1().Timer1->isActive());
+  bool activeDuring = true;
+  Calibrate([&](station::TForm3&) { activeDuring = form1().Timer1->isActive(); });
+  EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
+  EXPECT_TRUE(form1().Timer1->isActive());
+  form1().Timer1->stop();
+  Calibrate();
+  EXPECT_FALSE(form1().Timer1->isActive()) << "a timer that was off stays off";
+}
+
+TEST(DeviceInfo, VersionAndText) {
+  const struct { std::uint16_t version; const char* text; } versions[] = {
+      {0x0105, "1.05"}, {0x0110, "1.16"}, {0x0001, "0.01"}, {0x0A00, "10.00"}, {0, "0.00"},
+  };
+  for (const auto& v : versions) EXPECT_EQ(station::VersionText(v.version), v.text);
+  EXPECT_EQ(station::DeviceInfoText("X", 0x0102, "M", "S", language::Language::English),
+            "Device: X 1.02\r\rManufacturer: M\r\rSerial Number: S");
+  EXPECT_EQ(station::DeviceInfoText("X", 0x0102, "M", "S", language::Language::Dutch),
+            "Apparaat: X 1.02\r\rProducent: M\r\rSerienummer: S");
+}
+
+TEST_F(Calibration, HardwareInformation) {
+  WriteSettings(QuickSettings());
+  Start();
+  dialogs_.clear();
+  form1().Hardwareinformation1Click();
+  EXPECT_EQ(dialogs_.lastCall().text, "No information available");
+  EXPECT_EQ(dialogs_.lastCall().caption, "No sensor connected");
+  windows_.reset();
+
+  AddSensor();
+  Start();
+  dialogs_.clear();
+  form1().Hardwareinformation1Click();
+  ASSERT_EQ(dialogs_.calls().size(), 1);
+  EXPECT_EQ(dialogs_.lastCall().caption, "Device info");
+  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Information);
+  EXPECT_EQ(dialogs_.lastCall().text, "Device:  1.00\r\rManufacturer: \r\rSerial Number: ");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
