@@ -434,17 +434,30 @@ void TForm1::ShowMeasurement(const Measurement& m) {
   AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
+// The local copy of a picture to upload: the remote name's last component
+// in the private temporary folder, so a name such as "../x" or "a/b" cannot
+// send the picture anywhere else on this machine. Empty when no name is left.
+QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName) {
+  const QString name = QFileInfo(remoteName).fileName();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
+  return folder + name;
+}
+
 void TForm1::UploadPictures() {
   if (!form2_) return;
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
-  SaveChartPng(*Chart1, folder + form2_->Edit2->text());
-  SaveChartPng(*Chart2, folder + form2_->Edit3->text());
-  (void)instruments::SaveInstrumentPng(*Pressure, folder + form2_->Edit4->text());
-  QWidget& thermometer = RadioButton1->isChecked() ? static_cast<QWidget&>(*Temperature)
-                                                   : static_cast<QWidget&>(*Temperature1);
-  (void)instruments::SaveInstrumentPng(thermometer, folder + form2_->Edit5->text());
-  // The transfer of the four pictures arrives with the FTP upload.
+  const QString pressureGraph = LocalUploadPath(folder, form2_->Edit2->text());
+  const QString temperatureGraph = LocalUploadPath(folder, form2_->Edit3->text());
+  const QString barometer = LocalUploadPath(folder, form2_->Edit4->text());
+  const QString thermometer = LocalUploadPath(folder, form2_->Edit5->text());
+  if (!pressureGraph.isEmpty()) SaveChartPng(*Chart1, pressureGraph);
+  if (!temperatureGraph.isEmpty()) SaveChartPng(*Chart2, temperatureGraph);
+  if (!barometer.isEmpty()) (void)instruments::SaveInstrumentPng(*Pressure, barometer);
+  QWidget& shownThermometer = RadioButton1->isChecked() ? static_cast<QWidget&>(*Temperature)
+                                                        : static_cast<QWidget&>(*Temperature1);
+  if (!thermometer.isEmpty()) (void)instruments::SaveInstrumentPng(shownThermometer, thermometer);
+  UploadFiles(pressureGraph, temperatureGraph, barometer, thermometer);
 }
 
 void TForm1::SendObservation() {

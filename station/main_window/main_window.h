@@ -165,6 +165,12 @@ class TForm1 : public QMainWindow, private CycleHost {
   bool SaveChartPng(charts::StationChart& chart, const QString& path);
   // The list in the chosen format to `pathWithoutExtension` + extension.
   bool SaveListToFile(const QString& pathWithoutExtension);
+  // Sends the four freshly written pictures; set by the program to the FTP
+  // window's transfer.
+  std::function<void(const QString& pressureGraph, const QString& temperatureGraph, const QString& barometer,
+                     const QString& thermometer)>
+      UploadFiles = [](const QString&, const QString&, const QString&, const QString&) {};
+  static QString LocalUploadPath(const QString& folder, const QString& remoteName);
   // Applies CurrentLanguage to all windows.
   void ApplyLanguage();
   // Shows values (offsets added) on the three instruments.
