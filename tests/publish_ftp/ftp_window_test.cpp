@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -120,6 +121,30 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
     EXPECT_FALSE(dir.exists("Barometer.png")) << "not checked";
     EXPECT_EQ(ReadAll(dir.filePath("Thermometer.png")), thermometer);
   }
+}
+
+TEST_F(FtpWindow, OneConnectionPerRunAndEventsRunWhileSending) {
+  form.Edit1->setText("events");
+  for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) box->setChecked(true);
+  const QString files[] = {Local("Pressure.png", Pattern(20000, 1)), Local("Temperature.png", "t"),
+                           Local("Barometer.png", "b"), Local("Thermometer.png", "th")};
+  QString statusInEvent;
+  int eventsSeen = 0;
+  // Runs between two blocks of the first file; the Test button pressed there
+  // must not start a second run on top of this one.
+  QTimer::singleShot(0, &form, [&] {
+    ++eventsSeen;
+    statusInEvent = form.FTPstatusPanel->text();
+    form.Button1->click();
+  });
+  const int sessionsBefore = server->Sessions();
+  Upload(files[0], files[1], files[2], files[3]);
+  EXPECT_EQ(eventsSeen, 1);
+  EXPECT_EQ(statusInEvent, "Uploading file Pressure.png");
+  EXPECT_TRUE(recorder.calls().isEmpty()) << "no test ran inside the upload";
+  EXPECT_EQ(server->Sessions() - sessionsBefore, 1);
+  EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+  for (const QString& f : files) EXPECT_EQ(ReadAll(server->Path("events/" + QFileInfo(f).fileName())), ReadAll(f));
 }
 
 TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
