@@ -38,6 +38,21 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
+bool IsTlsFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Each part of the path escaped on its own, so that '#', '?', '%', ';' and
 // blanks in names reach the server as they were typed.
 QByteArray EscapedPath(CURL* curl, const QString& absolutePath) {
@@ -121,6 +136,7 @@ bool CurlFtpSession::login(const QString& host, const QString& user, const QStri
   // Protect the password with TLS where the server offers it; a server that
   // refuses AUTH is used in the clear as before.
   curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, long(CURLFTPSSL_CCC_NONE));
 
   // Only the login: with an empty path libcurl stops after USER, PASS and PWD.
   const QByteArray url = urlWithPath("/");
@@ -128,7 +144,16 @@ bool CurlFtpSession::login(const QString& host, const QString& user, const QStri
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-  return curl_easy_perform(curl) == CURLE_OK;
+  CURLcode rc = curl_easy_perform(curl);
+  if (IsTlsFailure(rc)) {
+    // The server offers TLS but its certificate cannot be checked (a home
+    // server's self-made one, say): log in without TLS, as a server that
+    // does not offer it is used. Giving up here would lock out servers that
+    // plain FTP reaches.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+    rc = curl_easy_perform(curl);
+  }
+  return rc == CURLE_OK;
 }
 
 bool CurlFtpSession::enterDirectory(const QString& absolutePath, bool create) {

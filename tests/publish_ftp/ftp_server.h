@@ -9,11 +9,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <ostream>
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace kestrova::testing {
 
 class FtpServer {

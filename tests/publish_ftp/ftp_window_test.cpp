@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -277,6 +278,77 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWithTheTimerPaused) {
   }
   EXPECT_TRUE(QDir(server->Path("tested")).exists());
   EXPECT_TRUE(QDir(server->Path("tested")).isEmpty()) << "a test sends nothing";
+}
+
+// A login-only FTP server that answers AUTH with TLS under a self-made
+// certificate, which the client cannot check; it notes the commands it gets.
+constexpr char kTlsServerScript[] = R"(
+import socket, ssl, sys
+cert, key, password = sys.argv[1:4]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(5)
+print(listener.getsockname()[1], flush=True)
+while True:
+    conn, _ = listener.accept()
+    reader = conn.makefile("rb")
+    conn.sendall(b"220 ready\r\n")
+    for raw in reader:
+        line = raw.decode().strip()
+        verb = line.split(" ")[0].upper()
+        print(verb, file=sys.stderr, flush=True)
+        if verb == "AUTH":
+            conn.sendall(b"234 go ahead\r\n")
+            try:
+                context.wrap_socket(conn, server_side=True)
+            except Exception:
+                pass
+            break
+        answers = {"USER": "331 password", "PWD": '257 "/"', "CWD": "250 ok", "QUIT": "221 bye"}
+        if verb == "PASS":
+            answer = "230 in" if line[5:] == password else "530 no"
+        else:
+            answer = answers.get(verb, "502 no")
+        conn.sendall((answer + "\r\n").encode())
+        if verb == "QUIT":
+            break
+    conn.close()
+)";
+
+TEST(FtpTls, ServerWithAnUncheckableCertificateIsUsedWithoutTls) {
+  QTemporaryDir dir;
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-days",
+                            "1", "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+  QProcess server;
+  server.setStandardErrorFile(dir.filePath("commands.log"));
+  server.start("/usr/bin/python3", {"-c", kTlsServerScript, dir.filePath("cert.pem"), dir.filePath("key.pem"),
+                                    "se cret"});
+  ASSERT_TRUE(server.waitForStarted(10000) && server.waitForReadyRead(20000));
+  const int port = server.readLine().trimmed().toInt();
+
+  RecordingDialogs recorder;
+  platform::ScopedDialogs scoped(&recorder);
+  TForm2 form;
+  form.setSessionFactory([port] { return std::make_unique<CurlFtpSession>(port); });
+  form.EdtFtpHost->setText("127.0.0.1");
+  form.edtFtpUser->setText("station");
+  form.edtFtpPassword->setText("se cret");
+  form.Button1->click();
+  EXPECT_EQ(form.FTPstatusPanel->text(), "Internet connection OK");
+  EXPECT_EQ(recorder.lastCall().text, "FTP settings are correct");
+
+  server.kill();
+  server.waitForFinished(10000);
+  QFile log(dir.filePath("commands.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> commands = log.readAll().split('\n');
+  ASSERT_FALSE(commands.isEmpty());
+  EXPECT_EQ(commands.front(), "AUTH") << "TLS is asked for first";
+  EXPECT_TRUE(commands.contains("PASS"));
 }
 
 }  // namespace
