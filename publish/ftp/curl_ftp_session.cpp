@@ -136,7 +136,6 @@ bool CurlFtpSession::login(const QString& host, const QString& user, const QStri
   // Protect the password with TLS where the server offers it; a server that
   // refuses AUTH is used in the clear as before.
   curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-  curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, long(CURLFTPSSL_CCC_NONE));
 
   // Only the login: with an empty path libcurl stops after USER, PASS and PWD.
   const QByteArray url = urlWithPath("/");

@@ -158,6 +158,22 @@ TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
   EXPECT_EQ(ReadAll(server->Path("skip/Temperature.png")), "t");
 }
 
+TEST_F(FtpWindow, LineBreaksInNamesSendNoExtraCommands) {
+  form.CheckBox1->setChecked(true);
+  const QString file = Local("p.png", "p");
+  form.Edit1->setText("crlf");
+  form.Edit2->setText("p.png\r\nMKD injected");
+  Upload(file, QString(), QString(), QString());
+  EXPECT_EQ(form.FTPstatusPanel->text(), "Can not create FTP file");
+  form.Edit1->setText("x\r\nMKD injected");
+  form.Edit2->setText("p.png");
+  Upload(file, QString(), QString(), QString());
+  EXPECT_EQ(form.FTPstatusPanel->text(), "ChangeDir failed");
+  EXPECT_TRUE(QDir(server->Path("crlf")).isEmpty());
+  EXPECT_FALSE(QDir(server->Path("injected")).exists());
+  EXPECT_FALSE(QDir(server->Path("crlf/injected")).exists());
+}
+
 TEST_F(FtpWindow, UploadWithNothingCheckedDoesNotConnect) {
   form.FTPstatusPanel->setText("as before");
   Upload(Local("Pressure.png", "p"), Local("Temperature.png", "t"), QString(), QString());
