@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "language.h"
 
 namespace kestrova::publish {
@@ -15,8 +17,6 @@ namespace {
 FtpRunResult SendSlot(int slot, const FtpSlot& s, FtpSession& session, const FtpRunHooks& hooks) {
   QFile local(s.localPath);
   const QString shownName = QFileInfo(s.localPath).fileName();
-  std::array<char, kFtpBlockSize> buffer;
-
   auto openLocal = [&] {
     if (!local.open(QIODevice::ReadOnly)) return false;
     hooks.showStatus(Tr(TextId::TForm2_UploadingFileStatus).arg(shownName));
@@ -24,9 +24,8 @@ FtpRunResult SendSlot(int slot, const FtpSlot& s, FtpSession& session, const Ftp
   };
   auto readBlock = [&](char* out, std::int64_t capacity) -> std::int64_t {
     if (hooks.processEvents) hooks.processEvents();
-    const std::int64_t n = local.read(buffer.data(), std::min<std::int64_t>(capacity, kFtpBlockSize));
-    if (n > 0) std::copy_n(buffer.data(), n, out);
-    return n;
+    // The client's buffer is the one fixed buffer; never more than a block at a time.
+    return local.read(out, std::min<std::int64_t>(capacity, kFtpBlockSize));
   };
 
   switch (session.storeFile(s.remoteName, openLocal, readBlock)) {
