@@ -1,10 +1,16 @@
 #include "window_parts.h"
 #include "ftp_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "curl_ftp_session.h"
+#include "dialogs.h"
+#include "ftp_uploader.h"
+#include "language.h"
 #include "window_texts.h"
 
 namespace kestrova::publish {
@@ -75,6 +81,63 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   if (Edit3->text().isEmpty()) Edit3->setText("Temperature.png");
   if (Edit4->text().isEmpty()) Edit4->setText("Barometer.png");
   if (Edit5->text().isEmpty()) Edit5->setText("Thermometer.png");
+
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
+                         const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly) {
+  // Events run between blocks; a second run started from one of them would
+  // interleave with this one on the server.
+  if (running_) return;
+  running_ = true;
+
+  FtpRunSettings settings;
+  settings.host = EdtFtpHost->text();
+  settings.user = edtFtpUser->text();
+  settings.password = edtFtpPassword->text();
+  settings.directory = Edit1->text();
+  settings.testOnly = TestOnly;
+  settings.pictures = {FtpSlot{CheckBox1->isChecked(), Edit2->text(), PressureGraphFile},
+                    FtpSlot{CheckBox2->isChecked(), Edit3->text(), TemperatureGraphFile},
+                    FtpSlot{CheckBox3->isChecked(), Edit4->text(), BarometerFile},
+                    FtpSlot{CheckBox4->isChecked(), Edit5->text(), ThermometerFile}};
+
+  std::unique_ptr<FtpSession> session =
+      sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
+  FtpRunHooks hooks;
+  hooks.showStatus = [this](const QString& text) {
+    FTPstatusPanel->setText(text);
+    FTPstatusPanel->repaint();
+  };
+  hooks.processEvents = [] { QCoreApplication::processEvents(); };
+  const FtpRunResult result = RunFtpTransfer(settings, *session, hooks);
+  session.reset();
+  running_ = false;
+
+  if (result == FtpRunResult::TestPassed) {
+    using language::TextId;
+    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
+                                   language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
+  }
+}
+
+void TForm2::Button1Click() {
+  if (EdtFtpHost->text().isEmpty() || edtFtpUser->text().isEmpty() || edtFtpPassword->text().isEmpty()) {
+    using language::TextId;
+    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
+                                   language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
+    return;
+  }
+  const bool timerWasRunning = measurementTimer_ != nullptr && measurementTimer_->isActive();
+  if (measurementTimer_ != nullptr) measurementTimer_->stop();
+  FtpTransfer(QString(), QString(), QString(), QString(), true);
+  if (measurementTimer_ != nullptr) {
+    if (timerWasRunning)
+      measurementTimer_->start();
+    else
+      measurementTimer_->stop();
+  }
 }
 
 }  // namespace kestrova::publish

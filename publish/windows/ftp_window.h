@@ -1,6 +1,6 @@
 // The FTP window "FTP Configuration": server, login, remote names of the four
 // pictures and the upload interval. Its controls hold these settings while
-// the program runs. The transfer itself is not part of this window yet.
+// the program runs; FtpTransfer sends the pictures with them.
 #pragma once
 
 #include <QCheckBox>
@@ -9,14 +9,38 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+#include <memory>
+
+#include "ftp_session.h"
+
 #include "radio_group.h"
+
+class QTimer;
 
 namespace kestrova::publish {
 
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
+  using SessionFactory = std::function<std::unique_ptr<FtpSession>()>;
+
   explicit TForm2(QWidget* parent = nullptr);
+
+  // One upload (TestOnly false) of the checked pictures from the four local
+  // files, or a test of login and server directory (TestOnly true). Reports
+  // through FTPstatusPanel and, for a passed test, a message box. A call
+  // made while a run is still sending (from an event handled between two
+  // blocks) returns at once.
+  void FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
+                   const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly);
+  // The Test button.
+  void Button1Click();
+
+  // The main window's measurement timer, which the test pauses while it runs.
+  void setMeasurementTimer(QTimer* timer) { measurementTimer_ = timer; }
+  // Where the FTP connections come from; by default libcurl on port 21.
+  void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
 
   QLabel* Label1;
   QLineEdit* EdtFtpHost;
@@ -38,6 +62,11 @@ class TForm2 : public QDialog {
   QCheckBox* CheckBox4;
   QLineEdit* Edit5;  // thermometer picture
   widgets::RadioGroup* RadioGroup1;  // upload interval
+
+ private:
+  QTimer* measurementTimer_ = nullptr;
+  SessionFactory sessionFactory_;
+  bool running_ = false;
 };
 
 }  // namespace kestrova::publish

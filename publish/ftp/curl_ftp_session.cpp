@@ -1,0 +1,221 @@
+#include "curl_ftp_session.h"
+
+#include <curl/curl.h>
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace kestrova::publish {
+namespace {
+
+CURL* Handle(void* p) { return static_cast<CURL*>(p); }
+
+struct UploadState {
+  const FtpSession::OpenLocal* openLocal = nullptr;
+  const FtpSession::ReadBlock* readBlock = nullptr;
+  bool started = false;     // the server created the file and asked for data
+  bool openFailed = false;
+  bool readFailed = false;
+};
+
+// libcurl asks for data only after the server has answered the STOR with a
+// preliminary reply, so the first call is the moment the remote file exists.
+size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
+  auto* state = static_cast<UploadState*>(user);
+  if (!state->started) {
+    state->started = true;
+    if (!(*state->openLocal)()) {
+      state->openFailed = true;
+      return CURL_READFUNC_ABORT;
+    }
+  }
+  const std::int64_t n = (*state->readBlock)(buffer, std::int64_t(size * count));
+  if (n < 0) {
+    state->readFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return size_t(n);
+}
+
+bool IsTlsFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Each part of the path escaped on its own, so that '#', '?', '%', ';' and
+// blanks in names reach the server as they were typed.
+QByteArray EscapedPath(CURL* curl, const QString& absolutePath) {
+  QByteArrayList parts;
+  for (const QString& part : absolutePath.mid(1).split(QLatin1Char('/'))) {
+    const QByteArray utf8 = part.toUtf8();
+    char* escaped = curl_easy_escape(curl, utf8.constData(), int(utf8.size()));
+    if (escaped == nullptr) return {};
+    parts.push_back(escaped);
+    curl_free(escaped);
+  }
+  // "%2F" makes the path absolute on the server instead of relative to the
+  // login directory.
+  return "/%2F" + parts.join('/');
+}
+
+}  // namespace
+
+CurlFtpSession::CurlFtpSession(int port) : port_(port) {}
+
+CurlFtpSession::~CurlFtpSession() { close(); }
+
+bool CurlFtpSession::open() {
+  static std::once_flag once;
+  static bool globalOk = false;
+  std::call_once(once, [] { globalOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  if (!globalOk) return false;
+  close();
+  curl_ = curl_easy_init();
+  return curl_ != nullptr;
+}
+
+QString CurlFtpSession::absolute(const QString& path) const {
+  if (path.startsWith(QLatin1Char('/'))) return path;
+  return current_.endsWith(QLatin1Char('/')) ? current_ + path : current_ + QLatin1Char('/') + path;
+}
+
+QByteArray CurlFtpSession::urlOf(const QString& absolutePath) const {
+  return urlWithPath(EscapedPath(Handle(curl_), absolutePath));
+}
+
+QByteArray CurlFtpSession::urlWithPath(const QByteArray& path) const {
+  CURLU* url = curl_url();
+  if (url == nullptr) return {};
+  QString host = host_;
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = '[' + host + ']';
+  const QByteArray port = QByteArray::number(port_);
+  QByteArray result;
+  char* text = nullptr;
+  if (!path.isEmpty() && curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_PORT, port.constData(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_PATH, path.constData(), 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    result = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(url);
+  return result;
+}
+
+bool CurlFtpSession::login(const QString& host, const QString& user, const QString& password) {
+  if (curl_ == nullptr) return false;
+  CURL* curl = Handle(curl_);
+  host_ = host;
+  current_ = QStringLiteral("/");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kStallSeconds);
+  // Passive mode: no CURLOPT_FTPPORT. EPSV first, PASV when refused; the
+  // address in a PASV reply is ignored in favour of the control connection's.
+  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+  // Protect the password with TLS where the server offers it; a server that
+  // refuses AUTH is used in the clear as before.
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+
+  // Only the login: with an empty path libcurl stops after USER, PASS and PWD.
+  const QByteArray url = urlWithPath("/");
+  if (url.isEmpty()) return false;
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  CURLcode rc = curl_easy_perform(curl);
+  if (IsTlsFailure(rc)) {
+    // The server offers TLS but its certificate cannot be checked (a home
+    // server's self-made one, say): log in without TLS, as a server that
+    // does not offer it is used. Giving up here would lock out servers that
+    // plain FTP reaches.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+    rc = curl_easy_perform(curl);
+  }
+  return rc == CURLE_OK;
+}
+
+bool CurlFtpSession::enterDirectory(const QString& absolutePath, bool create) {
+  if (curl_ == nullptr) return false;
+  CURL* curl = Handle(curl_);
+  QString dir = absolutePath;
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  const QByteArray url = urlOf(dir);
+  if (url.isEmpty()) return false;
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  // One MKD of the whole path, then CWD into it (SINGLECWD).
+  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(create ? CURLFTP_CREATE_DIR : CURLFTP_CREATE_DIR_NONE));
+  const bool ok = curl_easy_perform(curl) == CURLE_OK;
+  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+  if (ok) {
+    current_ = absolutePath.size() > 1 && absolutePath.endsWith(QLatin1Char('/')) ? absolutePath.chopped(1)
+                                                                                   : absolutePath;
+  }
+  return ok;
+}
+
+bool CurlFtpSession::changeDirectory(const QString& directory) {
+  return enterDirectory(absolute(directory), false);
+}
+
+bool CurlFtpSession::createDirectory(const QString& directory) {
+  return enterDirectory(absolute(directory), true);
+}
+
+FtpSession::StoreResult CurlFtpSession::storeFile(const QString& remoteName, const OpenLocal& openLocal,
+                                                  const ReadBlock& readBlock) {
+  if (curl_ == nullptr || remoteName.isEmpty()) return StoreResult::CreateFailed;
+  CURL* curl = Handle(curl_);
+  const QByteArray url = urlOf(absolute(remoteName));
+  if (url.isEmpty()) return StoreResult::CreateFailed;
+  UploadState state;
+  state.openLocal = &openLocal;
+  state.readBlock = &readBlock;
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadCallback);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &state);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+  if (state.openFailed) return StoreResult::LocalOpenFailed;
+  if (!state.started) {
+    if (rc != CURLE_OK) return StoreResult::CreateFailed;
+    // Accepted without asking for data: still open the local file, so that
+    // an empty file is announced like any other.
+    return openLocal() ? StoreResult::Sent : StoreResult::LocalOpenFailed;
+  }
+  return rc == CURLE_OK ? StoreResult::Sent : StoreResult::WriteFailed;
+}
+
+void CurlFtpSession::close() {
+  if (curl_ != nullptr) curl_easy_cleanup(Handle(curl_));  // sends QUIT on the open connection
+  curl_ = nullptr;
+}
+
+}  // namespace kestrova::publish

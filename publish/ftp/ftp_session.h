@@ -1,0 +1,43 @@
+// One FTP login as the upload sees it: connect and log in, change and create
+// directories, store a file block by block. The program uses CurlFtpSession;
+// tests of the upload's order of steps use a fake.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace kestrova::publish {
+
+class FtpSession {
+ public:
+  enum class StoreResult {
+    Sent,             // every block went out and the server took the file
+    WriteFailed,      // the remote file was created, but a write or the end of the transfer failed
+    CreateFailed,     // the server did not create the remote file
+    LocalOpenFailed,  // the remote file was created, then openLocal() said no
+  };
+
+  // Called once the remote file exists; false: the local file cannot be read.
+  using OpenLocal = std::function<bool()>;
+  // Fills up to `capacity` bytes; returns the count, 0 at the end, -1 on a read error.
+  using ReadBlock = std::function<std::int64_t(char* buffer, std::int64_t capacity)>;
+
+  virtual ~FtpSession() = default;
+
+  // Makes the client ready; false: no network access at all.
+  virtual bool open() = 0;
+  // Connects to `host` and logs in (passive mode, binary transfers).
+  virtual bool login(const QString& host, const QString& user, const QString& password) = 0;
+  // A relative `directory` is taken from the current directory.
+  virtual bool changeDirectory(const QString& directory) = 0;
+  virtual bool createDirectory(const QString& directory) = 0;
+  // Creates `remoteName` in the current directory and sends what readBlock gives.
+  virtual StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal,
+                                const ReadBlock& readBlock) = 0;
+  // Ends the login and releases the connection; safe to call more than once.
+  virtual void close() = 0;
+};
+
+}  // namespace kestrova::publish

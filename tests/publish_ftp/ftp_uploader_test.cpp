@@ -1,0 +1,263 @@
+// The order of steps of one FTP run, against a scripted session.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <set>
+#include <vector>
+
+#include "ftp_uploader.h"
+#include "language.h"
+
+namespace kestrova::publish {
+namespace {
+
+class ScriptedSession : public FtpSession {
+ public:
+  bool openOk = true, loginOk = true, mkdOk = true;
+  std::set<QString> missingDirs;      // changeDirectory fails for these
+  std::set<QString> uncreatable;      // storeFile: CreateFailed
+  std::set<QString> unreadable;       // storeFile: LocalOpenFailed (as the client reports it)
+  int failWriteAtBlock = -1;          // storeFile: WriteFailed at this block
+  QStringList log;
+  std::vector<std::int64_t> reads;    // every readBlock result, in order
+  QByteArray received;                // what all stores read
+
+  bool open() override { log << "open"; return openOk; }
+  bool login(const QString& h, const QString& u, const QString& p) override {
+    log << QString("login [%1] [%2] [%3]").arg(h, u, p);
+    return loginOk;
+  }
+  bool changeDirectory(const QString& d) override {
+    log << "cwd " + d;
+    return !missingDirs.contains(d);
+  }
+  bool createDirectory(const QString& d) override {
+    log << "mkd " + d;
+    if (mkdOk) missingDirs.erase(d);
+    return mkdOk;
+  }
+  StoreResult storeFile(const QString& name, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+    log << "store " + name;
+    if (uncreatable.contains(name)) return StoreResult::CreateFailed;
+    if (unreadable.contains(name)) return StoreResult::LocalOpenFailed;
+    if (!openLocal()) return StoreResult::LocalOpenFailed;
+    char buffer[65536];  // more than a block: the run must keep to 8192
+    for (int block = 0;; ++block) {
+      const std::int64_t n = readBlock(buffer, sizeof buffer);
+      reads.push_back(n);
+      if (n <= 0) return StoreResult::Sent;
+      if (block == failWriteAtBlock) return StoreResult::WriteFailed;
+      received.append(buffer, n);
+    }
+  }
+  void close() override { log << "close"; }
+};
+
+class FtpRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    language::SetCurrentLanguage("English");
+    settings.host = "ftp.example.org";
+    settings.user = "station";
+    settings.password = "secret";
+    const char* names[] = {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"};
+    for (int i = 0; i < 4; ++i) settings.pictures[i] = {false, names[i], dir.filePath(names[i])};
+  }
+  void TearDown() override { language::SetCurrentLanguage("English"); }
+
+  void WriteLocal(int slot, qsizetype size) {
+    QFile f(settings.pictures[slot].localPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = char((i * 7 + slot) & 0xff);
+    f.write(bytes);
+  }
+  void Check(int slot, qsizetype size) {
+    settings.pictures[slot].checked = true;
+    WriteLocal(slot, size);
+  }
+  FtpRunResult Run() {
+    hooks.showStatus = [this](const QString& s) { statuses << s; };
+    hooks.processEvents = [this] { ++eventsRuns; };
+    return RunFtpTransfer(settings, session, hooks);
+  }
+
+  QTemporaryDir dir;
+  FtpRunSettings settings;
+  ScriptedSession session;
+  FtpRunHooks hooks;
+  QStringList statuses;
+  int eventsRuns = 0;
+};
+
+TEST_F(FtpRun, NothingHappensWithoutAPictureOrWithAnEmptyField) {
+  EXPECT_EQ(Run(), FtpRunResult::NotStarted) << "upload with no box checked";
+  EXPECT_TRUE(session.log.isEmpty());
+
+  Check(0, 10);
+  for (QString FtpRunSettings::*field : {&FtpRunSettings::host, &FtpRunSettings::user, &FtpRunSettings::password}) {
+    for (bool test : {false, true}) {
+      FtpRunSettings saved = settings;
+      settings.*field = QString();
+      settings.testOnly = test;
+      EXPECT_EQ(Run(), FtpRunResult::NotStarted);
+      settings = saved;
+    }
+  }
+  EXPECT_TRUE(session.log.isEmpty());
+  EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(FtpRun, LoginUsesTrimmedFieldsAndABlankPasswordGoesOutEmpty) {
+  settings.testOnly = true;
+  settings.host = "  ftp.example.org ";
+  settings.user = " station\t";
+  settings.password = "   ";
+  EXPECT_EQ(Run(), FtpRunResult::TestPassed);
+  EXPECT_EQ(session.log, (QStringList{"open", "login [ftp.example.org] [station] []", "cwd /", "close"}));
+  EXPECT_EQ(statuses, QStringList{"Internet connection OK"});
+}
+
+TEST_F(FtpRun, ConnectionFailures) {
+  struct Case {
+    const char* name;
+    bool openOk, loginOk;
+    FtpRunResult result;
+    QStringList log;
+    QString status;
+  } cases[] = {
+      {"no client", false, true, FtpRunResult::NoInternet, {"open"}, "Can not connect to the internet"},
+      {"login refused", true, false, FtpRunResult::NoAccess,
+       {"open", "login [ftp.example.org] [station] [secret]", "close"}, "No FTP access"},
+  };
+  Check(0, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session = ScriptedSession{};
+    session.openOk = c.openOk;
+    session.loginOk = c.loginOk;
+    statuses.clear();
+    EXPECT_EQ(Run(), c.result);
+    EXPECT_EQ(session.log, c.log);
+    EXPECT_EQ(statuses, QStringList{c.status});
+  }
+}
+
+TEST_F(FtpRun, ServerDirectory) {
+  struct Case {
+    const char* name;
+    QString typed;
+    std::set<QString> missing;
+    bool mkdOk;
+    FtpRunResult result;
+    QStringList dirSteps;  // log between login and the end
+    QString lastStatus;
+  } cases[] = {
+      {"empty: the root", "  ", {}, true, FtpRunResult::TestPassed, {"cwd /"}, "Internet connection OK"},
+      {"existing, trimmed", " www/pics ", {}, true, FtpRunResult::TestPassed, {"cwd /", "cwd www/pics"},
+       "Internet connection OK"},
+      {"created, then entered", "pics", {"pics"}, true, FtpRunResult::TestPassed,
+       {"cwd /", "cwd pics", "mkd pics", "cwd pics"}, "Internet connection OK"},
+      {"neither entered nor created", "pics", {"pics"}, false, FtpRunResult::ChangeDirFailed,
+       {"cwd /", "cwd pics", "mkd pics"}, "ChangeDir failed"},
+  };
+  settings.testOnly = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session = ScriptedSession{};
+    session.missingDirs = c.missing;
+    session.mkdOk = c.mkdOk;
+    statuses.clear();
+    settings.directory = c.typed;
+    EXPECT_EQ(Run(), c.result);
+    EXPECT_EQ(session.log.mid(2), c.dirSteps + QStringList{"close"});
+    EXPECT_EQ(statuses.back(), c.lastStatus);
+  }
+}
+
+TEST_F(FtpRun, SendsCheckedExistingSlotsInOrderInBlocksOf8192) {
+  Check(0, 8192);   // one full block, then the empty read that ends it
+  Check(1, 0);      // an empty file is still created
+  WriteLocal(2, 5);  // written but not checked
+  Check(3, 20000);
+  EXPECT_EQ(Run(), FtpRunResult::Finished);
+  EXPECT_EQ(session.log.mid(3),
+            (QStringList{"store Pressure.png", "store Temperature.png", "store Thermometer.png", "close"}));
+  EXPECT_EQ(session.reads, (std::vector<std::int64_t>{8192, 0, 0, 8192, 8192, 3616, 0}));
+  EXPECT_EQ(eventsRuns, 7) << "pending events run before every read";
+  EXPECT_EQ(statuses, (QStringList{"Internet connection OK", "Uploading file Pressure.png",
+                                   "Uploading file Temperature.png", "Uploading file Thermometer.png",
+                                   "Closed Internet connection"}));
+  QFile last(settings.pictures[3].localPath);
+  ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+  QFile first(settings.pictures[0].localPath);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_EQ(session.received, first.readAll() + last.readAll());
+}
+
+TEST_F(FtpRun, MissingLocalFileAndFailedWriteEndOnlyTheirSlot) {
+  settings.pictures[0].checked = true;  // checked, but no local file
+  Check(1, 20000);
+  Check(2, 10);
+  session.failWriteAtBlock = 1;  // the second block of the temperature graph
+  EXPECT_EQ(Run(), FtpRunResult::Finished);
+  EXPECT_EQ(session.log.mid(3), (QStringList{"store Temperature.png", "store Barometer.png", "close"}));
+  EXPECT_EQ(statuses, (QStringList{"Internet connection OK", "Uploading file Temperature.png",
+                                   "Uploading file Barometer.png", "Closed Internet connection"}));
+}
+
+TEST_F(FtpRun, RemoteFileNotCreatedEndsTheRunWithTheSlotsWording) {
+  struct Case {
+    const char* language;
+    int failingSlot;
+    QString status;
+  } cases[] = {
+      {"English", 0, "Can not create FTP file"},
+      {"English", 2, "Can not create FTP file"},
+      {"Nederlands", 0, "Kan FTP file niet aanmaken"},
+      {"Nederlands", 1, "Kan FTP bestand niet aanmaken"},
+      {"Nederlands", 3, "Kan FTP bestand niet aanmaken"},
+  };
+  for (int slot = 0; slot < 4; ++slot) Check(slot, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.language << " slot " << c.failingSlot + 1);
+    language::SetCurrentLanguage(c.language);
+    session = ScriptedSession{};
+    session.uncreatable = {settings.pictures[c.failingSlot].remoteName};
+    statuses.clear();
+    EXPECT_EQ(Run(), FtpRunResult::CreateFailed);
+    EXPECT_EQ(session.log.filter("store ").size(), c.failingSlot + 1) << "later pictures are not sent";
+    EXPECT_EQ(session.log.back(), "close");
+    EXPECT_EQ(statuses.back(), c.status);
+    EXPECT_EQ(statuses.size(), c.failingSlot + 2);
+  }
+}
+
+TEST_F(FtpRun, LocalFileThatCannotBeOpenedEndsTheRun) {
+  for (int slot = 0; slot < 4; ++slot) Check(slot, 100);
+  session.unreadable = {"Temperature.png"};
+  EXPECT_EQ(Run(), FtpRunResult::LocalOpenFailed);
+  EXPECT_EQ(session.log.mid(3), (QStringList{"store Pressure.png", "store Temperature.png", "close"}));
+  EXPECT_EQ(statuses.back(), "Can not open local file");
+}
+
+TEST_F(FtpRun, DutchStatusTexts) {
+  language::SetCurrentLanguage("Nederlands");
+  for (int slot = 0; slot < 4; ++slot) Check(slot, 1);
+  EXPECT_EQ(Run(), FtpRunResult::Finished);
+  EXPECT_EQ(statuses, (QStringList{"Internet verbinding OK", "Uploaden bestand Pressure.png",
+                                   "Uploaden bestand Temperature.png", "Uploaden bestand Barometer.png",
+                                   "Uploaden bestand Thermometer.png", "Internet verbinding gesloten"}));
+  session = ScriptedSession{};
+  session.loginOk = false;
+  statuses.clear();
+  Run();
+  EXPECT_EQ(statuses, QStringList{"Geen FTP toegang"});
+}
+
+}  // namespace
+}  // namespace kestrova::publish
