@@ -12,6 +12,13 @@ ProgramWindows::ProgramWindows()
       wunder(&form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder);
   settings::BindSettingsFile(form1, form2, form4, wunder);
+  // The FTP step of the tick sends the pictures it has just written; the
+  // Test button pauses the measurement timer while it runs.
+  form1.UploadFiles = [this](const QString& pressureGraph, const QString& temperatureGraph,
+                             const QString& barometer, const QString& thermometer) {
+    form2.FtpTransfer(pressureGraph, temperatureGraph, barometer, thermometer, false);
+  };
+  form2.setMeasurementTimer(form1.Timer1);
 }
 
 }  // namespace kestrova::station
