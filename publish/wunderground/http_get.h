@@ -15,7 +15,8 @@ struct HttpGetOptions {
 
 // Sends a GET for `url` (already encoded; http or https only) and returns
 // the first `replyLimit` bytes of the reply body, whatever the status code.
-// No redirect is followed. The proxy comes from the usual environment
+// A redirect is followed only onto https, at most three times; a redirect
+// to anything else ends the request with an empty reply. The proxy comes from the usual environment
 // variables (http_proxy, https_proxy, no_proxy). Returns what arrived before
 // a failure or time-out, so an unreachable server gives an empty reply.
 // Nothing is logged: the URL may carry a password.

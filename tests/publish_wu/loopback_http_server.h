@@ -1,6 +1,7 @@
 // A real HTTP server on 127.0.0.1 for the upload tests: a small python3
 // http.server that prints every request's path and user agent and answers
-// with a chosen status and body, or accepts and never answers.
+// with a chosen status and body (a 3xx status points to /elsewhere on
+// the same server), or accepts and never answers.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(3600)
             return
         self.send_response(status)
+        if 300 <= status < 400:
+            self.send_header("Location", "http://127.0.0.1:%d/elsewhere" % self.server.server_address[1])
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -70,6 +73,13 @@ class LoopbackHttpServer {
     const QByteArray agent = ReadLine();
     if (agent.startsWith("AGENT ")) seen.agent = agent.mid(6);
     return seen;
+  }
+
+  // Whatever the server printed beyond the requests read so far. Call it
+  // after the client has its reply: the server prints before it answers.
+  QByteArray Unread() {
+    process_.waitForReadyRead(200);
+    return process_.readAll();
   }
 
  private:

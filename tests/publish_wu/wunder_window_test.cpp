@@ -157,6 +157,7 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
       {"refusal shown unchanged", 401, "ERROR: bad password\n", "ERROR: bad password"},
       {"empty reply empties the memo", 200, "", ""},
       {"long reply cut at 1024 bytes", 200, QByteArray(3000, 'x'), QString(1024, u'x')},
+      {"redirect to plain http refused", 302, "moved\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +168,8 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
     Fill("KS1", "pw", "29.925", "70.47");
     w_.SendObservation();
     EXPECT_EQ(w_.Memo1->toPlainText(), c.memo);
-    EXPECT_FALSE(server.NextRequest().path.isEmpty());
+    EXPECT_TRUE(server.NextRequest().path.startsWith(kPath));
+    EXPECT_EQ(server.Unread(), QByteArray());  // one request, no retry, no redirect followed
   }
 }
 
