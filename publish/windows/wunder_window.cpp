@@ -1,9 +1,15 @@
 #include "window_parts.h"
 #include "wunder_window.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "folders.h"
 #include "number_format.h"
 #include "window_texts.h"
 
@@ -15,15 +21,30 @@ QLabel* SunkenPanel(QWidget* parent, const char* name) {
   p->setMinimumWidth(120);
   return p;
 }
+
+
+// Rounds to `significant` digits first and then the result to `decimals`,
+// so 30.5884583 with (6, 3) goes 30.5885, then 30.589.
+QString SignificantThenFixed(double value, int significant, int decimals) {
+  if (!std::isfinite(value)) return platform::FormatFixed(value, significant, decimals);
+  const double rounded = platform::FormatFixed(value, significant, 30).toDouble();
+  return platform::FormatFixed(rounded, significant, decimals);
+}
+
+// Removes blanks and control characters (everything up to U+0020) from
+// both ends.
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text.at(first).unicode() <= 0x20) ++first;
+  while (last > first && text.at(last - 1).unicode() <= 0x20) --last;
+  return text.mid(first, last - first);
+}
 }  // namespace
 
-QString HpaToInchesText(double hpa) {
-  return platform::FormatFixed(hpa * 0.029534091313264402, 6, 3, ".");
-}
+QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534091313264402, 6, 3); }
 
-QString CelsiusToFahrenheitText(double celsius) {
-  return platform::FormatFixed(celsius * 1.8 + 32, 4, 2, ".");
-}
+QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
 
 TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
   setObjectName("TfWunder");
@@ -67,6 +88,81 @@ TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
 
   language::ApplyBuiltInWindowTexts(this, u"TfWunder");
   ComboBox1->setCurrentIndex(0);
+
+  HotLabel1->setText(QString::fromLatin1(kWundergroundHomePage));
+  HotLabel1->setTextFormat(Qt::PlainText);
+  HotLabel1->setCursor(Qt::PointingHandCursor);
+  HotLabel1->setAttribute(Qt::WA_Hover);
+  SetHotLabelHot(false);
+  HotLabel1->installEventFilter(this);
+  Edit1->installEventFilter(this);
+}
+
+void TfWunder::SetHotLabelHot(bool hot) {
+  QPalette palette = HotLabel1->palette();
+  palette.setColor(QPalette::WindowText, hot ? QColor(Qt::red) : QColor(0, 0, 128));  // navy
+  HotLabel1->setPalette(palette);
+  QFont font = HotLabel1->font();
+  font.setUnderline(hot);
+  HotLabel1->setFont(font);
+}
+
+void TfWunder::HotLabel1Click() { platform::OpenUrl(QUrl(QString::fromLatin1(kWundergroundHomePage))); }
+
+void TfWunder::Edit1KeyPress(QChar& key) {
+  if (key >= u'a' && key <= u'z') key = QChar(key.unicode() - u'a' + u'A');
+}
+
+bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == HotLabel1) {
+    switch (event->type()) {
+      case QEvent::Enter:
+        SetHotLabelHot(true);
+        break;
+      case QEvent::Leave:
+        SetHotLabelHot(false);
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            HotLabel1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+          HotLabel1Click();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    // Only typed characters pass here; pasted text arrives another way and
+    // keeps its case. Shortcuts (Ctrl, Alt, Meta) are left alone.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto shortcut = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!key->text().isEmpty() && !(key->modifiers() & shortcut)) {
+      QString text = key->text();
+      for (QChar& c : text) Edit1KeyPress(c);
+      if (text != key->text()) {
+        QKeyEvent upper(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
+                        static_cast<ushort>(key->count()));
+        QCoreApplication::sendEvent(Edit1, &upper);
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfWunder::SendObservation() {
+  const QString stationId = TrimBlanks(Edit1->text());
+  if (stationId.isEmpty()) return;
+  const QString password = TrimBlanks(Edit2->text());
+  if (password.isEmpty()) return;
+  const QString baromin = Panel1->text();
+  if (baromin.isEmpty()) return;
+  const QString tempf = Panel2->text();
+  if (tempf.isEmpty()) return;
+  QString reply = WundergroundGet(stationId, password, UtcTimestamp(), baromin, tempf);
+  if (reply.endsWith(u'\n')) reply.chop(1);
+  Memo1->setPlainText(reply);
 }
 
 }  // namespace kestrova::publish

@@ -1,6 +1,6 @@
 // The Weather Underground window: station ID, password, the last values the
-// next upload sends, the last reply and the upload interval. The upload
-// itself is not part of this window yet.
+// next upload sends, the last reply and the upload interval; and the upload
+// of one report from what the window holds.
 #pragma once
 
 #include <QComboBox>
@@ -10,11 +10,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "wunderground.h"
+
 namespace kestrova::publish {
 
-// Pressure in inches of mercury, "29.925"; always a point.
+// Pressure in inches of mercury, "29.925"; always a point. The product
+// hPa x 0.029534091313264402 is rounded first to 6 significant digits, then
+// that to 3 decimals (halves away from zero): 1035.7 hPa gives 30.589.
 QString HpaToInchesText(double hpa);
-// Temperature in °F, "70.47"; always a point.
+// Temperature in °F, "70.47"; always a point. °C x 1.8 + 32, rounded first to
+// 4 significant digits, then to 2 decimals: 37.8 °C gives 100.00.
 QString CelsiusToFahrenheitText(double celsius);
 
 class TfWunder : public QDialog {
@@ -38,8 +43,23 @@ class TfWunder : public QDialog {
   QLabel* Label6;
   QComboBox* ComboBox1;  // upload interval
 
-  // Sends the last values; uploads arrive with their own issue.
-  void SendObservation() {}
+  // Sends the station ID, password, UTC time and the two panel texts as one
+  // report and shows the reply in Memo1 (one trailing line feed removed; an
+  // empty reply empties it). Sends nothing, and leaves Memo1 alone, while the
+  // trimmed ID or password or either panel is empty. Runs synchronously and
+  // returns within the request's time-outs.
+  void SendObservation();
+
+  // Typed letters a-z become A-Z in the station ID.
+  void Edit1KeyPress(QChar& key);
+  // Opens the service's home page in the desktop's browser.
+  void HotLabel1Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetHotLabelHot(bool hot);
 };
 
 }  // namespace kestrova::publish

@@ -1,0 +1,65 @@
+#include "http_get.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace kestrova::publish {
+namespace {
+
+struct ReplySink {
+  QByteArray data;
+  qsizetype limit = 0;
+};
+
+// Keeps the body up to the limit; asking libcurl to stop once it is full.
+size_t WriteReply(char* bytes, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<ReplySink*>(user);
+  const size_t total = size * count;
+  const auto room = static_cast<size_t>(std::max<qsizetype>(0, sink->limit - sink->data.size()));
+  const size_t taken = std::min(total, room);
+  sink->data.append(bytes, static_cast<qsizetype>(taken));
+  return taken == total ? total : 0;  // 0 ends the transfer: the rest is not wanted
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+QByteArray HttpGet(const QByteArray& url, const HttpGetOptions& options) {
+  InitCurlOnce();
+  ReplySink sink;
+  sink.limit = std::max<qsizetype>(0, options.replyLimit);
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return {};
+  const QByteArray address = url;  // NUL-terminated copy kept alive for the call
+  const QByteArray agent = options.userAgent;
+  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  // A redirect is followed only onto https (a service moving to TLS), a few
+  // times at most; never to plain http or any other protocol.
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+#endif
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
+  if (!agent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, options.totalTimeoutMs)));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_perform(curl);  // a failure leaves whatever arrived before it
+  curl_easy_cleanup(curl);
+  return sink.data;
+}
+
+}  // namespace kestrova::publish

@@ -1,0 +1,94 @@
+#include "wunderground.h"
+
+#include <QHostAddress>
+#include <QUrl>
+
+#include "clock.h"
+#include "http_get.h"
+
+namespace kestrova::publish {
+namespace {
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kTotalTimeoutMs = 20000;
+
+struct Timeouts {
+  int connectMs = kConnectTimeoutMs;
+  int totalMs = kTotalTimeoutMs;
+};
+
+Timeouts& CurrentTimeouts() {
+  static Timeouts timeouts;
+  return timeouts;
+}
+
+QByteArray FormValue(const QString& value) {
+  return QUrl::toPercentEncoding(value).replace("%20", "+");
+}
+
+QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+bool IsLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+}  // namespace
+
+QString UtcTimestamp() {
+  const QDateTime utc = platform::Now().toUTC();
+  const QDate d = utc.date();
+  const QTime t = utc.time();
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(d.year())
+      .arg(TwoDigits(d.month()), TwoDigits(d.day()))
+      .arg(t.hour())
+      .arg(TwoDigits(t.minute()), TwoDigits(t.second()));
+}
+
+QByteArray WundergroundUploadAddress() {
+  const QString text = qEnvironmentVariable(kWundergroundAddressVariable);
+  if (!text.isEmpty()) {
+    const QUrl url(text, QUrl::StrictMode);
+    const bool bare = url.path().isEmpty() || url.path() == QLatin1String("/");
+    if (url.isValid() && url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host()) &&
+        url.userInfo().isEmpty() && bare && !url.hasQuery() && !url.hasFragment()) {
+      return url.adjusted(QUrl::RemovePath).toEncoded();
+    }
+  }
+  return QByteArray(kWundergroundUploadAddress);
+}
+
+QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, const QString& password,
+                           const QString& dateUtc, const QString& baromin, const QString& tempf) {
+  QByteArray url = address;
+  url += kWundergroundUploadPath;
+  url += "?ID=" + FormValue(stationId);
+  url += "&PASSWORD=" + FormValue(password);
+  url += "&dateutc=" + FormValue(dateUtc);
+  url += "&baromin=" + FormValue(baromin);
+  url += "&tempf=" + FormValue(tempf);
+  url += "&softwaretype=" + FormValue(QString::fromLatin1(kWundergroundSoftware));
+  url += "&action=updateraw";
+  return url;
+}
+
+QString WundergroundGet(const QString& stationId, const QString& password, const QString& dateUtc,
+                        const QString& baromin, const QString& tempf) {
+  HttpGetOptions options;
+  options.userAgent = kWundergroundSoftware;
+  options.connectTimeoutMs = CurrentTimeouts().connectMs;
+  options.totalTimeoutMs = CurrentTimeouts().totalMs;
+  options.replyLimit = kWundergroundReplyLimit;
+  const QByteArray url =
+      WundergroundUrl(WundergroundUploadAddress(), stationId, password, dateUtc, baromin, tempf);
+  return QString::fromUtf8(HttpGet(url, options));
+}
+
+void SetWundergroundTimeouts(int connectMs, int totalMs) {
+  CurrentTimeouts().connectMs = connectMs > 0 ? connectMs : kConnectTimeoutMs;
+  CurrentTimeouts().totalMs = totalMs > 0 ? totalMs : kTotalTimeoutMs;
+}
+
+}  // namespace kestrova::publish

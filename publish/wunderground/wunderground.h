@@ -1,0 +1,54 @@
+// The Weather Underground personal-weather-station upload: the time stamp,
+// the request address and the request itself.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrova::publish {
+
+// Where reports go: scheme and host of the upload service, and its path.
+inline constexpr char kWundergroundUploadAddress[] = "http://weatherstation.wunderground.com";
+inline constexpr char kWundergroundUploadPath[] = "/weatherstation/updateweatherstation.php";
+// The page HotLabel1 shows and opens.
+inline constexpr char kWundergroundHomePage[] = "https://www.wunderground.com/";
+// The name the service sees as the sending software and user agent.
+inline constexpr char kWundergroundSoftware[] = "Vintaro";
+// Bytes of the service's reply that are kept.
+inline constexpr qsizetype kWundergroundReplyLimit = 1024;
+
+// Points the upload at a local test server instead of the service, for
+// example "http://127.0.0.1:8080". Only plain http on a loopback address is
+// taken (127.0.0.0/8, ::1, localhost), so the variable cannot send the
+// station password anywhere else.
+inline constexpr char kWundergroundAddressVariable[] = "KESTROVA_WUNDERGROUND_URL";
+
+// The current UTC date and time as the service wants it:
+// "2013-03-07 9:05:02" (hour without a leading zero, the rest two digits).
+// Read from platform::Now(), so tests can set the clock.
+QString UtcTimestamp();
+
+// Scheme and host (and port) the next upload goes to: the test override when
+// it names a loopback http address, else kWundergroundUploadAddress.
+QByteArray WundergroundUploadAddress();
+
+// The full request URL: `address`, the upload path and the query
+// ID, PASSWORD, dateutc, baromin, tempf, softwaretype=Vintaro, action=updateraw
+// in that order. Every value is form-encoded (UTF-8, blanks as "+", every
+// byte outside A-Z a-z 0-9 - . _ ~ as %XX), so no value can add, end or
+// change a field.
+QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, const QString& password,
+                           const QString& dateUtc, const QString& baromin, const QString& tempf);
+
+// Sends one report and returns the reply text (at most the first 1024 bytes
+// of the body, possibly empty). No status code is examined. A server that
+// cannot be reached, or does not answer within the time-outs (10 s to
+// connect, 20 s in all), gives an empty reply.
+QString WundergroundGet(const QString& stationId, const QString& password, const QString& dateUtc,
+                        const QString& baromin, const QString& tempf);
+
+// Time-outs of WundergroundGet in milliseconds; tests shorten them. Values
+// of 0 or less restore the defaults.
+void SetWundergroundTimeouts(int connectMs, int totalMs);
+
+}  // namespace kestrova::publish

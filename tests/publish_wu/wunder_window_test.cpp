@@ -1,0 +1,201 @@
+// The Weather Underground window: typing the station ID, the home page link,
+// and SendObservation against a real HTTP server on loopback.
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "clock.h"
+#include "env_guard.h"
+#include "loopback_http_server.h"
+#include "wunder_window.h"
+#include "wunderground.h"
+
+namespace kestrova::publish {
+namespace {
+
+using kestrova::testing::LoopbackHttpServer;
+
+constexpr char kPath[] = "/weatherstation/updateweatherstation.php";
+
+// Catches the URLs the window asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls.append(url); }
+};
+
+TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
+  TfWunder w;
+  w.Edit1->setFocus();
+  QTest::keyClicks(w.Edit1, "ks-ut1 z");
+  EXPECT_EQ(w.Edit1->text(), "KS-UT1 Z");
+  QTest::keyClick(w.Edit1, Qt::Key_A, Qt::ControlModifier);  // select all, not "A"
+  QTest::sendKeyEvent(QTest::Click, w.Edit1, Qt::Key_unknown, QString::fromUtf8("\u00e4"), Qt::NoModifier);
+  QTest::keyClicks(w.Edit1, "b");  // only a-z change
+  EXPECT_EQ(w.Edit1->text(), QString::fromUtf8("\u00e4B"));
+  w.Edit1->clear();
+  w.Edit1->insert("pasted");
+  EXPECT_EQ(w.Edit1->text(), "pasted");
+}
+
+TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
+  TfWunder w;
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  EXPECT_EQ(w.HotLabel1->text(), QString::fromLatin1(kWundergroundHomePage));
+  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(w.HotLabel1->font().underline());
+
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(w.HotLabel1, &enter);
+  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(w.HotLabel1->font().underline());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(w.HotLabel1, &leave);
+  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(w.HotLabel1->font().underline());
+
+  QTest::mouseClick(w.HotLabel1, Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("https");
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls.front(), QUrl(kWundergroundHomePage));
+}
+
+// The window with a recording server on loopback, a fixed clock and short
+// time-outs.
+class SendObservationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.Set("no_proxy", "*");
+    env_.Unset("http_proxy");
+    env_.Unset("all_proxy");
+    env_.Unset("ALL_PROXY");
+    const QDateTime now(QDate(2013, 3, 7), QTime(9, 5, 2), Qt::UTC);
+    platform::SetClock([now] { return now; });
+    SetWundergroundTimeouts(2000, 2000);
+  }
+  void TearDown() override {
+    platform::SetClock({});
+    SetWundergroundTimeouts(0, 0);
+  }
+
+  void StartServer(int status, const QByteArray& body, bool silent = false) {
+    ASSERT_TRUE(server_.Start(status, body, silent)) << "python3 http.server did not start";
+    env_.Set(kWundergroundAddressVariable, server_.Address());
+  }
+
+  void Fill(const QString& id, const QString& password, const QString& baromin, const QString& tempf) {
+    w_.Edit1->setText(id);
+    w_.Edit2->setText(password);
+    w_.Panel1->setText(baromin);
+    w_.Panel2->setText(tempf);
+  }
+
+  EnvGuard env_;
+  LoopbackHttpServer server_;
+  TfWunder w_;
+};
+
+TEST_F(SendObservationTest, SendsTheExactRequestAndShowsTheReply) {
+  StartServer(200, "success\n");
+  Fill("  iutrecht12 \t", " p&ss=w#rd ", HpaToInchesText(1013.25), CelsiusToFahrenheitText(21.37));
+  w_.SendObservation();
+  const auto seen = server_.NextRequest();
+  EXPECT_EQ(seen.path, QByteArray(kPath) +
+                           "?ID=iutrecht12&PASSWORD=p%26ss%3Dw%23rd&dateutc=2013-03-07+9%3A05%3A02"
+                           "&baromin=29.925&tempf=70.47&softwaretype=Vintaro&action=updateraw");
+  EXPECT_EQ(seen.agent, "Vintaro");
+  EXPECT_EQ(w_.Memo1->toPlainText(), "success");
+}
+
+TEST_F(SendObservationTest, MissingFieldsSendNothingAndKeepTheMemo) {
+  StartServer(200, "success\n");
+  struct Case {
+    const char* name;
+    QString id, password, baromin, tempf;
+  } cases[] = {
+      {"no station ID", "", "pw", "29.925", "70.47"},
+      {"station ID of blanks and control characters", " \t\x01 ", "pw", "29.925", "70.47"},
+      {"no password", "KS1", "", "29.925", "70.47"},
+      {"password of blanks", "KS1", "   ", "29.925", "70.47"},
+      {"nothing measured yet", "KS1", "pw", "", ""},
+      {"no pressure", "KS1", "pw", "", "70.47"},
+      {"no temperature", "KS1", "pw", "29.925", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w_.Memo1->setPlainText("earlier reply");
+    Fill(c.id, c.password, c.baromin, c.tempf);
+    w_.SendObservation();
+    EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply");
+  }
+  // The first request the server saw is this one: none of the above went out.
+  Fill("KS2", "pw", "29.925", "70.47");
+  w_.SendObservation();
+  EXPECT_EQ(server_.NextRequest().path, QByteArray(kPath) +
+                                            "?ID=KS2&PASSWORD=pw&dateutc=2013-03-07+9%3A05%3A02"
+                                            "&baromin=29.925&tempf=70.47&softwaretype=Vintaro&action=updateraw");
+}
+
+TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
+  struct Case {
+    const char* name;
+    int status;
+    QByteArray body;
+    QString memo;
+  } cases[] = {
+      {"one trailing line feed removed", 200, "success\n", "success"},
+      // The memo holds the kept carriage return as a line break.
+      {"carriage return before it stays", 200, "success\r\n", "success\n"},
+      {"only one line feed removed", 200, "success\n\n", "success\n"},
+      {"refusal shown unchanged", 401, "ERROR: bad password\n", "ERROR: bad password"},
+      {"empty reply empties the memo", 200, "", ""},
+      {"long reply cut at 1024 bytes", 200, QByteArray(3000, 'x'), QString(1024, u'x')},
+      {"redirect to plain http refused", 302, "moved\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start(c.status, c.body));
+    env_.Set(kWundergroundAddressVariable, server.Address());
+    w_.Memo1->setPlainText("earlier reply");
+    Fill("KS1", "pw", "29.925", "70.47");
+    w_.SendObservation();
+    EXPECT_EQ(w_.Memo1->toPlainText(), c.memo);
+    EXPECT_TRUE(server.NextRequest().path.startsWith(kPath));
+    EXPECT_EQ(server.Unread(), QByteArray());  // one request, no retry, no redirect followed
+  }
+}
+
+TEST_F(SendObservationTest, ServerThatNeverAnswersGivesAnEmptyMemoAndReturns) {
+  StartServer(200, "", /*silent=*/true);
+  w_.Memo1->setPlainText("earlier reply");
+  Fill("KS1", "pw", "29.925", "70.47");
+  w_.SendObservation();  // returns at the total time-out
+  EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(server_.NextRequest().path.isEmpty());
+}
+
+TEST_F(SendObservationTest, NoServerGivesAnEmptyMemo) {
+  // A port that was free a moment ago: the connection is refused.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const QByteArray address = "http://127.0.0.1:" + QByteArray::number(probe.serverPort());
+  probe.close();
+  env_.Set(kWundergroundAddressVariable, address);
+  w_.Memo1->setPlainText("earlier reply");
+  Fill("KS1", "pw", "29.925", "70.47");
+  w_.SendObservation();
+  EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrova::publish
+
+#include "wunder_window_test.moc"
