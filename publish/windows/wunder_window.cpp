@@ -1,3 +1,4 @@
+#include "text_format.h"
 #include "window_parts.h"
 #include "wunder_window.h"
 
@@ -31,15 +32,6 @@ QString SignificantThenFixed(double value, int significant, int decimals) {
   return platform::FormatFixed(rounded, significant, decimals);
 }
 
-// Removes blanks and control characters (everything up to U+0020) from
-// both ends.
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text.at(first).unicode() <= 0x20) ++first;
-  while (last > first && text.at(last - 1).unicode() <= 0x20) --last;
-  return text.mid(first, last - first);
-}
 }  // namespace
 
 QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534091313264402, 6, 3); }
@@ -152,9 +144,9 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfWunder::SendObservation() {
-  const QString stationId = TrimBlanks(Edit1->text());
+  const QString stationId = platform::TrimBlanksAndControls(Edit1->text());
   if (stationId.isEmpty()) return;
-  const QString password = TrimBlanks(Edit2->text());
+  const QString password = platform::TrimBlanksAndControls(Edit2->text());
   if (password.isEmpty()) return;
   const QString baromin = Panel1->text();
   if (baromin.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "clock.h"
+#include "text_format.h"
 #include "dialogs.h"
 
 namespace kestrova::settings {
@@ -24,12 +25,6 @@ QSpinBox* MakeSpin(QWidget* parent, int min, int max, int value, bool typing) {
 
 }  // namespace
 
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype b = 0, e = text.size();
-  while (b < e && text[b].unicode() <= 32) ++b;
-  while (e > b && text[e - 1].unicode() <= 32) --e;
-  return text.mid(b, e - b);
-}
 
 TForm4::TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidget* parent)
     : QDialog(parent), pressure_(pressureGraph), temperature_(temperatureGraph) {
@@ -206,8 +201,7 @@ void TForm4::Edit1Change() { pressure_.setTitleLine(Edit1->text()); }
 void TForm4::Edit2Change() { temperature_.setTitleLine(Edit2->text()); }
 
 QString TForm4::FooterText(const QLineEdit* edit) const {
-  return TrimBlanksAndControls(edit->text()) + QLatin1Char(' ') +
-         QLocale::system().toString(platform::Today(), QLocale::ShortFormat);
+  return platform::DateLineText(edit->text(), platform::Today());
 }
 
 void TForm4::Edit3Change() { pressure_.setFooterLine(FooterText(Edit3)); }

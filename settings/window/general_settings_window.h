@@ -18,9 +18,6 @@
 
 namespace kestrova::settings {
 
-// Delphi-style Trim: blanks and control characters off both ends.
-QString TrimBlanksAndControls(const QString& text);
-
 class TForm4 : public QDialog {
   Q_OBJECT
  public:

@@ -1,3 +1,4 @@
+#include "text_format.h"
 #include "graph_setup.h"
 
 #include "instrument_texts.h"
@@ -50,23 +51,12 @@ bool ApplyAutomaticScale(StationChart& chart) {
     return chart.setVerticalMinimum(low) && chart.setVerticalMaximum(high);
 }
 
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
-    return text.mid(begin, end - begin);
-}
-
-QString DateLineText(const QString& dateText, QDate date, const QLocale& locale) {
-    return TrimBlanks(dateText) + QLatin1Char(' ') + locale.toString(date, QLocale::ShortFormat);
-}
 
 void PrepareGraph(StationChart& chart, const GraphLimits& limits, int defaultMinimum,
                   int defaultMaximum, QDate today, const QLocale& locale) {
     chart.undoZoom();
     chart.clear();
-    chart.setFooterText(DateLineText(limits.dateText, today, locale));
+    chart.setFooterText(platform::DateLineText(limits.dateText, today, locale));
     if (limits.minimum < limits.maximum)
         ApplyAxisRange(chart, limits.minimum, limits.maximum);
     else

@@ -43,14 +43,6 @@ bool ApplyFixedLimits(StationChart& chart, int bottom, int top);
 // lies beyond the current maximum. Returns false on an empty series.
 bool ApplyAutomaticScale(StationChart& chart);
 
-// Remove blanks and control characters at both ends.
-QString TrimBlanks(const QString& text);
-
-// The date line: the date text trimmed, one blank, the date in the locale's
-// short form ("Date: 06/03/2013").
-QString DateLineText(const QString& dateText, QDate date,
-                     const QLocale& locale = QLocale::system());
-
 // One graph's part of `PrepareGraphs`: remove all points, renew the date line
 // and apply the limits when bottom < top, otherwise the defaults.
 struct GraphLimits {
