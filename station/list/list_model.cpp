@@ -21,6 +21,14 @@ void MeasurementListModel::SetHeaderText(int column, const QString& text) {
   emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+bool MeasurementListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                         int role) {
+  if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole)) return false;
+  if (section < 0 || section >= kListColumnCount) return false;
+  SetHeaderText(section, value.toString());
+  return true;
+}
+
 QString MeasurementListModel::HeaderText(int column) const {
   return column >= 0 && column < kListColumnCount ? headers_[column] : QString();
 }

@@ -132,3 +132,32 @@ TEST_F(Calibration, HardwareInformation) {
 
 }  // namespace
 }  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+class Language : public StationWindowTest {};
+
+TEST_F(Language, SwitchingRelabelsTheWindows) {
+  AddSensor();
+  WriteSettings(QuickSettings());
+  Start();
+  auto header = [this](int column) {
+    return form1().StringGrid1->model()->headerData(column, Qt::Horizontal).toString();
+  };
+  EXPECT_EQ(header(1), "Date/Time");
+  form1().Nederlands1Click();
+  EXPECT_EQ(header(1), "Datum/Tijd");
+  EXPECT_EQ(form1().PageControl1->tabText(1), "Lijst");
+  EXPECT_EQ(form1().EraseList1->text(), "Lijst wissen");
+  EXPECT_EQ(windows_->form4.windowTitle(), "Meet gegevens");
+  EXPECT_EQ(windows_->form2.Edit2->text(), "Druk.png");
+  form1().Options1Click();
+  EXPECT_TRUE(form1().Nederlands1->isChecked());
+  form1().Engels1Click();
+  EXPECT_EQ(header(3), QString::fromUtf8("Temperature (\u00B0C.)"));
+  EXPECT_EQ(form1().PageControl1->tabText(1), "List");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
