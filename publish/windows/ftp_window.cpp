@@ -36,7 +36,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   Label3 = widgets::Named(new QLabel(panel), "Label3");
   edtFtpPassword = Edit(panel, "edtFtpPassword");
   edtFtpPassword->setEchoMode(QLineEdit::Password);
-  Button1 = widgets::Named(new QPushButton(panel), "Button1");
+  Button1 = widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
   Label4 = widgets::Named(new QLabel(panel), "Label4");
   Edit1 = Edit(panel, "Edit1");
   Label5 = widgets::Named(new QLabel(panel), "Label5");
