@@ -19,12 +19,7 @@ inline constexpr QRgb kLiquidCold = 0xFF0000FF;     // 0 degrees and below
 // Red when the temperature is above 0, blue otherwise (0.0 itself is blue).
 QRgb LiquidColorFor(double temperature);
 
-// A number in fixed notation with `decimals` decimals, first rounded to at most
-// `precision` significant digits, halves away from zero, the decimal point
-// given. A value with more whole digits than `precision` is written in
-// exponent form (d.ddE+ddd). A result that rounds to zero has no sign.
-QString FormatFixed(double value, int precision, int decimals, QChar decimalPoint);
-
+// The captions and value labels, rounded as every number the station shows.
 // "1013.3 hPa.": one decimal, at most five significant digits.
 QString PressureText(double hpa, const QLocale& locale = QLocale::system());
 // "21.5 °C.": one decimal, at most three significant digits.

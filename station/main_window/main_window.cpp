@@ -23,16 +23,17 @@
 #include "hid_unit.h"
 #include "instrument_layout.h"
 #include "instrument_picture.h"
+#include "instrument_texts.h"
 #include "language.h"
 #include "list_cells.h"
 #include "list_files.h"
 #include "list_model.h"
-#include "number_format.h"
 #include "offset_code.h"
 #include "station_chart.h"
 #include "thermometer_widget.h"
 #include "usb_watcher.h"
 #include "window_texts.h"
+#include "window_parts.h"
 #include "wunder_window.h"
 
 namespace kestrova::station {
@@ -42,11 +43,7 @@ using language::Tr;
 
 namespace {
 
-template <typename T>
-T* Named(T* object, const char* name) {
-  object->setObjectName(QLatin1String(name));
-  return object;
-}
+using widgets::Named;
 
 QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   auto* a = Named(new QAction(text, menu), name);
@@ -63,8 +60,6 @@ charts::Trend ChartTrend(Trend t) {
   return charts::Trend::Right;
 }
 
-constexpr QRgb kLiquidWarm = 0xFFFF0000;
-constexpr QRgb kLiquidCold = 0xFF0000FF;
 
 }  // namespace
 
@@ -406,13 +401,12 @@ void TForm1::SaveDay(const QDate& day) {
 void TForm1::ClearList() { EraseList1Click(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
-  const QString point = QLocale::system().decimalPoint();
   Pressure->setValue(pressure);
-  Pressure->setCaption(platform::FormatFixed(pressure, 5, 1, point) + " hPa.");
+  Pressure->setCaption(instruments::PressureText(pressure));
   Temperature->setValue(temperature);
-  Temperature->setCaption(platform::FormatFixed(temperature, 3, 1, point) + QString::fromUtf8(" \u00B0C."));
+  Temperature->setCaption(instruments::TemperatureText(temperature));
   Temperature1->setValue(temperature);
-  Temperature1->setLiquidColor(temperature > 0 ? kLiquidWarm : kLiquidCold);
+  Temperature1->setLiquidColor(instruments::LiquidColorFor(temperature));
 }
 
 void TForm1::ShowMeasurement(const Measurement& m) {

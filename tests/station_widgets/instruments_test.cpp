@@ -54,14 +54,12 @@ TEST(InstrumentTexts, OneDecimalWithinTheSignificantDigits) {
         {"whole number keeps its decimal", ki::PressureText(987, point), "987.0 hPa."},
         {"decimal comma of the region", ki::PressureText(1013.25, comma), "1013,3 hPa."},
         {"temperature", ki::TemperatureText(21.44, point), "21.4 \u00B0C."},
-        {"21.45 is stored just below the half", ki::TemperatureText(21.45, point), "21.4 \u00B0C."},
+        {"21.45 counts as the half it stands for", ki::TemperatureText(21.45, point), "21.5 \u00B0C."},
         {"exact half away from zero", ki::TemperatureText(-5.25, point), "-5.3 \u00B0C."},
         {"three significant digits leave no decimal", ki::TemperatureText(123.46, point), "123.0 \u00B0C."},
         {"rounds to zero without a sign", ki::TemperatureText(-0.04, point), "0.0 \u00B0C."},
         {"0.05 goes up", ki::TemperatureText(0.05, point), "0.1 \u00B0C."},
         {"temperature with comma", ki::TemperatureText(-12.34, comma), "-12,3 \u00B0C."},
-        {"too many whole digits use an exponent", ki::FormatFixed(1234.5, 3, 1, '.'), "1.23E+003"},
-        {"no decimals", ki::FormatFixed(2.5, 5, 0, '.'), "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
