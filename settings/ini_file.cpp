@@ -1,10 +1,11 @@
 #include "ini_file.h"
 
+#include "atomic_file_writer.h"
+
 #include "cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <utility>
@@ -190,30 +191,11 @@ bool IniFile::Save() {
     error_ = QStringLiteral("the file is read-only");
     return false;
   }
-  QSaveFile file(path_);
-  // Unbuffered: a buffered QSaveFile writes its buffer out inside commit(),
-  // and commit() does not notice when that write falls short (a full disk),
-  // so it would rename a cut-off file over the old one. Written directly, a
-  // short write shows here and the old file stays.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    error_ = file.errorString();
-    return false;
-  }
-  // The temporary file is ours alone from the start; the rename keeps the mode.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    error_ = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  const QByteArray bytes = Content();
-  if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-    error_ = file.error() != QFileDevice::NoError ? file.errorString()
-                                                   : QStringLiteral("the file could not be written in full");
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    error_ = file.errorString();
+  // The file is ours alone from the start; the rename keeps the mode.
+  platform::AtomicFileWriter writer;
+  writer.setPermissions(0600);
+  if (!writer.write(path_, Content())) {
+    error_ = writer.errorString();
     return false;
   }
   return true;

@@ -127,6 +127,8 @@ V& FieldOf(StationSettings& values, const SettingDef& def) {
   return values.*std::get<V StationSettings::*>(def.field);
 }
 
+constexpr int kColourBits = 0xFFFFFF;
+
 template <typename V>
 const V& FieldOf(const StationSettings& values, const SettingDef& def) {
   return values.*std::get<V StationSettings::*>(def.field);
@@ -196,8 +198,20 @@ void ReadSetting(const IniFile& ini, const SettingDef& def, StationSettings& val
 bool WriteSetting(IniFile& ini, const SettingDef& def, const StationSettings& values) {
   switch (def.type) {
     case T::Integer:
-    case T::Colour:
       return ini.WriteInteger(def.section, def.key, FieldOf<int>(values, def));
+    case T::Colour: {
+      // Only the low 24 bits are the colour, and the colour windows keep no
+      // more. A value with higher bits (written by hand or by another program)
+      // that still holds the same colour goes back as it was read: the colour
+      // was not changed, so neither is the value. Written as decimal, as
+      // every number is.
+      int colour = FieldOf<int>(values, def);
+      if (const std::optional<QString> stored = ini.Value(def.section, def.key)) {
+        const std::optional<int> old = ParseIniInteger(*stored);
+        if (old && (*old & kColourBits) == (colour & kColourBits)) colour = *old;
+      }
+      return ini.WriteInteger(def.section, def.key, colour);
+    }
     case T::Boolean:
       return ini.WriteBool(def.section, def.key, FieldOf<bool>(values, def));
     case T::BitSet:

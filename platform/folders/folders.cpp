@@ -44,6 +44,16 @@ bool MakePrivateDirectory(const QByteArray& path) {
   return IsPrivateDirectory(path);
 }
 
+// A real directory of ours that others may enter (made by hand, or under a
+// loose umask by an older version): closed to them. Only for folders inside
+// the user's own home, where nobody else can swap the entry in between.
+bool RepairOwnDirectory(const QByteArray& path) {
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return ::chmod(path.constData(), 0700) == 0 && IsPrivateDirectory(path);
+}
+
 }  // namespace
 
 QString SettingsFolder() {
@@ -61,20 +71,30 @@ QString TempFolder() {
     if (MakePrivateDirectory(folder)) return WithSeparator(QString::fromLocal8Bit(folder));
   }
 
-  const QByteArray base = QFile::encodeName(QDir::tempPath());
-  const QByteArray folder = base + "/kestrova-" + QByteArray::number(static_cast<qulonglong>(::geteuid()));
-  if (MakePrivateDirectory(folder)) return WithSeparator(QFile::decodeName(folder));
+  // No runtime folder: a fixed folder in the user's own cache, which nobody
+  // else can plant anything in, so every start finds the same one (and with it
+  // the single-instance socket). A fixed name in the shared temp folder would
+  // not do: another user can take it first.
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty()) {
+    const QString parent = ProgramFolderUnder(cache);
+    const QByteArray folder = QFile::encodeName(parent + QStringLiteral("runtime"));
+    if (MakePrivateDirectory(folder) || RepairOwnDirectory(folder)) {
+      return WithSeparator(QFile::decodeName(folder));
+    }
+  }
 
-  // The fixed name is taken by something we cannot trust: a folder of our own
-  // with a name nobody could guess, made once per run and temp location.
+  // The cache cannot be written (a read-only home): a folder with a name
+  // nobody could guess, made once per run.
+  const QByteArray base = QFile::encodeName(QDir::tempPath());
   static QHash<QByteArray, QByteArray> fallbacks;
-  const auto known = fallbacks.constFind(folder);
+  const auto known = fallbacks.constFind(base);
   if (known != fallbacks.constEnd() && IsPrivateDirectory(*known)) {
     return WithSeparator(QFile::decodeName(*known));
   }
-  QByteArray pattern = folder + "-XXXXXX";
+  QByteArray pattern = base + "/kestrova-" + QByteArray::number(static_cast<qulonglong>(::geteuid())) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
-  fallbacks.insert(folder, pattern);
+  fallbacks.insert(base, pattern);
   return WithSeparator(QFile::decodeName(pattern));
 }
 

@@ -1,8 +1,10 @@
 #include "usb_watcher.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include "hid_platforms.h"
@@ -81,24 +83,36 @@ void TUsbClass::StartSimulatedDirectory() {
 void TUsbClass::ScanSimulatedDirectory(bool report) {
   // Entries whose names start with a dot are a simulator's own, not devices.
   const QStringList entries = QDir(simDir_).entryList(QDir::System | QDir::Files, QDir::Name);
-  QHash<QString, QString> now;
+  QHash<QString, SimEntry> now;
   auto platform = MakeSimulatedPlatform(simDir_.toStdString());
   for (const QString& entry : entries) {
+    const QString path = QDir(simDir_).filePath(entry);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+    SimEntry seen;
+    seen.fileSystem = st.st_dev;
+    seen.inode = st.st_ino;
+    seen.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     if (auto known = simDevices_.find(entry); known != simDevices_.end()) {
-      now.insert(entry, known.value());
-      continue;
+      if (known.value() == seen) {
+        now.insert(entry, known.value());
+        continue;
+      }
+      // Replaced: the device that was there is gone, whatever comes now.
+      if (report) Notify(false, known.value().deviceName);
+      simDevices_.erase(known);
     }
-    auto device = platform->Open(std::string(simwire::kPathPrefix) + QDir(simDir_).filePath(entry).toStdString());
+    auto device = platform->Open(std::string(simwire::kPathPrefix) + path.toStdString());
     if (!device) continue;
     const auto a = platform->Attributes(*device);
     if (!a) continue;
-    const QString name = QString::fromStdString(
+    seen.deviceName = QString::fromStdString(
         sensor::MakeUsbDeviceName(a->vendorId, a->productId, "sim-" + entry.toStdString()));
-    now.insert(entry, name);
-    if (report) Notify(true, name);
+    now.insert(entry, seen);
+    if (report) Notify(true, seen.deviceName);
   }
   for (auto it = simDevices_.cbegin(); it != simDevices_.cend(); ++it) {
-    if (!now.contains(it.key()) && report) Notify(false, it.value());
+    if (!now.contains(it.key()) && report) Notify(false, it.value().deviceName);
   }
   simDevices_ = std::move(now);
 }

@@ -46,7 +46,19 @@ class TUsbClass : public QObject {
   std::unique_ptr<Udev> udev_;
   QFileSystemWatcher simWatcher_;
   QString simDir_;
-  QHash<QString, QString> simDevices_;  // entry name -> device name
+  // A simulated device as last seen. A simulator that was killed leaves its
+  // entry behind and the next one replaces it under the same name: the entry's
+  // identity tells the two apart.
+  struct SimEntry {
+    QString deviceName;
+    quint64 fileSystem = 0;
+    quint64 inode = 0;
+    qint64 changedNs = 0;  // status change time: a reused inode number is not the same entry
+    bool operator==(const SimEntry& o) const {
+      return fileSystem == o.fileSystem && inode == o.inode && changedNs == o.changedNs;
+    }
+  };
+  QHash<QString, SimEntry> simDevices_;  // entry name -> device
 };
 
 }  // namespace kestrova::platform

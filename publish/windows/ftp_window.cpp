@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "ftp_uploader.h"
 #include "language.h"
+#include "password_edit.h"
 #include "window_texts.h"
 
 namespace kestrova::publish {
@@ -35,7 +36,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   edtFtpUser = Edit(panel, "edtFtpUser");
   Label3 = widgets::Named(new QLabel(panel), "Label3");
   edtFtpPassword = Edit(panel, "edtFtpPassword");
-  edtFtpPassword->setEchoMode(QLineEdit::Password);
+  widgets::ShowPasswordAsStars(*edtFtpPassword);
   Button1 = widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
   Label4 = widgets::Named(new QLabel(panel), "Label4");
   Edit1 = Edit(panel, "Edit1");

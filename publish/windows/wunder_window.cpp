@@ -1,3 +1,4 @@
+#include "password_edit.h"
 #include "text_format.h"
 #include "window_parts.h"
 #include "wunder_window.h"
@@ -48,7 +49,7 @@ TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
   Edit1 = widgets::Named(new QLineEdit(GroupBox1), "Edit1");
   Label2 = widgets::Named(new QLabel(GroupBox1), "Label2");
   Edit2 = widgets::Named(new QLineEdit(GroupBox1), "Edit2");
-  Edit2->setEchoMode(QLineEdit::Password);
+  widgets::ShowPasswordAsStars(*Edit2);
   Label5 = widgets::Named(new QLabel(GroupBox1), "Label5");
   Memo1 = widgets::Named(new QPlainTextEdit(GroupBox1), "Memo1");
   Memo1->setReadOnly(true);
@@ -60,7 +61,8 @@ TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
   Panel2 = SunkenPanel(GroupBox1, "Panel2");
   Label6 = widgets::Named(new QLabel(GroupBox1), "Label6");
   ComboBox1 = widgets::Named(new QComboBox(GroupBox1), "ComboBox1");
-  ComboBox1->setEditable(true);
+  // A drop-down list: the ten intervals and nothing typed in.
+  ComboBox1->setEditable(false);
   ComboBox1->addItems(QStringList(10, QString()));
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
                      static_cast<QWidget*>(Memo1), static_cast<QWidget*>(ComboBox1)})

@@ -1,10 +1,11 @@
 #include "instrument_picture.h"
 
+#include "atomic_file_writer.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace kestrova::instruments {
@@ -26,19 +27,17 @@ bool WritePngAtomically(const QImage& image, const QString& path, QString* error
         return false;
     };
     if (image.isNull()) return fail(QStringLiteral("empty picture"));
-    QSaveFile file(path);
-    // Writing straight to the target is never allowed: a failed write must
-    // leave the old file as it was.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        const QString why = writer.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit()) return fail(file.errorString());
-    return true;
+    QString why;
+    const bool written = platform::WriteFileAtomically(
+        path,
+        [&](QIODevice& out) {
+            QImageWriter writer(&out, "png");
+            if (writer.write(image)) return true;
+            why = writer.errorString();
+            return false;
+        },
+        &why);
+    return written || fail(why);
 }
 
 bool SaveInstrumentPng(QWidget& instrument, const QString& path, QString* error) {

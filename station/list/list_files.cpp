@@ -1,9 +1,10 @@
 #include "list_files.h"
 
+#include "atomic_file_writer.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 
@@ -162,20 +163,14 @@ QByteArray ListXlsBytes(const ListRows& rows) {
 
 bool SaveListToFile(const ListRows& rows, const QString& path, int saveFormat) {
   if (ListExtension(saveFormat).isEmpty() || path.isEmpty()) return false;
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  bool written = false;
-  switch (saveFormat) {
-    case kListFormatText: written = WriteListText(file, rows); break;
-    case kListFormatCsv: written = WriteListCsv(file, rows, u'"'); break;
-    case kListFormatXls: written = WriteListXls(file, rows); break;
-  }
-  if (!written) {
-    file.cancelWriting();  // the destructor throws the temporary file away
+  return platform::WriteFileAtomically(path, [&](QIODevice& out) {
+    switch (saveFormat) {
+      case kListFormatText: return WriteListText(out, rows);
+      case kListFormatCsv: return WriteListCsv(out, rows, u'"');
+      case kListFormatXls: return WriteListXls(out, rows);
+    }
     return false;
-  }
-  return file.commit();
+  });
 }
 
 ListSaveDialogTexts ListSaveDialogTextsFor(const QString& currentLanguage, int saveFormat) {

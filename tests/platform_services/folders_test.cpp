@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrova::platform {
@@ -88,37 +89,63 @@ TEST_F(Folders, TempUsesThePrivateRuntimeFolder) {
 
   // A runtime folder others may enter is no place for our files.
   ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
-  EXPECT_EQ(TempFolder(), PredictableTemp() + u'/');
+  EXPECT_EQ(TempFolder(), home + QStringLiteral("/.cache/Kestrova/runtime/"));
 }
 
-TEST_F(Folders, TempWithoutRuntimeFolderIsPrivateAndStable) {
-  const QString folder = TempFolder();
-  EXPECT_EQ(folder, PredictableTemp() + u'/');
-  EXPECT_TRUE(IsRealDirectory(folder));
-  EXPECT_EQ(Mode(folder), 0700u);
-  EXPECT_EQ(TempFolder(), folder);
+// TempFolder as a new start of the program sees it: in a child process, with
+// nothing remembered from earlier calls.
+QString TempFolderOfAStart() {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return QStringLiteral("<no pipe>");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const QByteArray folder = QFile::encodeName(TempFolder());
+    const bool sent = ::write(pipeFds[1], folder.constData(), folder.size()) == folder.size();
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  QByteArray folder;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) folder.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return QStringLiteral("<start failed>");
+  return QFile::decodeName(folder);
 }
 
-TEST_F(Folders, TempRefusesAFixedNameItCannotTrust) {
+TEST_F(Folders, TempWithoutRuntimeFolderIsTheSamePrivateCacheFolderAtEveryStart) {
   const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
   ASSERT_TRUE(QDir().mkpath(elsewhere));
   ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+  const QString expected = home + QStringLiteral("/.cache/Kestrova/runtime/");
 
+  // What another user may have put at the name in /tmp a station once used.
   struct Case {
     const char* name;
     std::function<void(const QString&)> plant;
   };
   const Case cases[] = {
+      {"nothing planted", [](const QString&) {}},
       {"symbolic link to a folder of another",
        [&](const QString& at) { ASSERT_TRUE(QFile::link(elsewhere, at)); }},
       {"folder that others may enter",
-       [&](const QString& at) {
+       [](const QString& at) {
          ASSERT_TRUE(QDir().mkdir(at));
          ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0777), 0);
        }},
-      {"plain file", [&](const QString& at) {
+      {"plain file",
+       [](const QString& at) {
          QFile file(at);
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       }},
+      {"folder of another user",
+       [](const QString& at) {
+         ASSERT_TRUE(QDir().mkdir(at));
+         ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0700), 0);
+         if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
        }},
   };
   for (const auto& c : cases) {
@@ -127,31 +154,28 @@ TEST_F(Folders, TempRefusesAFixedNameItCannotTrust) {
     QFile::remove(fixed);
     QDir(fixed).removeRecursively();
     c.plant(fixed);
+    const QStringList tmpBefore = QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
-    const QString folder = TempFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_NE(QDir::cleanPath(folder), fixed);
-    EXPECT_TRUE(folder.startsWith(tmp + u'/'));
-    EXPECT_TRUE(IsRealDirectory(folder));
-    EXPECT_EQ(Mode(folder), 0700u);
-    // The same refuge again, not a new one for every call.
-    EXPECT_EQ(TempFolder(), folder);
-    // A file written there does not come out behind the link.
-    QFile file(folder + QStringLiteral("Pressure.png"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString first = TempFolderOfAStart();
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(TempFolderOfAStart(), first);
+    EXPECT_EQ(TempFolder(), first);
+    EXPECT_TRUE(IsRealDirectory(first));
+    EXPECT_EQ(Mode(first), 0700u);
+    // Nothing new in /tmp: no folder left behind per start.
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), tmpBefore);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
   }
 }
 
-TEST_F(Folders, TempRefusesAFolderOfAnotherUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder away";
-  const QString fixed = PredictableTemp();
-  ASSERT_TRUE(QDir().mkdir(fixed));
-  ASSERT_EQ(::chmod(QFile::encodeName(fixed).constData(), 0700), 0);
-  ASSERT_EQ(::chown(QFile::encodeName(fixed).constData(), 65534, 65534), 0);
-  const QString folder = TempFolder();
-  EXPECT_NE(QDir::cleanPath(folder), fixed);
+TEST_F(Folders, TempFollowsTheCacheSettingAndClosesAnOpenFolderOfOurs) {
+  const QString cache = root.filePath(QStringLiteral("cache"));
+  env.Set("XDG_CACHE_HOME", QFile::encodeName(cache));
+  const QString folder = cache + QStringLiteral("/Kestrova/runtime");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+  EXPECT_EQ(TempFolder(), folder + u'/');
   EXPECT_EQ(Mode(folder), 0700u);
 }
 

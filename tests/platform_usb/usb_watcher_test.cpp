@@ -47,6 +47,24 @@ TEST_F(UsbWatcher, SimulatedSensorsArriveAndLeave) {
       << "a device present before the watcher started is not reported";
 }
 
+TEST_F(UsbWatcher, SensorReplacedUnderItsEntryLeavesAndArrivesAgain) {
+  TUsbClass watcher;
+  Watch(watcher);
+  testing::SimulatorProcess killed;
+  ASSERT_TRUE(killed.Start(dir.Path(), "sensor")) << killed.Error();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+  // Killed outright, the simulator cannot remove its entry: nothing to see yet.
+  killed.Stop(SIGKILL);
+  QTest::qWait(200);
+  ASSERT_EQ(events.size(), 1u);
+
+  testing::SimulatorProcess next;
+  ASSERT_TRUE(next.Start(dir.Path(), "sensor", {"--pid", "0x7406"})) << next.Error();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405"}, {false, "0C45", "7405"}, {true, "0C45", "7406"}}));
+}
+
 TEST_F(UsbWatcher, NotificationsAreParsed) {
   TUsbClass watcher;
   Watch(watcher);

@@ -94,6 +94,12 @@ class FtpWindow : public ::testing::Test {
 };
 FtpServer* FtpWindow::server = nullptr;
 
+TEST_F(FtpWindow, PasswordShowsStars) {
+  EXPECT_EQ(form.edtFtpPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(form.edtFtpPassword->displayText(), QString(form.edtFtpPassword->text().size(), u'*'));
+  EXPECT_FALSE(form.edtFtpPassword->text().isEmpty());
+}
+
 TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
   struct Case {
     const char* name;

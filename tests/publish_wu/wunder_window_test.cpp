@@ -44,6 +44,26 @@ TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
   EXPECT_EQ(w.Edit1->text(), "pasted");
 }
 
+TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
+  TfWunder w;
+  w.show();
+  w.ComboBox1->setCurrentIndex(3);
+  w.ComboBox1->setFocus();
+  QTest::keyClicks(w.ComboBox1, "10");
+  QTest::keyClick(w.ComboBox1, Qt::Key_Return);
+  EXPECT_FALSE(w.ComboBox1->isEditable());
+  EXPECT_EQ(w.ComboBox1->count(), 10);
+  EXPECT_GE(w.ComboBox1->currentIndex(), 0);
+  EXPECT_LT(w.ComboBox1->currentIndex(), 10);
+}
+
+TEST(WunderWindowTest, PasswordShowsStars) {
+  TfWunder w;
+  w.Edit2->setText("s3cret");
+  EXPECT_EQ(w.Edit2->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w.Edit2->displayText(), "******");
+}
+
 TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
   TfWunder w;
   UrlCatcher catcher;

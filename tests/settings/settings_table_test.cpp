@@ -474,6 +474,36 @@ TEST(SettingsFile, SavingToTheFileAndBack) {
   EXPECT_EQ(LoadSettingsFile(path), values);
 }
 
+// The colour windows keep only the 24 colour bits, so a value with higher bits
+// comes back from them changed although the user did not touch the colour.
+// Like every number, the value is written in decimal.
+TEST(SettingsFile, ColourValueIsWrittenBackAsReadUnlessTheColourChanged) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::function<int(int)> edit;  // from the value loaded to the value saved
+    const char* written;
+  };
+  const Case cases[] = {
+      {"high bits, through a colour window", "0x1FF0000", [](int v) { return ColorToValue(ColorFromValue(v)); },
+       "33488896"},
+      {"high bits, untouched", "33488896", [](int v) { return v; }, "33488896"},
+      {"all 32 bits", "-1", [](int v) { return ColorToValue(ColorFromValue(v)); }, "-1"},
+      {"colour changed", "0x1FF0000", [](int) { return 255; }, "255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniFile ini = FromBytes(QByteArray("[General]\r\nPressureGraphColor=") + c.stored + "\r\n");
+    StationSettings values = LoadSettings(ini);
+    values.pressureGraphColor = c.edit(values.pressureGraphColor);
+    SaveSettings(values, ini);
+    EXPECT_TRUE(ini.Content().startsWith(QByteArray("[General]\r\nPressureGraphColor=") + c.written + "\r\n"))
+        << ini.Content().left(60).toStdString();
+    // The colour as the graphs see it does not depend on how it was kept.
+    EXPECT_EQ(LoadSettings(ini).pressureGraphColor & 0xFFFFFF, values.pressureGraphColor & 0xFFFFFF);
+  }
+}
+
 TEST(GraphColor, PlatformValueAndQColor) {
   EXPECT_EQ(ColorToValue(QColor(255, 0, 0)), 255);
   EXPECT_EQ(ColorToValue(QColor(0, 0, 255)), 16711680);

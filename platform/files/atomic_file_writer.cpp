@@ -1,0 +1,149 @@
+#include "atomic_file_writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrova::platform {
+
+namespace {
+
+QString SystemError(const char* what, int error) {
+  return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The process's umask, read without changing it (umask(2) would, for a moment,
+// for every thread).
+mode_t CurrentUmask() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) return static_cast<mode_t>(value);
+      }
+    }
+  }
+  return 022;
+}
+
+// An unbuffered sink on a file descriptor. The first failed write is kept: the
+// save fails even when the code filling the file ignores a short write.
+class FdSink final : public QIODevice {
+ public:
+  FdSink(int fd, const FileCalls& calls) : fd_(fd), calls_(calls) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failed()) return -1;
+    qint64 done = 0;
+    while (done < size) {
+      const ssize_t n = calls_.write(fd_, data + done, static_cast<size_t>(size - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress: the disk is full
+        setErrorString(SystemError("write", error_));
+        return -1;
+      }
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  const FileCalls& calls_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() {
+  static const FileCalls calls{&::write, &::fsync};
+  return calls;
+}
+
+bool AtomicFileWriter::write(const QString& path, const QByteArray& bytes) {
+  return write(path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
+bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
+  error_.clear();
+  if (path.isEmpty()) {
+    error_ = QStringLiteral("no file name");
+    return false;
+  }
+  const QByteArray target = QFile::encodeName(path);
+  QByteArray temporary = target + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = SystemError("cannot create a file beside the target", errno);
+    return false;
+  }
+  auto fail = [&](const QString& why, bool open) {
+    error_ = why;
+    if (open) ::close(fd);
+    ::unlink(temporary.constData());
+    return false;
+  };
+
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat old {};
+  if (mode_) {
+    mode = *mode_;
+  } else if (::stat(target.constData(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  }
+  if (::fchmod(fd, mode) != 0) return fail(SystemError("chmod", errno), true);
+
+  FdSink sink(fd, calls_);
+  const bool filled = fill(sink);
+  if (sink.failed()) return fail(sink.errorString(), true);
+  if (!filled) return fail(QStringLiteral("the content could not be produced"), true);
+
+  int synced;
+  do synced = calls_.fsync(fd); while (synced != 0 && errno == EINTR);
+  if (synced != 0) return fail(SystemError("fsync", errno), true);
+  if (::close(fd) != 0) return fail(SystemError("close", errno), false);
+  if (::rename(temporary.constData(), target.constData()) != 0) {
+    return fail(SystemError("rename", errno), false);
+  }
+  // Make the rename itself last; the new file is in place either way.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+  AtomicFileWriter writer;
+  const bool ok = writer.write(path, bytes);
+  if (!ok && error) *error = writer.errorString();
+  return ok;
+}
+
+bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill, QString* error) {
+  AtomicFileWriter writer;
+  const bool ok = writer.write(path, fill);
+  if (!ok && error) *error = writer.errorString();
+  return ok;
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,59 @@
+// The one way the station writes a file: the content goes to a temporary file
+// beside the target, every write is checked, the data is flushed to the disk
+// (fsync) and only then renamed over the target. When anything fails the
+// temporary file is removed and the old file stays whole.
+//
+// QSaveFile is not enough: a buffered QSaveFile writes its last buffer inside
+// commit() and, in Qt 6.4, renames the cut-off file over the old one when that
+// write falls short (a full disk).
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+namespace kestrova::platform {
+
+// The file calls the writer makes. Tests replace them to make a write fall
+// short or the final sync fail; everything else uses the system calls.
+struct FileCalls {
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+};
+const FileCalls& SystemFileCalls();
+
+class AtomicFileWriter {
+ public:
+  // Fills the file. Returns false to abandon the save; a write that failed
+  // abandons it too, whatever the callback returns.
+  using Fill = std::function<bool(QIODevice& out)>;
+
+  explicit AtomicFileWriter(const FileCalls& calls = SystemFileCalls()) : calls_(calls) {}
+
+  // The mode of the new file. Unset: the old file's mode, or for a new file
+  // 0666 less the umask, as any newly created file gets.
+  void setPermissions(mode_t mode) { mode_ = mode; }
+
+  bool write(const QString& path, const QByteArray& bytes);
+  bool write(const QString& path, const Fill& fill);
+
+  // Why the last write failed; empty after a success.
+  const QString& errorString() const { return error_; }
+
+ private:
+  const FileCalls& calls_;
+  std::optional<mode_t> mode_;
+  QString error_;
+};
+
+// The same for callers that need nothing but the outcome and the reason.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill,
+                         QString* error = nullptr);
+
+}  // namespace kestrova::platform

@@ -1,0 +1,151 @@
+// The writer with its file calls replaced: writes that fall short, a disk that
+// fills up half-way, a final sync that fails.
+#include "atomic_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kp = kestrova::platform;
+
+namespace {
+
+// How the fake calls behave; reset by each test.
+struct FakeDisk {
+  qint64 room = -1;          // bytes that still fit; -1: no limit
+  size_t largestWrite = 0;   // 0: take whatever is asked
+  int fsyncError = 0;
+} disk;
+
+ssize_t FakeWrite(int fd, const void* data, size_t size) {
+  if (disk.largestWrite > 0) size = std::min(size, disk.largestWrite);
+  if (disk.room >= 0) {
+    if (disk.room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    size = std::min<size_t>(size, static_cast<size_t>(disk.room));
+    disk.room -= static_cast<qint64>(size);
+  }
+  return ::write(fd, data, size);
+}
+
+int FakeFsync(int fd) {
+  if (disk.fsyncError != 0) {
+    errno = disk.fsyncError;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+const kp::FileCalls kFakeCalls{&FakeWrite, &FakeFsync};
+
+class AtomicFileWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk = {};
+    ASSERT_TRUE(dir.isValid());
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(kOld);
+  }
+  QByteArray Content() const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+  }
+  QStringList Entries() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  const QByteArray kOld = QByteArray(5000, 'o');
+  const QByteArray kNew = QByteArray(20000, 'n');
+  QTemporaryDir dir;
+  QString path = dir.filePath("P_6-3-2013.png");
+};
+
+TEST_F(AtomicFileWriterTest, FailuresLeaveTheOldFileWholeAndNothingElse) {
+  struct Case {
+    const char* name;
+    FakeDisk disk;
+    bool ignoreWriteResult;  // the filling code does not look at what write() returned
+  };
+  const Case cases[] = {
+      {"disk full half-way", {.room = 7000}, false},
+      {"disk full, the filler ignores it", {.room = 7000}, true},
+      {"disk full at once", {.room = 0}, true},
+      {"final sync fails", {.fsyncError = EIO}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk = c.disk;
+    kp::AtomicFileWriter writer(kFakeCalls);
+    const bool ok = writer.write(path, [&](QIODevice& out) {
+      for (int i = 0; i < kNew.size(); i += 1000) {
+        const bool wrote = out.write(kNew.mid(i, 1000)) == 1000;
+        if (!wrote && !c.ignoreWriteResult) return false;
+      }
+      return true;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(writer.errorString().isEmpty());
+    EXPECT_EQ(Content(), kOld);
+    EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
+  }
+}
+
+TEST_F(AtomicFileWriterTest, ShortWritesAreCarriedOn) {
+  disk.largestWrite = 333;
+  kp::AtomicFileWriter writer(kFakeCalls);
+  ASSERT_TRUE(writer.write(path, kNew)) << writer.errorString().toStdString();
+  EXPECT_EQ(Content(), kNew);
+  EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
+}
+
+TEST_F(AtomicFileWriterTest, ContentRefusedByTheFillerLeavesTheOldFile) {
+  QString error;
+  EXPECT_FALSE(kp::WriteFileAtomically(path, [](QIODevice& out) {
+    out.write("half");
+    return false;
+  }, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(Content(), kOld);
+  EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
+}
+
+TEST_F(AtomicFileWriterTest, ModeOfTheOldFileOrANewFileOrTheOneAskedFor) {
+  auto mode = [](const QString& p) {
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    return st.st_mode & 07777;
+  };
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  ASSERT_TRUE(kp::WriteFileAtomically(path, kNew));
+  EXPECT_EQ(mode(path), 0640u);
+
+  const mode_t mask = ::umask(022);
+  const QString fresh = dir.filePath("6-3-2013.txt");
+  ASSERT_TRUE(kp::WriteFileAtomically(fresh, kNew));
+  EXPECT_EQ(mode(fresh), 0644u);
+  ::umask(mask);
+
+  kp::AtomicFileWriter writer;
+  writer.setPermissions(0600);
+  ASSERT_TRUE(writer.write(path, kOld));
+  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_EQ(Content(), kOld);
+}
+
+TEST_F(AtomicFileWriterTest, MissingFolderIsReported) {
+  QString error;
+  EXPECT_FALSE(kp::WriteFileAtomically(dir.filePath("gone/T.png"), kNew, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
+}
+
+}  // namespace
