@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "protocol.h"
 
@@ -20,8 +23,8 @@ class Library {
   explicit Library(sensor::WaitFunction wait = sensor::PlainWait);
 
   // Finds the sensor (either ID is enough), opens it, reads the coefficients
-  // and then the offsets into the library-wide state. kInvalidHandle when no
-  // device was found or it could not be opened.
+  // and then the offsets into the state of that device. kInvalidHandle when
+  // no device was found or it could not be opened.
   std::int32_t GetHandle();
 
   // Temperature and pressure exchange, compensation, offsets added. The
@@ -29,7 +32,7 @@ class Library {
   void GetPressureAndTemperature(std::int32_t handle, std::uint8_t oversampling, double* pressure,
                                  double* temperature);
 
-  // Reads the offsets from the sensor into the outputs and the library-wide state.
+  // Reads the offsets from the sensor into the outputs and the device's state.
   void GetOffsets(std::int32_t handle, double* pressure, double* temperature);
 
   // Range check, then sends the codes; notices for no device and out of range.
@@ -37,13 +40,25 @@ class Library {
 
   void Close(std::int32_t handle);
 
-  // The library-wide state, for tests.
-  sensor::SensorCoefficients Coefficients();
-  sensor::SensorOffsets Offsets();
+  // The state a handle reads with, for tests (zero for an unknown handle).
+  sensor::SensorCoefficients Coefficients(std::int32_t handle);
+  sensor::SensorOffsets Offsets(std::int32_t handle);
 
  private:
-  std::mutex mutex_;  // one call at a time touches the session
-  sensor::SensorSession session_;
+  // A handle's device and the session of its path. Handles opened on the
+  // same path share one session: one sensor, one calibration and one pair
+  // of offsets, whichever handle reads or sets them.
+  struct Opened {
+    std::shared_ptr<sensor::HidDevice> device;
+    std::shared_ptr<sensor::SensorSession> session;
+  };
+  // Nothing (no device) for an unknown or closed handle.
+  std::optional<Opened> Find(std::int32_t handle);
+
+  std::mutex mutex_;  // one call at a time touches the sessions
+  sensor::WaitFunction wait_;
+  std::map<std::int32_t, std::string> paths_;  // open handles
+  std::map<std::string, std::shared_ptr<sensor::SensorSession>> sessions_;
 };
 
 }  // namespace kestrova::vintaro

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,15 +34,28 @@ struct HidAttributes {
 
 enum class HidString { Manufacturer, Product, SerialNumber };
 
+// Answers the sensor still owes on one open interface: commands whose
+// exchange stopped waiting. The sensor answers every command once and in
+// order, so the next answers that arrive belong to these commands.
+struct OwedAnswers {
+  int count = 0;
+  std::chrono::steady_clock::time_point lastCommand{};  // when the newest of them was written
+};
+
 // An open device interface. Closing happens in the destructor.
 class HidDevice {
  public:
   virtual ~HidDevice() = default;
+  // Kept with the interface because the answers arrive on it (see protocol.h).
+  OwedAnswers& Owed() { return owed_; }
   // Sends one output report (report ID in byte 0).
   virtual HidStatus Write(const Report& report) = 0;
   // Receives one input report into `report`, waiting at most `timeoutMs`
   // (0 polls). The report ID is put in byte 0 when the platform drops it.
   virtual HidStatus Read(Report& report, int timeoutMs) = 0;
+
+ private:
+  OwedAnswers owed_;
 };
 
 class HidPlatform {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "offset_code.h"
@@ -10,8 +11,29 @@
 namespace kestrova::sensor {
 namespace {
 
-// At most this many stale input reports are dropped before a command.
+using Clock = std::chrono::steady_clock;
+
+// At most this many reports that nothing is owed for are dropped before a command.
 constexpr int kMaxStaleReports = 16;
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads until `deadline` (0: what has arrived) while answers are owed,
+// dropping each as the answer to the oldest command that owes one. Ok when
+// none is owed any more; Timeout when some still are.
+HidStatus DropOwedAnswers(HidDevice& device, Clock::time_point deadline) {
+  OwedAnswers& owed = device.Owed();
+  Report late{};
+  while (owed.count > 0) {
+    const HidStatus s = device.Read(late, RemainingMs(deadline));
+    if (s != HidStatus::Ok) return s;
+    --owed.count;
+  }
+  return HidStatus::Ok;
+}
 
 std::int16_t Signed16(const Report& r, int at) {
   return static_cast<std::int16_t>((r[at] << 8) | r[at + 1]);
@@ -72,7 +94,7 @@ ProtocolProfile LibraryProfile() {
       case 1: return 11;
       case 2: return 16;
       case 3: return 27;
-      default: return 0;
+      default: return 0;  // refused before the command is sent (MeasureRaw)
     }
   };
   return p;
@@ -84,18 +106,41 @@ SensorSession::SensorSession(ProtocolProfile profile, WaitFunction wait)
 }
 
 ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command, unsigned waitMs) {
-  // An answer that came too late for an earlier command must not be taken
-  // for the answer to this one.
-  Report stale{};
-  for (int i = 0; i < kMaxStaleReports && device.Read(stale, 0) == HidStatus::Ok; ++i) {
+  OwedAnswers& owed = device.Owed();
+  if (owed.count > 0) {
+    // Answers to earlier commands that stopped waiting: what has come, then
+    // what comes within the sensor's answer time. Owed for a long time, they
+    // are taken as lost.
+    HidStatus s = DropOwedAnswers(device, Clock::now());
+    if (s == HidStatus::Timeout) {
+      if (Clock::now() - owed.lastCommand > std::chrono::milliseconds(kOwedAnswersLostMs))
+        owed.count = 0;
+      else
+        s = DropOwedAnswers(device, Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+    }
+    if (s != HidStatus::Ok && s != HidStatus::Timeout) return FromHid(s);
+  }
+  if (owed.count == 0) {
+    // Reports that no command asked for.
+    Report stale{};
+    for (int i = 0; i < kMaxStaleReports && device.Read(stale, 0) == HidStatus::Ok; ++i) {
+    }
   }
 
   const HidStatus written = device.Write(command);
   if (written != HidStatus::Ok) return ExchangeStatus::DeviceGone;
+  const Clock::time_point writtenAt = Clock::now();
   if (waitMs > 0) wait_(waitMs);
 
+  // Answers still owed come before this command's own.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+  HidStatus read = DropOwedAnswers(device, deadline);
   Report answer{};
-  const HidStatus read = device.Read(answer, kAnswerTimeoutMs);
+  if (read == HidStatus::Ok) read = device.Read(answer, RemainingMs(deadline));
+  if (read == HidStatus::Timeout) {
+    ++owed.count;  // this command's answer may still come
+    owed.lastCommand = writtenAt;
+  }
   if (read != HidStatus::Ok) return FromHid(read);
   response_ = answer;
   return ExchangeStatus::Ok;
@@ -153,6 +198,7 @@ bool SensorSession::WriteOffsets(HidDevice& device, long double pressure, long d
 }
 
 std::optional<RawValues> SensorSession::MeasureRaw(HidDevice& device, int oversampling) {
+  if (!OversamplingValid(oversampling)) return std::nullopt;
   RawValues raw;
   if (Exchange(device, kCmdStartTemperature, profile_.temperatureWaitMs) != ExchangeStatus::Ok)
     return std::nullopt;

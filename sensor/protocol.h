@@ -21,8 +21,19 @@ inline constexpr Report kCmdStartPressure{0x00, 0x01, 0x84, 0x66, 0x00, 0, 0, 0,
 inline constexpr Report kCmdReadOffsets{0x00, 0x01, 0x83, 0x77, 0x01, 0, 0, 0, 0};
 inline constexpr Report kCmdWriteOffsets{0x00, 0x01, 0x85, 0x11, 0x00, 0, 0, 0, 0};  // bytes 5, 6: codes
 
-// How long a read waits for the answer before the exchange counts as unanswered.
+// The sensor's longest answer time: how long an exchange waits for its answer
+// before it counts as unanswered, and how long the next exchange first waits
+// for the answers such exchanges still owe.
 inline constexpr int kAnswerTimeoutMs = 500;
+// Answers owed this long after their command are taken as lost, so that a
+// sensor that dropped one answer is not refused for good.
+inline constexpr int kOwedAnswersLostMs = 10000;
+
+// The pressure chip's oversampling settings are 0..3; nothing else is measured.
+inline constexpr int kHighestOversampling = 3;
+constexpr bool OversamplingValid(int oversampling) {
+  return oversampling >= 0 && oversampling <= kHighestOversampling;
+}
 
 // Waits `ms` milliseconds; the station keeps its events flowing meanwhile.
 using WaitFunction = std::function<void(unsigned ms)>;
@@ -59,8 +70,13 @@ class SensorSession {
  public:
   SensorSession(ProtocolProfile profile, WaitFunction wait);
 
-  // Writes the command, waits `waitMs` (when above 0) and reads one answer
-  // into ResponseBuffer(). Stale input reports are dropped before the write.
+  // Writes the command, waits `waitMs` (when above 0) and reads its answer
+  // into ResponseBuffer(). The answers carry nothing that names their
+  // command, so an answer is known to be this command's by its place: the
+  // sensor answers each command once and in order, and the answers still
+  // owed to earlier unanswered commands (device.Owed()) are read and dropped
+  // first, after a timeout within kAnswerTimeoutMs before the write. Reports
+  // that nothing is owed for are dropped before the write too.
   ExchangeStatus Exchange(HidDevice& device, const Report& command, unsigned waitMs);
 
   // Three calibration exchanges; the coefficients change only when all answered.
@@ -72,6 +88,7 @@ class SensorSession {
   bool WriteOffsets(HidDevice& device, long double pressure, long double temperature,
                     ExchangeStatus* status = nullptr);
   // Temperature then pressure exchange; nullopt when an answer is missing.
+  // An oversampling outside 0..3 is refused: nullopt, nothing sent.
   std::optional<RawValues> MeasureRaw(HidDevice& device, int oversampling);
   // MeasureRaw and CompensateReading with the session's coefficients; no offsets added.
   std::optional<CompensatedValues> ReadCompensated(HidDevice& device, int oversampling);

@@ -66,8 +66,10 @@ extern "C" {
 VINTARO_EXPORT int32_t VINTARO_CALL VintaroGetHandle(void);
 
 /* One reading at the given oversampling (0..3; higher takes longer and is
- * less noisy): pressure in hPa and temperature in degrees Celsius, offsets
- * included. Nothing is written when no reading is produced. */
+ * less noisy; any other value is refused): pressure in hPa and temperature
+ * in degrees Celsius, offsets included. Each handle reads with the
+ * calibration and offsets of its own device. Nothing is written when no
+ * reading is produced. */
 VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8_t oversampling,
                                                            double* pressure, double* temperature);
 
@@ -78,7 +80,8 @@ VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* press
 
 /* Stores new offsets in the sensor, each rounded to 1/16 and between -7.9
  * and +8. Values out of range are refused with a notice to the user and
- * nothing is sent; so is a handle without a device. */
+ * nothing is sent; so is a handle without a device (VINTARO_NO_DEVICE is
+ * refused as such before the values are looked at). */
 VINTARO_EXPORT void VINTARO_CALL VintaroSetOffsets(int32_t handle, double pressure,
                                                    double temperature);
 

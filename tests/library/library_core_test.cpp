@@ -88,10 +88,10 @@ TEST_F(LibraryCore, GetHandleReadsCoefficientsThenOffsets) {
   ASSERT_GT(handle, 0);
   EXPECT_EQ(platform.sent, (std::vector<Report>{kCal1, kCal2, kCal3, kReadOffsets}));
   EXPECT_EQ(waits, (std::vector<unsigned>{4, 4, 4, 2}));
-  EXPECT_EQ(library.Coefficients().AC1, 408);
-  EXPECT_EQ(library.Coefficients().MD, 2868);
-  EXPECT_EQ(library.Offsets().pressure, 1.0);
-  EXPECT_EQ(library.Offsets().temperature, -1.0);
+  EXPECT_EQ(library.Coefficients(handle).AC1, 408);
+  EXPECT_EQ(library.Coefficients(handle).MD, 2868);
+  EXPECT_EQ(library.Offsets(handle).pressure, 1.0);
+  EXPECT_EQ(library.Offsets(handle).temperature, -1.0);
   EXPECT_TRUE(notices.empty());
 }
 
@@ -148,12 +148,26 @@ TEST_F(LibraryCore, ReadingFollowsOversamplingAndAddsOffsets) {
     EXPECT_DOUBLE_EQ(temperature, 15.05 - 1.0);
     EXPECT_DOUBLE_EQ(pressure, c.pressure + 1.0);
   }
+}
 
-  // Above 3: no wait after the pressure command; the result is undefined but written.
-  waits.clear();
-  double pressure = NAN, temperature = NAN;
-  library.GetPressureAndTemperature(handle, 4, &pressure, &temperature);
-  EXPECT_EQ(waits, (std::vector<unsigned>{2}));
+TEST_F(LibraryCore, OversamplingOutsideZeroToThreeIsRefused) {
+  AddSensor("s", chip);
+  const std::int32_t handle = OpenedHandle();
+  for (int oversampling = 0; oversampling <= 255; ++oversampling) {
+    SCOPED_TRACE(oversampling);
+    platform.sent.clear();
+    double pressure = 123.0, temperature = 45.0;
+    library.GetPressureAndTemperature(handle, static_cast<std::uint8_t>(oversampling), &pressure,
+                                      &temperature);
+    if (oversampling <= 3) {
+      EXPECT_NEAR(pressure, 700.6, 0.05);
+      EXPECT_DOUBLE_EQ(temperature, 14.05);
+    } else {
+      EXPECT_EQ(pressure, 123.0) << "outputs left unwritten";
+      EXPECT_EQ(temperature, 45.0);
+      EXPECT_TRUE(platform.sent.empty()) << "nothing sent";
+    }
+  }
 }
 
 TEST_F(LibraryCore, NoReadingLeavesOutputsAlone) {
@@ -219,7 +233,7 @@ TEST_F(LibraryCore, SilentDeviceDoesNotBorrowEarlierCoefficients) {
   };
   AddSensor("good", chip);
   const std::int32_t first = library.GetHandle();
-  ASSERT_EQ(library.Coefficients().AC1, 408);
+  ASSERT_EQ(library.Coefficients(first).AC1, 408);
   library.Close(first);
 
   platform.order = {"mute"};
@@ -235,35 +249,40 @@ TEST_F(LibraryCore, SilentDeviceDoesNotBorrowEarlierCoefficients) {
 TEST_F(LibraryCore, SetOffsetsChecksHandleAndRange) {
   const std::string noDevice = "No device: Can not set offset";
   const std::string range = "Error: Value must be between -7.9 and +8";
+  enum HandleKind { kOpen, kInvalid, kNotOpen };
   const struct Case {
     const char* name;
-    bool validHandle;
+    HandleKind handleKind;
     double pressure, temperature;
     std::string notice;          // empty: none
     int pressureCode = -1;       // -1: nothing sent
     int temperatureCode = -1;
     double keptPressure = 0, keptTemperature = 0;  // offsets afterwards
   } cases[] = {
-      {"invalid handle", false, 1.0, 1.0, noDevice},
-      {"pressure above 8", true, 8.5, 0, range},
-      {"temperature below -7.9", true, 0, -8, range},
-      {"the double -7.9 lies below the bound", true, -7.9, 0, range},
-      {"both bounds of the codes", true, 8.0, -7.875, "", 0x80, 0x82, 8.0, -7.875},
-      {"-7.875 is code 0x82", true, -7.875, 0, "", 0x82, 0x00, -7.875, 0},
-      {"rounded to sixteenths", true, 1.03, -0.5, "", 0x10, 0xF8, 1.0, -0.5},
-      {"ties to even", true, 0.03125, -0.1, "", 0x00, 0xFE, 0.0, -0.125},
-      {"NaN refused", true, NAN, 0, range},
+      {"invalid handle", kInvalid, 1.0, 1.0, noDevice},
+      {"invalid handle before the range", kInvalid, 8.5, 0, noDevice},
+      {"handle not open, value in range", kNotOpen, 1.0, 1.0, noDevice},
+      {"range before a handle that is not open", kNotOpen, 8.5, 0, range},
+      {"pressure above 8", kOpen, 8.5, 0, range},
+      {"temperature below -7.9", kOpen, 0, -8, range},
+      {"the double -7.9 lies below the bound", kOpen, -7.9, 0, range},
+      {"both bounds of the codes", kOpen, 8.0, -7.875, "", 0x80, 0x82, 8.0, -7.875},
+      {"-7.875 is code 0x82", kOpen, -7.875, 0, "", 0x82, 0x00, -7.875, 0},
+      {"rounded to sixteenths", kOpen, 1.03, -0.5, "", 0x10, 0xF8, 1.0, -0.5},
+      {"ties to even", kOpen, 0.03125, -0.1, "", 0x00, 0xFE, 0.0, -0.125},
+      {"NaN refused", kOpen, NAN, 0, range},
   };
   AddSensor("s", chip);
   const std::int32_t handle = OpenedHandle();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     notices.clear();
-    ASSERT_EQ(library.Offsets().pressure, 1.0);
+    ASSERT_EQ(library.Offsets(handle).pressure, 1.0);
     platform.sent.clear();
     waits.clear();
 
-    library.SetOffsets(c.validHandle ? handle : -1, c.pressure, c.temperature);
+    const std::int32_t used = c.handleKind == kOpen ? handle : c.handleKind == kInvalid ? -1 : 4242;
+    library.SetOffsets(used, c.pressure, c.temperature);
     if (c.notice.empty())
       EXPECT_TRUE(notices.empty());
     else
@@ -271,16 +290,16 @@ TEST_F(LibraryCore, SetOffsetsChecksHandleAndRange) {
 
     if (c.pressureCode < 0) {
       EXPECT_TRUE(platform.sent.empty());
-      EXPECT_EQ(library.Offsets().pressure, 1.0);
-      EXPECT_EQ(library.Offsets().temperature, -1.0);
+      EXPECT_EQ(library.Offsets(handle).pressure, 1.0);
+      EXPECT_EQ(library.Offsets(handle).temperature, -1.0);
       continue;
     }
     const Report expected{0, 1, 0x85, 0x11, 0, static_cast<std::uint8_t>(c.pressureCode),
                           static_cast<std::uint8_t>(c.temperatureCode), 0, 0};
     EXPECT_EQ(platform.sent, (std::vector<Report>{expected}));
     EXPECT_EQ(waits, (std::vector<unsigned>{2}));
-    EXPECT_EQ(library.Offsets().pressure, c.keptPressure);
-    EXPECT_EQ(library.Offsets().temperature, c.keptTemperature);
+    EXPECT_EQ(library.Offsets(handle).pressure, c.keptPressure);
+    EXPECT_EQ(library.Offsets(handle).temperature, c.keptTemperature);
 
     double p = NAN, t = NAN;
     library.GetOffsets(handle, &p, &t);
@@ -311,10 +330,10 @@ TEST_F(LibraryCore, SetOffsetsOnClosedOrGoneDeviceShowsNoDevice) {
   ASSERT_GT(gone, 0);
   library.SetOffsets(gone, 2.0, 2.0);
   EXPECT_EQ(notices, std::vector<std::string>(3, "No device: Can not set offset"));
-  EXPECT_EQ(library.Offsets().pressure, 1.0) << "offsets unchanged when nothing reached the sensor";
+  EXPECT_EQ(library.Offsets(gone).pressure, 1.0) << "offsets unchanged when nothing reached the sensor";
 }
 
-TEST_F(LibraryCore, SecondHandleSharesStateAndClosingOneKeepsTheOther) {
+TEST_F(LibraryCore, TwoHandlesOfOneSensorShareItsStateAndClosingOneKeepsTheOther) {
   AddSensor("s", chip);
   const std::int32_t first = library.GetHandle();
   const std::int32_t second = library.GetHandle();
@@ -324,10 +343,10 @@ TEST_F(LibraryCore, SecondHandleSharesStateAndClosingOneKeepsTheOther) {
 
   library.SetOffsets(second, 2.0, 0.5);
   library.Close(second);
-  EXPECT_EQ(library.Offsets().pressure, 2.0) << "state stays after close";
+  EXPECT_EQ(library.Offsets(first).pressure, 2.0) << "the device's state stays after one handle closes";
   double pressure = NAN, temperature = NAN;
   library.GetPressureAndTemperature(first, 0, &pressure, &temperature);
-  EXPECT_DOUBLE_EQ(pressure, 699.64 + 2.0) << "offsets set through one handle apply to all";
+  EXPECT_DOUBLE_EQ(pressure, 699.64 + 2.0) << "offsets set through one handle apply to the other of the same sensor";
   EXPECT_DOUBLE_EQ(temperature, 15.05 + 0.5);
   library.Close(first);
   library.Close(first);  // a second close is ignored

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "answer_timings.h"
 #include "sim_process.h"
 #include "vintaro_host.h"
 
@@ -228,6 +229,79 @@ TEST_F(VintaroOnSim, FaultySensorGivesNoReading) {
     EXPECT_EQ(temperature, 6.0);
     api.Close(handle);
   }
+}
+
+TEST_F(VintaroOnSim, LateAnswersAreNeverTakenForLaterOnes) {
+  for (const AnswerTiming& timing : AnswerTimings()) {
+    SCOPED_TRACE(timing.name);
+    sensor.Stop();
+    std::ofstream(state) << kStoredOffsetCodes;
+    std::vector<std::string> args = timing.fault;
+    args.insert(args.end(), {"--pressure", "1000", "--temperature", "20"});
+    StartSensor(args);
+    const std::int32_t handle = api.GetHandle();
+    ASSERT_NE(handle, VINTARO_NO_DEVICE);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      double p = NAN, t = NAN;
+      api.GetOffsets(handle, &p, &t);
+      if (timing.readingsExpected || !std::isnan(p) || !std::isnan(t)) {
+        EXPECT_EQ(p, 2.0) << "the stored offsets, or nothing";
+        EXPECT_EQ(t, 1.0);
+      }
+      double pressure = NAN, temperature = NAN;
+      api.GetPressureAndTemperature(handle, static_cast<std::uint8_t>(round), &pressure, &temperature);
+      if (timing.readingsExpected || !std::isnan(pressure) || !std::isnan(temperature)) {
+        EXPECT_NEAR(pressure, 1002.0, 0.05) << "the true pressure plus its offset, or nothing";
+        EXPECT_NEAR(temperature, 21.0, 0.02);
+      }
+    }
+    api.Close(handle);
+  }
+}
+
+TEST_F(VintaroOnSim, EachHandleReadsWithItsOwnDevicesCalibration) {
+  TempDir states;
+  const std::string stateA = states.File("a"), stateB = states.File("b");
+  std::ofstream(stateA) << "pressure-code=0\ntemperature-code=0\n";
+  std::ofstream(stateB) << "pressure-code=16\ntemperature-code=248\n";  // +1.0, -0.5
+  SimulatorProcess a, b;
+  // B has a calibration of its own and is opened first; A is listed before it.
+  ASSERT_TRUE(b.Start(dir.Path(), "b-sensor",
+                      {"--state", stateB, "--pressure", "900", "--temperature", "30", "--coefficients",
+                       "7911,-934,-14306,31567,25671,18974,5498,46,-32768,-11075,2432"}))
+      << b.Error();
+  const std::int32_t handleB = OpenHandle();
+  ASSERT_TRUE(a.Start(dir.Path(), "a-sensor", {"--state", stateA, "--pressure", "1000", "--temperature", "20"}))
+      << a.Error();
+  const std::int32_t handleA = OpenHandle();
+
+  const struct {
+    std::int32_t handle;
+    double pressure, temperature;  // true value plus the device's offset
+    double pressureOffset, temperatureOffset;
+  } sensors[] = {{handleB, 901.0, 29.5, 1.0, -0.5}, {handleA, 1000.0, 20.0, 0.0, 0.0}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& s : sensors) {
+      SCOPED_TRACE(s.handle);
+      double pressure = NAN, temperature = NAN;
+      api.GetPressureAndTemperature(s.handle, 3, &pressure, &temperature);
+      EXPECT_NEAR(pressure, s.pressure, 0.05);
+      EXPECT_NEAR(temperature, s.temperature, 0.02);
+      double p = NAN, t = NAN;
+      api.GetOffsets(s.handle, &p, &t);
+      EXPECT_EQ(p, s.pressureOffset);
+      EXPECT_EQ(t, s.temperatureOffset);
+    }
+  }
+  // Offsets set through one handle stay with that device.
+  api.SetOffsets(handleA, 0.5, 0.25);
+  double pressure = NAN, temperature = NAN;
+  api.GetPressureAndTemperature(handleB, 3, &pressure, &temperature);
+  EXPECT_NEAR(pressure, 901.0, 0.05);
+  EXPECT_NEAR(temperature, 29.5, 0.02);
+  api.Close(handleA);
+  api.Close(handleB);
 }
 
 }  // namespace

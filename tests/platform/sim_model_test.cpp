@@ -188,7 +188,17 @@ TEST(SimOptions, CommandLines) {
          EXPECT_EQ(o.lateMs, 200);
        }},
       {"fault late", {"--dir", "/d", "--fault", "late"}, nullptr, true,
-       [](const Options& o) { EXPECT_EQ(o.lateMs, kDefaultLateMs); }},
+       [](const Options& o) {
+         EXPECT_EQ(o.lateMs, kDefaultLateMs);
+         EXPECT_EQ(o.lateAfter, 0);
+       }},
+      {"fault late after reports on time", {"--dir", "/d", "--fault", "late:600:4"}, nullptr, true,
+       [](const Options& o) {
+         EXPECT_EQ(o.lateMs, 600);
+         EXPECT_EQ(o.lateAfter, 4);
+       }},
+      {"fault late with a bad count", {"--dir", "/d", "--fault", "late:600:x"}, nullptr, false,
+       nullptr},
       {"fault drop", {"--dir", "/d", "--fault", "drop:3"}, nullptr, true,
        [](const Options& o) {
          EXPECT_EQ(o.fault, Fault::Drop);

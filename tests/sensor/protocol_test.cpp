@@ -92,17 +92,22 @@ TEST_F(Protocol, StationOpeningAndReadingSendTheExactReports) {
 TEST_F(Protocol, LibraryWaitsFollowTheOversampling) {
   auto device = Open();
   const struct { int oversampling; unsigned pressureWait; } cases[] = {
-      {0, 6}, {1, 11}, {2, 16}, {3, 27}, {4, 0}, {200, 0},
+      {0, 6}, {1, 11}, {2, 16}, {3, 27}, {4, 0}, {200, 0}, {-1, 0},
   };
   SensorSession session(LibraryProfile(), Recorder());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.oversampling);
     waits.clear();
     platform.sent.clear();
-    ASSERT_TRUE(session.MeasureRaw(*device, c.oversampling).has_value());
-    const std::vector<unsigned> expected =
-        c.pressureWait ? std::vector<unsigned>{2, c.pressureWait} : std::vector<unsigned>{2};
-    EXPECT_EQ(waits, expected);
+    const auto raw = session.MeasureRaw(*device, c.oversampling);
+    if (c.pressureWait == 0) {
+      EXPECT_FALSE(raw.has_value()) << "only 0..3 are measured";
+      EXPECT_TRUE(platform.sent.empty());
+      EXPECT_TRUE(waits.empty());
+      continue;
+    }
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(waits, (std::vector<unsigned>{2, c.pressureWait}));
     EXPECT_EQ(platform.sent.back()[4], static_cast<std::uint8_t>(c.oversampling));
   }
   waits.clear();

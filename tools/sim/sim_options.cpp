@@ -93,10 +93,17 @@ bool ParseFault(const std::string& text, Options& o) {
     o.fault = Fault::Late;
     o.lateMs = kDefaultLateMs;
   } else if (text.rfind("late:", 0) == 0) {
-    auto ms = ParseInRange(text.substr(5), 0, 600000);
+    // late:MS, or late:MS:N with the first N reports answered on time.
+    const std::string rest = text.substr(5);
+    const auto colon = rest.find(':');
+    auto ms = ParseInRange(rest.substr(0, colon), 0, 600000);
     if (!ms) return false;
+    std::optional<long long> onTime = 0;
+    if (colon != std::string::npos) onTime = ParseInRange(rest.substr(colon + 1), 0, 1000000000);
+    if (!onTime) return false;
     o.fault = Fault::Late;
     o.lateMs = static_cast<int>(*ms);
+    o.lateAfter = static_cast<int>(*onTime);
   } else if (text.rfind("drop:", 0) == 0) {
     auto n = ParseInRange(text.substr(5), 0, 1000000000);
     if (!n) return false;
@@ -244,9 +251,11 @@ Options (each also as --option=value):
   --fault MODE     misbehave for tests:
                      none               behave (default)
                      silent             never answer a report
-                     late[:MS]          answer each report MS ms late
+                     late[:MS[:N]]      answer each report MS ms late
                                         (default 1500, after the host's
-                                        500 ms read timeout)
+                                        500 ms read timeout); with N, the
+                                        first N reports of a connection
+                                        on time
                      drop:N             close a connection after N answered
                                         reports (as if unplugged there)
                      zero-coefficients  calibration reads answer all zeros

@@ -13,7 +13,7 @@ namespace kestrova::sim {
 enum class Fault {
   None,
   Silent,            // reports are never answered
-  Late,              // each report is answered lateMs after it came
+  Late,              // each report after the first lateAfter is answered lateMs after it came
   Drop,              // a connection is closed after dropAfter answered reports
   ZeroCoefficients,  // calibration reads answer zeros
 };
@@ -30,6 +30,7 @@ struct Options {
   Fault fault = Fault::None;
   int dropAfter = 0;
   int lateMs = kDefaultLateMs;
+  int lateAfter = 0;  // reports of a connection answered on time before the late ones
   bool help = false;
 };
 

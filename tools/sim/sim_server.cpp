@@ -75,6 +75,7 @@ struct Pending {
 struct Connection {
   int fd = -1;
   int answered = 0;
+  int received = 0;
   std::deque<Pending> late;  // answers held back by the late fault, oldest first
 };
 
@@ -276,6 +277,7 @@ void Server::Serve(Connection& c) {
 }
 
 void Server::HandleReport(Connection& c, const Report& report) {
+  ++c.received;
   if (options_.fault == Fault::Silent) return;
   if (options_.fault == Fault::Drop && c.answered >= options_.dropAfter) {
     Close(c);
@@ -288,7 +290,7 @@ void Server::HandleReport(Connection& c, const Report& report) {
       Complain("cannot keep the offsets: " + error);
     }
   }
-  if (options_.fault == Fault::Late) {
+  if (options_.fault == Fault::Late && c.received > options_.lateAfter) {
     c.late.push_back({Clock::now() + std::chrono::milliseconds(options_.lateMs), answer});
     return;
   }

@@ -1,6 +1,4 @@
 /* vintaro-read: pressure and temperature from the sensor through libvintaro. */
-#define _POSIX_C_SOURCE 200809L
-
 #include <errno.h>
 #include <getopt.h>
 #include <math.h>
@@ -10,6 +8,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "offset_code.h"
 #include "vintaro.h"
 
 enum {
@@ -71,11 +70,6 @@ static int ParseDouble(const char* text, char stop, double* out, const char** re
   *out = v;
   if (rest) *rest = end;
   return 1;
-}
-
-/* The library's range for an offset, compared as it compares it. */
-static int OffsetInRange(double v) {
-  return (long double)v >= -7.9L && (long double)v <= 8.0L;
 }
 
 /* The value the sensor keeps for an offset: the nearest sixteenth, ties to even. */
@@ -170,7 +164,9 @@ int main(int argc, char** argv) {
     }
     /* An offset out of range is refused by the library with a notice of its own. */
     if (setOffsets && !isnan(p) &&
-        (!OffsetInRange(newPressure) || !OffsetInRange(newTemperature) ||
+        /* The range the library checks, by the sensor code's own rule. */
+        (!kestrova::sensor::OffsetInRange(newPressure) ||
+         !kestrova::sensor::OffsetInRange(newTemperature) ||
          p != Sixteenths(newPressure) || t != Sixteenths(newTemperature))) {
       fprintf(stderr, "vintaro-read: the sensor did not take the offsets\n");
       result = kExitFailed;
