@@ -23,7 +23,11 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+TForm2::TForm2(QWidget* parent) : TForm2(*new settings::SettingsModel, parent) {
+  ownSettings_.reset(&settings_);
+}
+
+TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   setObjectName("TForm2");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* panel = widgets::Named(new QFrame(this), "Panel1");
@@ -84,6 +88,57 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   if (Edit5->text().isEmpty()) Edit5->setText("Thermometer.png");
 
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  ConnectToModel();
+  connect(&settings_, &settings::SettingsModel::loaded, this, &TForm2::LoadControls);
+}
+
+void TForm2::ConnectToModel() {
+  using S = settings::StationSettings;
+  settings::SettingsModel* m = &settings_;
+  auto text = [m](QLineEdit* edit, QString S::*field) {
+    connect(edit, &QLineEdit::textChanged, m, [m, field](const QString& t) { m->Set(field, t); });
+  };
+  text(EdtFtpHost, &S::ftpHost);
+  text(edtFtpUser, &S::ftpUser);
+  text(edtFtpPassword, &S::ftpPassword);
+  text(Edit1, &S::ftpServerDir);
+  text(Edit2, &S::ftpPressureGraphName);
+  text(Edit3, &S::ftpTemperatureGraphName);
+  text(Edit4, &S::ftpBarometerName);
+  text(Edit5, &S::ftpThermometerName);
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) {
+    connect(box, &QCheckBox::toggled, m, [this, m] {
+      m->Set(&S::ftpUploadPictures, settings::FtpPictures{CheckBox1->isChecked(), CheckBox2->isChecked(),
+                                                          CheckBox3->isChecked(), CheckBox4->isChecked()});
+    });
+  }
+  connect(RadioGroup1, &widgets::RadioGroup::itemIndexChanged, m,
+          [m](int i) { m->Set(&S::ftpUploadInterval, i); });
+}
+
+void TForm2::LoadControls() {
+  const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
+  const auto setText = [](QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) edit->setText(text);
+  };
+  setText(Edit4, v.ftpBarometerName);
+  setText(EdtFtpHost, v.ftpHost);
+  setText(edtFtpPassword, v.ftpPassword);
+  setText(Edit2, v.ftpPressureGraphName);
+  setText(Edit1, v.ftpServerDir);
+  setText(Edit3, v.ftpTemperatureGraphName);
+  setText(Edit5, v.ftpThermometerName);
+  RadioGroup1->setItemIndex(v.ftpUploadInterval);
+  CheckBox1->setChecked(v.ftpUploadPictures.pressureGraph);
+  CheckBox2->setChecked(v.ftpUploadPictures.temperatureGraph);
+  CheckBox3->setChecked(v.ftpUploadPictures.barometer);
+  CheckBox4->setChecked(v.ftpUploadPictures.thermometer);
+  setText(edtFtpUser, v.ftpUser);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  LoadControls();
 }
 
 void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
@@ -93,16 +148,17 @@ void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& Temper
   if (running_) return;
   running_ = true;
 
+  const settings::StationSettings& v = settings_.Values();
   FtpRunSettings settings;
-  settings.host = EdtFtpHost->text();
-  settings.user = edtFtpUser->text();
-  settings.password = edtFtpPassword->text();
-  settings.directory = Edit1->text();
+  settings.host = v.ftpHost;
+  settings.user = v.ftpUser;
+  settings.password = v.ftpPassword;
+  settings.directory = v.ftpServerDir;
   settings.testOnly = TestOnly;
-  settings.pictures = {FtpSlot{CheckBox1->isChecked(), Edit2->text(), PressureGraphFile},
-                    FtpSlot{CheckBox2->isChecked(), Edit3->text(), TemperatureGraphFile},
-                    FtpSlot{CheckBox3->isChecked(), Edit4->text(), BarometerFile},
-                    FtpSlot{CheckBox4->isChecked(), Edit5->text(), ThermometerFile}};
+  settings.pictures = {FtpSlot{v.ftpUploadPictures.pressureGraph, v.ftpPressureGraphName, PressureGraphFile},
+                       FtpSlot{v.ftpUploadPictures.temperatureGraph, v.ftpTemperatureGraphName, TemperatureGraphFile},
+                       FtpSlot{v.ftpUploadPictures.barometer, v.ftpBarometerName, BarometerFile},
+                       FtpSlot{v.ftpUploadPictures.thermometer, v.ftpThermometerName, ThermometerFile}};
 
   std::unique_ptr<FtpSession> session =
       sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
@@ -124,7 +180,8 @@ void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& Temper
 }
 
 void TForm2::Button1Click() {
-  if (EdtFtpHost->text().isEmpty() || edtFtpUser->text().isEmpty() || edtFtpPassword->text().isEmpty()) {
+  const settings::StationSettings& v = settings_.Values();
+  if (v.ftpHost.isEmpty() || v.ftpUser.isEmpty() || v.ftpPassword.isEmpty()) {
     using language::TextId;
     platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
                                    language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);

@@ -1,6 +1,7 @@
 // The FTP window "FTP Configuration": server, login, remote names of the four
-// pictures and the upload interval. Its controls hold these settings while
-// the program runs; FtpTransfer sends the pictures with them.
+// pictures and the upload interval. Its controls show the settings model
+// and write every change back to it; FtpTransfer sends the pictures with the
+// model's values.
 #pragma once
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include "ftp_session.h"
 
 #include "radio_group.h"
+#include "settings_model.h"
 
 class QTimer;
 
@@ -25,7 +27,13 @@ class TForm2 : public QDialog {
  public:
   using SessionFactory = std::function<std::unique_ptr<FtpSession>()>;
 
+  // The program's settings model; it outlives the window.
+  explicit TForm2(settings::SettingsModel& settings, QWidget* parent = nullptr);
+  // A window standing alone keeps its settings in a model of its own.
   explicit TForm2(QWidget* parent = nullptr);
+
+  // The controls take the model's values.
+  void LoadControls();
 
   // One upload (TestOnly false) of the checked pictures from the four local
   // files, or a test of login and server directory (TestOnly true). Reports
@@ -63,7 +71,14 @@ class TForm2 : public QDialog {
   QLineEdit* Edit5;  // thermometer picture
   widgets::RadioGroup* RadioGroup1;  // upload interval
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void ConnectToModel();
+
+  std::unique_ptr<settings::SettingsModel> ownSettings_;
+  settings::SettingsModel& settings_;
   QTimer* measurementTimer_ = nullptr;
   SessionFactory sessionFactory_;
   bool running_ = false;

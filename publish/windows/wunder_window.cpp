@@ -39,7 +39,13 @@ QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534
 
 QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
 
-TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
+WeatherValues WeatherValuesOf(double hpa, double celsius) {
+  return {HpaToInchesText(hpa), CelsiusToFahrenheitText(celsius)};
+}
+
+TfWunder::TfWunder(QWidget* parent) : TfWunder(*new settings::SettingsModel, parent) { ownSettings_.reset(&settings_); }
+
+TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   GroupBox1 = widgets::Named(new QGroupBox(this), "GroupBox1");
@@ -90,6 +96,30 @@ TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
   SetHotLabelHot(false);
   HotLabel1->installEventFilter(this);
   Edit1->installEventFilter(this);
+
+  using S = settings::StationSettings;
+  settings::SettingsModel* m = &settings_;
+  connect(Edit1, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuStationId, t); });
+  connect(Edit2, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuPassword, t); });
+  connect(ComboBox1, &QComboBox::currentIndexChanged, m, [m](int i) { m->Set(&S::wuUploadInterval, i); });
+  connect(m, &settings::SettingsModel::loaded, this, &TfWunder::LoadControls);
+}
+
+void TfWunder::LoadControls() {
+  const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
+  if (Edit2->text() != v.wuPassword) Edit2->setText(v.wuPassword);
+  if (Edit1->text() != v.wuStationId) Edit1->setText(v.wuStationId);
+  ComboBox1->setCurrentIndex(v.wuUploadInterval);
+}
+
+void TfWunder::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  LoadControls();
+}
+
+void TfWunder::ShowValues(const WeatherValues& values) {
+  Panel1->setText(values.baromin);
+  Panel2->setText(values.tempf);
 }
 
 void TfWunder::SetHotLabelHot(bool hot) {
@@ -145,16 +175,13 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TfWunder::SendObservation() {
-  const QString stationId = platform::TrimBlanksAndControls(Edit1->text());
+void TfWunder::SendObservation(const WeatherValues& values) {
+  const QString stationId = platform::TrimBlanksAndControls(settings_.Values().wuStationId);
   if (stationId.isEmpty()) return;
-  const QString password = platform::TrimBlanksAndControls(Edit2->text());
+  const QString password = platform::TrimBlanksAndControls(settings_.Values().wuPassword);
   if (password.isEmpty()) return;
-  const QString baromin = Panel1->text();
-  if (baromin.isEmpty()) return;
-  const QString tempf = Panel2->text();
-  if (tempf.isEmpty()) return;
-  QString reply = WundergroundGet(stationId, password, UtcTimestamp(), baromin, tempf);
+  if (values.baromin.isEmpty() || values.tempf.isEmpty()) return;
+  QString reply = WundergroundGet(stationId, password, UtcTimestamp(), values.baromin, values.tempf);
   if (reply.endsWith(u'\n')) reply.chop(1);
   Memo1->setPlainText(reply);
 }

@@ -1,6 +1,7 @@
 // The Weather Underground window: station ID, password, the last values the
 // next upload sends, the last reply and the upload interval; and the upload
-// of one report from what the window holds.
+// of one report. ID, password and interval live in the settings model, the
+// values in the day record; the window shows them.
 #pragma once
 
 #include <QComboBox>
@@ -10,6 +11,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <memory>
+
+#include "settings_model.h"
 #include "wunderground.h"
 
 namespace kestrova::publish {
@@ -22,10 +26,26 @@ QString HpaToInchesText(double hpa);
 // 4 significant digits, then to 2 decimals: 37.8 °C gives 100.00.
 QString CelsiusToFahrenheitText(double celsius);
 
+// The two values of one report, as the service takes them; empty before the
+// first measurement.
+struct WeatherValues {
+  QString baromin;  // HpaToInchesText
+  QString tempf;    // CelsiusToFahrenheitText
+};
+WeatherValues WeatherValuesOf(double hpa, double celsius);
+
 class TfWunder : public QDialog {
   Q_OBJECT
  public:
+  // The program's settings model; it outlives the window.
+  explicit TfWunder(settings::SettingsModel& settings, QWidget* parent = nullptr);
+  // A window standing alone keeps its settings in a model of its own.
   explicit TfWunder(QWidget* parent = nullptr);
+
+  // The controls take the model's values.
+  void LoadControls();
+  // Panel1 and Panel2 show the values the next report sends.
+  void ShowValues(const WeatherValues& values);
 
   QGroupBox* GroupBox1;
   QLabel* Label7;
@@ -43,12 +63,12 @@ class TfWunder : public QDialog {
   QLabel* Label6;
   QComboBox* ComboBox1;  // upload interval
 
-  // Sends the station ID, password, UTC time and the two panel texts as one
+  // Sends the station ID, password, UTC time and the two values as one
   // report and shows the reply in Memo1 (one trailing line feed removed; an
   // empty reply empties it). Sends nothing, and leaves Memo1 alone, while the
-  // trimmed ID or password or either panel is empty. Runs synchronously and
+  // trimmed ID or password or either value is empty. Runs synchronously and
   // returns within the request's time-outs.
-  void SendObservation();
+  void SendObservation(const WeatherValues& values);
 
   // Typed letters a-z become A-Z in the station ID.
   void Edit1KeyPress(QChar& key);
@@ -57,9 +77,13 @@ class TfWunder : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void SetHotLabelHot(bool hot);
+
+  std::unique_ptr<settings::SettingsModel> ownSettings_;
+  settings::SettingsModel& settings_;
 };
 
 }  // namespace kestrova::publish

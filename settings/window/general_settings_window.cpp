@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "text_format.h"
 #include "dialogs.h"
+#include "graph_color.h"
 
 namespace kestrova::settings {
 namespace {
@@ -26,8 +27,25 @@ QSpinBox* MakeSpin(QWidget* parent, int min, int max, int value, bool typing) {
 }  // namespace
 
 
-TForm4::TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidget* parent)
-    : QDialog(parent), pressure_(pressureGraph), temperature_(temperatureGraph) {
+namespace {
+
+// The spin edit's text as a number; a text that is not one counts as 1.
+int SpinNumber(const QSpinBox* spin) {
+  bool ok = false;
+  const int v = spin->text().trimmed().toInt(&ok);
+  return ok ? v : 1;
+}
+
+template <typename Control, typename Value, typename Setter>
+void SetIfDifferent(Control* control, const Value& now, const Value& wanted, Setter set) {
+  if (now != wanted) (control->*set)(wanted);
+}
+
+}  // namespace
+
+TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
+               QWidget* parent)
+    : QDialog(parent), settings_(settings), pressure_(pressureGraph), temperature_(temperatureGraph) {
   setObjectName("TForm4");
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -90,6 +108,10 @@ TForm4::TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidge
   for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
     picker->setChooser([this](const QColor& current) { return platform::dialogs().chooseColor(this, current); });
   }
+  // Every change goes to the model first, so the handlers below read it.
+  ConnectToModel();
+  connect(&settings_, &SettingsModel::loaded, this, &TForm4::SettingsLoaded);
+
   connect(ColorPickCombo1, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
   connect(ColorPickCombo2, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
   connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm4::SpinEdit2Change);
@@ -165,66 +187,139 @@ QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, wi
   return box;
 }
 
-int TForm4::AveragingCount() const {
-  bool ok = false;
-  const int v = SpinEdit1->text().trimmed().toInt(&ok);
-  return ok ? v : 1;
+
+void TForm4::ConnectToModel() {
+  using S = StationSettings;
+  SettingsModel* m = &settings_;
+  auto index = [m](widgets::RadioGroup* group, int S::*field) {
+    connect(group, &widgets::RadioGroup::itemIndexChanged, m, [m, field](int i) { m->Set(field, i); });
+  };
+  auto spin = [m](QSpinBox* edit, int S::*field) {
+    connect(edit, &QSpinBox::textChanged, m, [m, field, edit] { m->Set(field, SpinNumber(edit)); });
+  };
+  auto check = [m](QCheckBox* box, bool S::*field) {
+    connect(box, &QCheckBox::toggled, m, [m, field](bool on) { m->Set(field, on); });
+  };
+  auto text = [m](QLineEdit* edit, QString S::*field) {
+    connect(edit, &QLineEdit::textChanged, m, [m, field](const QString& t) { m->Set(field, t); });
+  };
+  auto number = [m](widgets::IntEdit* edit, int S::*field) {
+    connect(edit, &QLineEdit::textChanged, m, [m, field, edit] { m->Set(field, edit->value()); });
+  };
+  index(RadioGroup1, &S::measurementInterval);
+  spin(SpinEdit1, &S::averaging);
+  check(CheckBox1, &S::smoothing);
+  index(RadioGroup2, &S::saveFormat);
+  spin(SpinEdit2, &S::pressureGraphWidth);
+  check(CheckBox2, &S::pressureGraphStepped);
+  check(CheckBox4, &S::pressureGraphDotted);
+  text(Edit1, &S::pressureGraphHeader);
+  text(Edit3, &S::pressureDateText);
+  number(IntEdit1, &S::pressureScaleMin);
+  number(IntEdit2, &S::pressureScaleMax);
+  check(CheckBox6, &S::pressureAutoScale);
+  spin(SpinEdit3, &S::temperatureGraphWidth);
+  check(CheckBox3, &S::temperatureGraphStepped);
+  check(CheckBox5, &S::temperatureGraphDotted);
+  text(Edit2, &S::temperatureGraphHeader);
+  text(Edit4, &S::temperatureDateText);
+  number(IntEdit3, &S::temperatureScaleMin);
+  number(IntEdit4, &S::temperatureScaleMax);
+  check(CheckBox7, &S::temperatureAutoScale);
+}
+
+void TForm4::LoadControls() {
+  const StationSettings v = settings_.Values();  // a copy: filling a control changes the model
+  RadioGroup1->setItemIndex(v.measurementInterval);
+  SetIfDifferent(SpinEdit1, SpinEdit1->value(), v.averaging, &QSpinBox::setValue);
+  SetIfDifferent(CheckBox1, CheckBox1->isChecked(), v.smoothing, &QCheckBox::setChecked);
+  RadioGroup2->setItemIndex(v.saveFormat);
+  SetIfDifferent(SpinEdit2, SpinEdit2->value(), v.pressureGraphWidth, &QSpinBox::setValue);
+  SetIfDifferent(CheckBox2, CheckBox2->isChecked(), v.pressureGraphStepped, &QCheckBox::setChecked);
+  SetIfDifferent(CheckBox4, CheckBox4->isChecked(), v.pressureGraphDotted, &QCheckBox::setChecked);
+  SetIfDifferent(Edit1, Edit1->text(), v.pressureGraphHeader, &QLineEdit::setText);
+  SetIfDifferent(Edit3, Edit3->text(), v.pressureDateText, &QLineEdit::setText);
+  SetIfDifferent(IntEdit1, IntEdit1->value(), v.pressureScaleMin, &widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit2, IntEdit2->value(), v.pressureScaleMax, &widgets::IntEdit::setValue);
+  SetIfDifferent(CheckBox6, CheckBox6->isChecked(), v.pressureAutoScale, &QCheckBox::setChecked);
+  SetIfDifferent(SpinEdit3, SpinEdit3->value(), v.temperatureGraphWidth, &QSpinBox::setValue);
+  SetIfDifferent(CheckBox3, CheckBox3->isChecked(), v.temperatureGraphStepped, &QCheckBox::setChecked);
+  SetIfDifferent(CheckBox5, CheckBox5->isChecked(), v.temperatureGraphDotted, &QCheckBox::setChecked);
+  SetIfDifferent(Edit2, Edit2->text(), v.temperatureGraphHeader, &QLineEdit::setText);
+  SetIfDifferent(Edit4, Edit4->text(), v.temperatureDateText, &QLineEdit::setText);
+  SetIfDifferent(IntEdit3, IntEdit3->value(), v.temperatureScaleMin, &widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit4, IntEdit4->value(), v.temperatureScaleMax, &widgets::IntEdit::setValue);
+  SetIfDifferent(CheckBox7, CheckBox7->isChecked(), v.temperatureAutoScale, &QCheckBox::setChecked);
+}
+
+void TForm4::SettingsLoaded() {
+  LoadControls();
+  for (const SettingDef& def : SettingsTable()) {
+    if (def.IsApplied()) QMetaObject::invokeMethod(this, def.appliedHandler, Qt::DirectConnection);
+  }
 }
 
 void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  LoadControls();
   FormActivate();
 }
 
 void TForm4::FormActivate() {
-  ColorPickCombo1->setSelectedColor(PressureGraphColor);
-  ColorPickCombo2->setSelectedColor(TemperatureGraphColor);
+  ColorPickCombo1->setSelectedColor(ColorFromValue(settings_.Values().pressureGraphColor));
+  ColorPickCombo2->setSelectedColor(ColorFromValue(settings_.Values().temperatureGraphColor));
 }
 
 void TForm4::ApplyGraphColor(GraphTarget& graph, const QColor& color) {
   graph.recolor(color);
-  if (&graph == &pressure_)
-    PressureGraphColor = color;
-  else
-    TemperatureGraphColor = color;
+  settings_.Set(&graph == &pressure_ ? &StationSettings::pressureGraphColor : &StationSettings::temperatureGraphColor,
+                ColorToValue(color));
 }
 
 void TForm4::ColorPickCombo1Changed() { ApplyGraphColor(pressure_, ColorPickCombo1->selectedColor()); }
 void TForm4::ColorPickCombo2Changed() { ApplyGraphColor(temperature_, ColorPickCombo2->selectedColor()); }
-void TForm4::SpinEdit2Change() { pressure_.setLineWidth(SpinEdit2->value()); }
-void TForm4::SpinEdit3Change() { temperature_.setLineWidth(SpinEdit3->value()); }
-void TForm4::CheckBox2Click() { pressure_.setStairs(CheckBox2->isChecked()); }
-void TForm4::CheckBox3Click() { temperature_.setStairs(CheckBox3->isChecked()); }
-void TForm4::CheckBox4Click() { pressure_.setDots(CheckBox4->isChecked()); }
-void TForm4::CheckBox5Click() { temperature_.setDots(CheckBox5->isChecked()); }
-void TForm4::Edit1Change() { pressure_.setTitleLine(Edit1->text()); }
-void TForm4::Edit2Change() { temperature_.setTitleLine(Edit2->text()); }
+// The handlers act on the graphs with the model's values.
+void TForm4::SpinEdit2Change() { pressure_.setLineWidth(settings_.Values().pressureGraphWidth); }
+void TForm4::SpinEdit3Change() { temperature_.setLineWidth(settings_.Values().temperatureGraphWidth); }
+void TForm4::CheckBox2Click() { pressure_.setStairs(settings_.Values().pressureGraphStepped); }
+void TForm4::CheckBox3Click() { temperature_.setStairs(settings_.Values().temperatureGraphStepped); }
+void TForm4::CheckBox4Click() { pressure_.setDots(settings_.Values().pressureGraphDotted); }
+void TForm4::CheckBox5Click() { temperature_.setDots(settings_.Values().temperatureGraphDotted); }
+void TForm4::Edit1Change() { pressure_.setTitleLine(settings_.Values().pressureGraphHeader); }
+void TForm4::Edit2Change() { temperature_.setTitleLine(settings_.Values().temperatureGraphHeader); }
 
-QString TForm4::FooterText(const QLineEdit* edit) const {
-  return platform::DateLineText(edit->text(), platform::Today());
+void TForm4::Edit3Change() {
+  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, platform::Today()));
+}
+void TForm4::Edit4Change() {
+  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, platform::Today()));
 }
 
-void TForm4::Edit3Change() { pressure_.setFooterLine(FooterText(Edit3)); }
-void TForm4::Edit4Change() { temperature_.setFooterLine(FooterText(Edit4)); }
-
-void TForm4::AutomaticScaleClick(QCheckBox* box, widgets::IntEdit* bottom, widgets::IntEdit* top,
-                                 GraphTarget& g) {
-  const bool on = box->isChecked();
-  bottom->setEnabled(!on);
-  top->setEnabled(!on);
+void TForm4::AutomaticScaleClick(bool on, int bottom, int top, widgets::IntEdit* bottomEdit,
+                                 widgets::IntEdit* topEdit, GraphTarget& g) {
+  bottomEdit->setEnabled(!on);
+  topEdit->setEnabled(!on);
   if (on && g.pointCount() > 0) {
     g.applyAutomaticScale();
     return;
   }
-  g.applyFixedLimits(bottom->value(), top->value());
+  g.applyFixedLimits(bottom, top);
 }
 
-void TForm4::CheckBox6Click() { AutomaticScaleClick(CheckBox6, IntEdit1, IntEdit2, pressure_); }
-void TForm4::CheckBox7Click() { AutomaticScaleClick(CheckBox7, IntEdit3, IntEdit4, temperature_); }
+void TForm4::CheckBox6Click() {
+  const StationSettings& v = settings_.Values();
+  AutomaticScaleClick(v.pressureAutoScale, v.pressureScaleMin, v.pressureScaleMax, IntEdit1, IntEdit2, pressure_);
+}
+void TForm4::CheckBox7Click() {
+  const StationSettings& v = settings_.Values();
+  AutomaticScaleClick(v.temperatureAutoScale, v.temperatureScaleMin, v.temperatureScaleMax, IntEdit3, IntEdit4,
+                      temperature_);
+}
 
 void TForm4::ApplyFixedLimits() {
-  if (!CheckBox6->isChecked()) pressure_.applyFixedLimits(IntEdit1->value(), IntEdit2->value());
-  if (!CheckBox7->isChecked()) temperature_.applyFixedLimits(IntEdit3->value(), IntEdit4->value());
+  const StationSettings& v = settings_.Values();
+  if (!v.pressureAutoScale) pressure_.applyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
+  if (!v.temperatureAutoScale) temperature_.applyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
 }
 
 }  // namespace kestrova::settings

@@ -1,6 +1,8 @@
 // The general settings window "Measurement data": measurement interval,
 // averaging, smoothing, list format and the look and scale of both graphs.
-// Its controls are where these settings live while the program runs.
+// Its controls show the settings model: they are filled from it when the
+// window is shown and when the file has been read, and every change goes
+// back to it at once.
 #pragma once
 
 #include <QCheckBox>
@@ -15,18 +17,16 @@
 #include "graph_target.h"
 #include "int_edit.h"
 #include "radio_group.h"
+#include "settings_model.h"
 
 namespace kestrova::settings {
 
 class TForm4 : public QDialog {
   Q_OBJECT
  public:
-  // The graphs are the main window's; they outlive this window.
-  TForm4(GraphTarget& pressureGraph, GraphTarget& temperatureGraph, QWidget* parent = nullptr);
-
-  // Colours given to new points of the graphs.
-  QColor PressureGraphColor = Qt::red;
-  QColor TemperatureGraphColor = Qt::red;
+  // The model and the graphs are the program's; they outlive this window.
+  TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
+         QWidget* parent = nullptr);
 
   widgets::RadioGroup* RadioGroup1;  // measurement interval
   QGroupBox* GroupBox1;
@@ -70,10 +70,12 @@ class TForm4 : public QDialog {
   widgets::IntEdit* IntEdit4;
   QCheckBox* CheckBox7;
 
-  // The averaging count as the cycle reads it (1 when not a number).
-  int AveragingCount() const;
+  // The controls take the model's values (only those that differ change).
+  void LoadControls();
 
-  // Handlers, named after their controls.
+ public slots:
+  // Handlers, named after their controls. The applied ones are found by the
+  // names the settings table gives them.
   void FormActivate();
   void ColorPickCombo1Changed();
   void ColorPickCombo2Changed();
@@ -89,6 +91,8 @@ class TForm4 : public QDialog {
   void Edit4Change();
   void CheckBox6Click();
   void CheckBox7Click();
+
+ public:
   // Gives every point of the graph the colour and keeps it for new points.
   void ApplyGraphColor(GraphTarget& graph, const QColor& color);
   // After the window closes: the fixed limits of each graph whose automatic
@@ -108,9 +112,15 @@ class TForm4 : public QDialog {
                              const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,
                              QLabel*& scaleLabel, widgets::IntEdit*& bottom, QLabel*& dash,
                              widgets::IntEdit*& top, int bottomValue, int topValue, QCheckBox*& autoScale);
-  void AutomaticScaleClick(QCheckBox* box, widgets::IntEdit* bottom, widgets::IntEdit* top, GraphTarget& g);
-  QString FooterText(const QLineEdit* edit) const;
+  void AutomaticScaleClick(bool on, int bottom, int top, widgets::IntEdit* bottomEdit,
+                           widgets::IntEdit* topEdit, GraphTarget& g);
+  // Connects each control to its key of the model.
+  void ConnectToModel();
+  // After the file was read: the controls, then each applied handler in the
+  // order of the table.
+  void SettingsLoaded();
 
+  SettingsModel& settings_;
   GraphTarget& pressure_;
   GraphTarget& temperature_;
 };

@@ -1,17 +1,14 @@
 #include "program_windows.h"
 
-#include "settings_binding.h"
-
 namespace kestrova::station {
 
 ProgramWindows::ProgramWindows()
-    : form1(),
-      form2(&form1),
+    : form1(settings),
+      form2(settings, &form1),
       form3(&form1),
-      form4(form1.PressureGraph(), form1.TemperatureGraph(), &form1),
-      wunder(&form1) {
+      form4(settings, form1.PressureGraph(), form1.TemperatureGraph(), &form1),
+      wunder(settings, &form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder);
-  settings::BindSettingsFile(form1, form2, form4, wunder);
   // The FTP step of the tick sends the pictures it has just written; the
   // Test button pauses the measurement timer while it runs.
   form1.UploadFiles = [this](const QString& pressureGraph, const QString& temperatureGraph,

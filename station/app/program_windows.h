@@ -1,8 +1,8 @@
 // The program's five windows, created in their order and living together:
 // the main window TForm1, then TForm2 (FTP), TForm3 (calibration), TForm4
 // (general settings) and TfWunder (Weather Underground). The main window's
-// FormCreate runs while it is built, before the other four exist. The
-// settings file is bound to the main window's LoadSettings / SaveSettings.
+// FormCreate runs while it is built, before the other four exist. All five
+// share the settings model, which lives before and after them.
 #pragma once
 
 #include "calibration_window.h"
@@ -19,6 +19,7 @@ class ProgramWindows {
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+  settings::SettingsModel settings;
   // Declared in the order of creation; they are destroyed the other way round.
   TForm1 form1;
   publish::TForm2 form2;

@@ -181,12 +181,6 @@ QColor StationChart::pointColor(int index) const {
     return QColor::fromRgba(colors_[static_cast<size_t>(index)]);
 }
 
-void StationChart::setPointColor(int index, QColor color) {
-    if (index < 0 || index >= count()) return;
-    colors_[static_cast<size_t>(index)] = color.rgba();
-    viewport()->update();
-}
-
 void StationChart::recolorAll(QColor color) {
     std::fill(colors_.begin(), colors_.end(), color.rgba());
     viewport()->update();
@@ -584,7 +578,6 @@ void StationChart::mouseReleaseEvent(QMouseEvent* event) {
 
 void StationChart::mouseDoubleClickEvent(QMouseEvent* event) {
     undoZoom();
-    emit doubleClicked();
     event->accept();
 }
 

@@ -59,7 +59,6 @@ public:
     double value(int index) const;
     QDateTime time(int index) const;
     QColor pointColor(int index) const;
-    void setPointColor(int index, QColor color);
     // Give every point the colour (used when the graph colour changes).
     void recolorAll(QColor color);
     // Lowest and highest value; 0 when the series is empty.
@@ -116,9 +115,6 @@ public:
     QImage renderImage();
 
     QSize sizeHint() const override { return {600, 300}; }
-
-signals:
-    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

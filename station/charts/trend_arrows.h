@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "day_record.h"
+
 namespace kestrova::charts {
 
-enum class Trend { Up, Right, Down };
+using station::Trend;
 
 // `ArrowUp` red, `ArrowRight` blue, `ArrowDown` green (0, 128, 0), each
 // 15 x 15 pixels, opaque on a fully transparent background, no smoothing.

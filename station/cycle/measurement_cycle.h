@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+#include "day_record.h"
 #include "sensor_types.h"
 
 namespace kestrova::station {
@@ -16,26 +17,13 @@ namespace kestrova::station {
 using sensor::SensorOffsets;
 using sensor::SensorReading;
 
-// The controls the cycle reads at every tick.
+// The settings the cycle reads at every tick (from the settings model).
 struct CycleSettings {
-  int measurementIndex = -1;   // TForm4 RadioGroup1
-  int averagingCount = 1;      // TForm4 SpinEdit1, 1..10
-  bool smoothing = false;      // TForm4 CheckBox1
-  int ftpIndex = -1;           // TForm2 RadioGroup1
-  int wundergroundIndex = -1;  // TfWunder ComboBox1
-};
-
-enum class Trend { Right, Up, Down };
-
-// One measurement, ready for the instruments, graphs, labels, arrows, list
-// and the Weather Underground fields. Offsets are added, pressure smoothed.
-struct Measurement {
-  QDateTime time;
-  QString timeText;  // H.MM.SS
-  double pressure = 0;
-  double temperature = 0;
-  Trend pressureTrend = Trend::Right;
-  Trend temperatureTrend = Trend::Right;
+  int measurementIndex = -1;   // "MeasurementInterval"
+  int averagingCount = 1;      // "Averaging", 1..10
+  bool smoothing = false;      // "Smoothing"
+  int ftpIndex = -1;           // "UploadInterval" of [FTP]
+  int wundergroundIndex = -1;  // "UploadInterval" of [Wunderground]
 };
 
 class CycleHost {
@@ -87,8 +75,6 @@ class MeasurementCycle {
   void MarkGraphsPrepared() { graphsPrepared_ = true; }
 
   PressureHistory& History() { return history_; }
-  double PrevPressureTenth() const { return prevPressureTenth_; }
-  double PrevTemperatureTenth() const { return prevTemperatureTenth_; }
 
  private:
   void ChangeDay(const QDateTime& now);

@@ -49,7 +49,6 @@ class StationSensor {
 
   const sensor::SensorOffsets& Offsets() const { return session_.Offsets(); }
   void SetOffsets(const sensor::SensorOffsets& o) { session_.SetOffsets(o); }
-  sensor::SensorSession& Session() { return session_; }
 
  private:
   std::string path_;

@@ -1,6 +1,7 @@
 #include "list_files.h"
 
 #include "atomic_file_writer.h"
+#include "cp1252.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,21 +34,6 @@ bool WriteAll(QIODevice& out, const QByteArray& bytes) {
   return out.write(bytes) == bytes.size();
 }
 
-// Code points of the bytes 0x80..0x9F in Windows-1252; 0 where the byte is unassigned.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-char Cp1252Byte(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
 template <typename Writer>
 QByteArray ToBytes(Writer&& write) {
   QByteArray bytes;
@@ -59,12 +45,7 @@ QByteArray ToBytes(Writer&& write) {
 
 }  // namespace
 
-QByteArray ToWindows1252(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size());
-  for (char32_t c : text.toUcs4()) bytes.append(Cp1252Byte(c));
-  return bytes;
-}
+QByteArray ToWindows1252(const QString& text) { return settings::ToCp1252(text); }
 
 QString ListExtension(int saveFormat) {
   switch (saveFormat) {

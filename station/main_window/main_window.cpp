@@ -19,6 +19,8 @@
 #include "folders.h"
 #include "ftp_window.h"
 #include "general_settings_window.h"
+#include "chart_picture.h"
+#include "graph_color.h"
 #include "graph_setup.h"
 #include "hid_unit.h"
 #include "instrument_layout.h"
@@ -51,19 +53,10 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   return a;
 }
 
-charts::Trend ChartTrend(Trend t) {
-  switch (t) {
-    case Trend::Up: return charts::Trend::Up;
-    case Trend::Down: return charts::Trend::Down;
-    case Trend::Right: break;
-  }
-  return charts::Trend::Right;
-}
-
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
   setObjectName("TForm1");
   setWindowTitle("Quendal");
   list_ = new MeasurementListModel(this);
@@ -79,6 +72,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+  using S = settings::StationSettings;
+  connect(Slider1, &QSlider::valueChanged, &settings_, [this](int v) { settings_.Set(&S::pressureImageSize, v); });
+  connect(Slider2, &QSlider::valueChanged, &settings_,
+          [this](int v) { settings_.Set(&S::temperatureImageSize, v); });
+  connect(RadioButton2, &QRadioButton::toggled, &settings_,
+          [this](bool on) { settings_.Set(&S::verticalThermometer, on); });
+  connect(&settings_, &settings::SettingsModel::loaded, this, &TForm1::LoadControls);
+  connect(&record_, &DayRecord::added, this, &TForm1::ShowRecorded);
+  connect(&record_, &DayRecord::cleared, list_, &MeasurementListModel::EraseList);
 
   FormCreate();
 }
@@ -263,6 +266,27 @@ void TForm1::AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TFor
 
 QString TForm1::DayText() const { return MakeDayText(cycle_.Day()); }
 
+void TForm1::LoadControls() {
+  const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
+  language::SetCurrentLanguage(v.language);
+  Slider1->setValue(v.pressureImageSize);
+  Slider2->setValue(v.temperatureImageSize);
+  (v.verticalThermometer ? RadioButton2 : RadioButton1)->setChecked(true);
+}
+
+void TForm1::LoadSettings() {
+  settings_.LoadFile(SettingsFolder + QString::fromUtf16(settings::kSettingsFileName));
+}
+
+bool TForm1::SaveSettings(QString* failedPath) {
+  // The language is a program-wide value; the model takes it as it stands.
+  settings_.Set(&settings::StationSettings::language, language::CurrentLanguage());
+  const QString path = SettingsFolder + QString::fromUtf16(settings::kSettingsFileName);
+  if (settings_.SaveFile(path)) return true;
+  if (failedPath) *failedPath = path;
+  return false;
+}
+
 // ---- start-up ----------------------------------------------------------------
 
 void TForm1::FormCreate() {
@@ -294,7 +318,7 @@ void TForm1::FormShow() {
   // The day first: the no-sensor warning below runs its own event loop, and
   // a close handled there (SIGTERM) saves the day's files under this name.
   cycle_.SetDay(platform::Today());
-  if (LoadSettings) LoadSettings();
+  LoadSettings();
   settingsLoaded_ = true;
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
@@ -305,8 +329,7 @@ void TForm1::FormShow() {
   Temperature1->setVisible(!RadioButton1->isChecked());
   Slider1Change();
   Slider2Change();
-  const int count = form4_ ? form4_->AveragingCount() : 1;
-  if (const auto first = sensor_.ReadAveraged(count)) {
+  if (const auto first = sensor_.ReadAveraged(settings_.Values().averaging)) {
     ShowOnInstruments(first->pressure + sensor_.Offsets().pressure,
                       first->temperature + sensor_.Offsets().temperature);
   }
@@ -330,13 +353,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormCloseQuery() {
-  SaveChartPng(*Chart1, DataFolder + "P_" + DayText() + ".png");
-  SaveChartPng(*Chart2, DataFolder + "T_" + DayText() + ".png");
-  SaveListToFile(DataFolder + DayText());
+  SaveDayFiles(DayText());
   QString failedPath;
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
-  if (settingsLoaded_ && SaveSettings && !SaveSettings(&failedPath)) {
+  if (settingsLoaded_ && !SaveSettings(&failedPath)) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
                                    Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
     return false;
@@ -376,29 +397,26 @@ void TForm1::Timer1Timer() {
 }
 
 CycleSettings TForm1::Settings() {
-  CycleSettings s;
-  if (form4_) {
-    s.measurementIndex = form4_->RadioGroup1->itemIndex();
-    s.averagingCount = form4_->AveragingCount();
-    s.smoothing = form4_->CheckBox1->isChecked();
-  }
-  if (form2_) s.ftpIndex = form2_->RadioGroup1->itemIndex();
-  if (wunder_) s.wundergroundIndex = wunder_->ComboBox1->currentIndex();
-  return s;
+  const settings::StationSettings& v = settings_.Values();
+  return {v.measurementInterval, v.averaging, v.smoothing, v.ftpUploadInterval, v.wuUploadInterval};
 }
 
 std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.ReadAveraged(count); }
 
 SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
 
-void TForm1::SaveDay(const QDate& day) {
-  const QString name = MakeDayText(day);
-  SaveChartPng(*Chart1, DataFolder + "P_" + name + ".png");
-  SaveChartPng(*Chart2, DataFolder + "T_" + name + ".png");
-  SaveListToFile(DataFolder + name);
+void TForm1::SaveDay(const QDate& day) { SaveDayFiles(MakeDayText(day)); }
+
+// Without a data folder the names have no folder: nothing is written then.
+void TForm1::SaveDayFiles(const QString& dayName) {
+  if (!QDir::isRelativePath(DataFolder)) {
+    (void)charts::SaveChartPng(*Chart1, DataFolder + "P_" + dayName + ".png");
+    (void)charts::SaveChartPng(*Chart2, DataFolder + "T_" + dayName + ".png");
+  }
+  SaveListToFile(DataFolder + dayName);
 }
 
-void TForm1::ClearList() { EraseList1Click(); }
+void TForm1::ClearList() { record_.Clear(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
   Pressure->setValue(pressure);
@@ -411,20 +429,20 @@ void TForm1::ShowOnInstruments(double pressure, double temperature) {
 
 void TForm1::ShowMeasurement(const Measurement& m) {
   ShowOnInstruments(m.pressure, m.temperature);
-  if (wunder_) {
-    wunder_->Panel1->setText(publish::HpaToInchesText(m.pressure));
-    wunder_->Panel2->setText(publish::CelsiusToFahrenheitText(m.temperature));
-  }
-  const QColor pressureColor = form4_ ? form4_->PressureGraphColor : QColor(Qt::red);
-  const QColor temperatureColor = form4_ ? form4_->TemperatureGraphColor : QColor(Qt::red);
-  Chart1->addPoint(m.time, m.pressure, pressureColor);
-  if (form4_ && form4_->CheckBox6->isChecked()) pressureGraph_->applyAutomaticScale();
-  Chart2->addPoint(m.time, m.temperature, temperatureColor);
-  if (form4_ && form4_->CheckBox7->isChecked()) temperatureGraph_->applyAutomaticScale();
+  record_.Add(m);
+}
+
+void TForm1::ShowRecorded(const Measurement& m) {
+  const settings::StationSettings& v = settings_.Values();
+  if (wunder_) wunder_->ShowValues(publish::WeatherValuesOf(m.pressure, m.temperature));
+  Chart1->addPoint(m.time, m.pressure, settings::ColorFromValue(v.pressureGraphColor));
+  if (v.pressureAutoScale) pressureGraph_->applyAutomaticScale();
+  Chart2->addPoint(m.time, m.temperature, settings::ColorFromValue(v.temperatureGraphColor));
+  if (v.temperatureAutoScale) temperatureGraph_->applyAutomaticScale();
   charts::ShowPressureValue(*Chart1, m.pressure);
   charts::ShowTemperatureValue(*Chart2, m.temperature);
-  charts::ShowTrend(*Chart1, ChartTrend(m.pressureTrend));
-  charts::ShowTrend(*Chart2, ChartTrend(m.temperatureTrend));
+  charts::ShowTrend(*Chart1, m.pressureTrend);
+  charts::ShowTrend(*Chart2, m.temperatureTrend);
   AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
@@ -438,43 +456,37 @@ QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName
 }
 
 void TForm1::UploadPictures() {
-  if (!form2_) return;
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
-  const QString pressureGraph = LocalUploadPath(folder, form2_->Edit2->text());
-  const QString temperatureGraph = LocalUploadPath(folder, form2_->Edit3->text());
-  const QString barometer = LocalUploadPath(folder, form2_->Edit4->text());
-  const QString thermometer = LocalUploadPath(folder, form2_->Edit5->text());
-  if (!pressureGraph.isEmpty()) SaveChartPng(*Chart1, pressureGraph);
-  if (!temperatureGraph.isEmpty()) SaveChartPng(*Chart2, temperatureGraph);
+  const settings::StationSettings& v = settings_.Values();
+  const QString pressureGraph = LocalUploadPath(folder, v.ftpPressureGraphName);
+  const QString temperatureGraph = LocalUploadPath(folder, v.ftpTemperatureGraphName);
+  const QString barometer = LocalUploadPath(folder, v.ftpBarometerName);
+  const QString thermometer = LocalUploadPath(folder, v.ftpThermometerName);
+  if (!pressureGraph.isEmpty()) (void)charts::SaveChartPng(*Chart1, pressureGraph);
+  if (!temperatureGraph.isEmpty()) (void)charts::SaveChartPng(*Chart2, temperatureGraph);
   if (!barometer.isEmpty()) (void)instruments::SaveInstrumentPng(*Pressure, barometer);
-  QWidget& shownThermometer = RadioButton1->isChecked() ? static_cast<QWidget&>(*Temperature)
+  QWidget& shownThermometer = !v.verticalThermometer ? static_cast<QWidget&>(*Temperature)
                                                         : static_cast<QWidget&>(*Temperature1);
   if (!thermometer.isEmpty()) (void)instruments::SaveInstrumentPng(shownThermometer, thermometer);
   UploadFiles(pressureGraph, temperatureGraph, barometer, thermometer);
 }
 
 void TForm1::SendObservation() {
-  if (wunder_) wunder_->SendObservation();
+  if (!wunder_) return;
+  const std::optional<Measurement>& latest = record_.Latest();
+  wunder_->SendObservation(latest ? publish::WeatherValuesOf(latest->pressure, latest->temperature)
+                                  : publish::WeatherValues{});
 }
 
 // ---- graphs --------------------------------------------------------------------
 
 void TForm1::PrepareGraphs() {
-  charts::GraphLimits pressure{"Date:", 700, 1100};
-  charts::GraphLimits temperature{"Date:", -40, 80};
-  if (form4_) {
-    pressure = {form4_->Edit3->text(), form4_->IntEdit1->value(), form4_->IntEdit2->value()};
-    temperature = {form4_->Edit4->text(), form4_->IntEdit3->value(), form4_->IntEdit4->value()};
-  }
+  const settings::StationSettings& v = settings_.Values();
+  const charts::GraphLimits pressure{v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax};
+  const charts::GraphLimits temperature{v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax};
   charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, platform::Today());
   cycle_.MarkGraphsPrepared();
-}
-
-bool TForm1::SaveChartPng(charts::StationChart& chart, const QString& path) {
-  // Without a data folder the name has no folder: nothing is written then.
-  if (QDir::isRelativePath(path)) return false;
-  return instruments::WritePngAtomically(chart.renderImage(), path);
 }
 
 void TForm1::ReportWriteFailure(const QString& path) {
@@ -486,7 +498,7 @@ void TForm1::SaveGraph1Click() {
   const QString day = MakeDayText(platform::Today());
   for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
     const QString path = DataFolder + prefix + day + ".png";
-    if (!SaveChartPng(*chart, path)) {
+    if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
       ReportWriteFailure(path);
       return;
     }
@@ -498,11 +510,12 @@ void TForm1::SaveGraphAs(charts::StationChart& chart, int titleId) {
   request.title = Tr(static_cast<TextId>(titleId));
   request.filter = Tr(TextId::TForm1_PngFilter);
   request.defaultExtension = "png";
-  if (QFileInfo(PngSaveDir).isDir()) request.folder = PngSaveDir;
+  const QString startFolder = settings_.Values().pngSaveDir;
+  if (QFileInfo(startFolder).isDir()) request.folder = startFolder;
   const QString chosen = platform::dialogs().saveFileName(this, request);
   if (chosen.isEmpty()) return;
-  PngSaveDir = QFileInfo(chosen).absolutePath() + "/";
-  if (!SaveChartPng(chart, chosen)) ReportWriteFailure(chosen);
+  settings_.Set(&settings::StationSettings::pngSaveDir, QFileInfo(chosen).absolutePath() + "/");
+  if (!charts::SaveChartPng(chart, chosen)) ReportWriteFailure(chosen);
 }
 
 void TForm1::SavePressureGraphas1Click() {
@@ -517,7 +530,7 @@ void TForm1::EraseGraph1Click() { PrepareGraphs(); }
 
 // ---- list ----------------------------------------------------------------------
 
-int TForm1::SaveFormat() const { return form4_ ? form4_->RadioGroup2->itemIndex() : 0; }
+int TForm1::SaveFormat() const { return settings_.Values().saveFormat; }
 
 bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
   const QString path = pathWithoutExtension + ListExtension(SaveFormat());
@@ -536,10 +549,10 @@ void TForm1::SaveListas1Click() {
     request.filter = texts.filter;
     request.defaultExtension = texts.defaultExtension;
   }
-  request.folder = ListSaveDialogStartFolder(ListSaveDir);
+  request.folder = ListSaveDialogStartFolder(settings_.Values().listSaveDir);
   const QString chosen = platform::dialogs().saveFileName(this, request);
   if (chosen.isEmpty()) return;
-  ListSaveDir = ListSaveDirFromFileName(chosen);
+  settings_.Set(&settings::StationSettings::listSaveDir, ListSaveDirFromFileName(chosen));
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
 }
 
@@ -552,7 +565,7 @@ void TForm1::AppendListRow(const QString& timeText, double pressure, double temp
   StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
-void TForm1::EraseList1Click() { list_->EraseList(); }
+void TForm1::EraseList1Click() { record_.Clear(); }
 
 void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
 void TForm1::Meten1Click() { Meten1->setChecked(true); }
@@ -624,11 +637,13 @@ void TForm1::ApplyLanguage() {
 }
 
 void TForm1::Nederlands1Click() {
+  settings_.Set(&settings::StationSettings::language, language::kDutchName.toString());
   language::SetCurrentLanguage(language::kDutchName.toString());
   ApplyLanguage();
 }
 
 void TForm1::Engels1Click() {
+  settings_.Set(&settings::StationSettings::language, language::kEnglishName.toString());
   language::SetCurrentLanguage(language::kEnglishName.toString());
   ApplyLanguage();
 }
@@ -691,14 +706,23 @@ void TForm1::Hardwareinformation1Click() {
 
 // ---- plugging ------------------------------------------------------------------
 
+namespace {
+
+bool IsTheSensor(const QString& vendorId, const QString& productId) {
+  return vendorId.toUShort(nullptr, 16) == sensor::kSensorVendorId &&
+         productId.toUShort(nullptr, 16) == sensor::kSensorProductId;
+}
+
+}  // namespace
+
 void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
-  if (vendorId != "0C45" || productId != "7405") return;
+  if (!IsTheSensor(vendorId, productId)) return;
   OpenSensorAndArmTimer();
   if (sensor_.IsOpen()) Timer1->start();
 }
 
 void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {
-  if (vendorId != "0C45" || productId != "7405") return;
+  if (!IsTheSensor(vendorId, productId)) return;
   Timer1->stop();
   sensor_.Close();
 }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+#include "day_record.h"
 #include "measurement_cycle.h"
+#include "settings_model.h"
 #include "station_sensor.h"
 
 namespace kestrova::charts {
@@ -48,19 +50,15 @@ class TForm1 : public QMainWindow, private CycleHost {
   Q_OBJECT
  public:
   // FormCreate runs here: folders, the sensor search, the timer armed when
-  // the sensor opened.
-  explicit TForm1(QWidget* parent = nullptr);
+  // the sensor opened. The settings model is the program's and outlives the
+  // window.
+  explicit TForm1(settings::SettingsModel& settings, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The windows created after this one, in their order; not owned.
   void AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TForm4* form4,
                      publish::TfWunder* wunder);
 
-  // Reading and writing the settings file; set by the program, run by
-  // FormShow and FormCloseQuery. The writer returns false when the file
-  // could not be written, with the path.
-  std::function<void()> LoadSettings;
-  std::function<bool(QString* failedPath)> SaveSettings;
 
   // --- controls -------------------------------------------------------------
   QMenu* Fi1;
@@ -110,12 +108,11 @@ class TForm1 : public QMainWindow, private CycleHost {
   StationSensor& Sensor() { return sensor_; }
   MeasurementCycle& Cycle() { return cycle_; }
   MeasurementListModel& List() { return *list_; }
+  DayRecord& Record() { return record_; }
   settings::GraphTarget& PressureGraph() { return *pressureGraph_; }
   settings::GraphTarget& TemperatureGraph() { return *temperatureGraph_; }
   QString SettingsFolder;
   QString DataFolder;
-  QString PngSaveDir;
-  QString ListSaveDir;
   QString DayText() const;
   // Plug and unplug notifications; from the first showing to the close.
   std::unique_ptr<platform::TUsbClass> UsbWatcher;
@@ -151,7 +148,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   void Slider2Change();
   void RadioButton1Click();
   void RadioButton2Click();
-  // The sensor was plugged in or pulled out (IDs as upper-case hex texts).
+  // The sensor was plugged in or pulled out (IDs as hexadecimal texts).
   void UsbArrival(const QString& vendorId, const QString& productId);
   void UsbRemoval(const QString& vendorId, const QString& productId);
 
@@ -161,8 +158,6 @@ class TForm1 : public QMainWindow, private CycleHost {
   void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
-  // Writes a graph picture; false when it could not be written.
-  bool SaveChartPng(charts::StationChart& chart, const QString& path);
   // The list in the chosen format to `pathWithoutExtension` + extension.
   bool SaveListToFile(const QString& pathWithoutExtension);
   // Sends the four freshly written pictures; set by the program to the FTP
@@ -193,6 +188,16 @@ class TForm1 : public QMainWindow, private CycleHost {
 
   void FormCreate();
   void CreateUsbWatcher();
+  // The settings file: read at the first showing, written at close.
+  void LoadSettings();
+  bool SaveSettings(QString* failedPath);
+  // The model's values that the main window itself shows.
+  void LoadControls();
+  // The graphs, labels, arrows, list and Weather Underground panels follow
+  // the day record.
+  void ShowRecorded(const Measurement& m);
+  // The day's pictures and list under the name of `day`.
+  void SaveDayFiles(const QString& dayName);
   void BuildMenus();
   void BuildGraphPage();
   void BuildListPage();
@@ -203,7 +208,9 @@ class TForm1 : public QMainWindow, private CycleHost {
   int SaveFormat() const;
   int InstrumentsPageWidth() const;
 
+  settings::SettingsModel& settings_;
   StationSensor sensor_;
+  DayRecord record_;
   MeasurementCycle cycle_{*this};
   MeasurementListModel* list_;
   std::unique_ptr<settings::GraphTarget> pressureGraph_;

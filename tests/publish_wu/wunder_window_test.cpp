@@ -113,19 +113,19 @@ class SendObservationTest : public ::testing::Test {
   void Fill(const QString& id, const QString& password, const QString& baromin, const QString& tempf) {
     w_.Edit1->setText(id);
     w_.Edit2->setText(password);
-    w_.Panel1->setText(baromin);
-    w_.Panel2->setText(tempf);
+    values_ = {baromin, tempf};
   }
 
   EnvGuard env_;
   LoopbackHttpServer server_;
   TfWunder w_;
+  WeatherValues values_;  // what the day record holds
 };
 
 TEST_F(SendObservationTest, SendsTheExactRequestAndShowsTheReply) {
   StartServer(200, "success\n");
   Fill("  iutrecht12 \t", " p&ss=w#rd ", HpaToInchesText(1013.25), CelsiusToFahrenheitText(21.37));
-  w_.SendObservation();
+  w_.SendObservation(values_);
   const auto seen = server_.NextRequest();
   EXPECT_EQ(seen.path, QByteArray(kPath) +
                            "?ID=iutrecht12&PASSWORD=p%26ss%3Dw%23rd&dateutc=2013-03-07+9%3A05%3A02"
@@ -152,12 +152,12 @@ TEST_F(SendObservationTest, MissingFieldsSendNothingAndKeepTheMemo) {
     SCOPED_TRACE(c.name);
     w_.Memo1->setPlainText("earlier reply");
     Fill(c.id, c.password, c.baromin, c.tempf);
-    w_.SendObservation();
+    w_.SendObservation(values_);
     EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply");
   }
   // The first request the server saw is this one: none of the above went out.
   Fill("KS2", "pw", "29.925", "70.47");
-  w_.SendObservation();
+  w_.SendObservation(values_);
   EXPECT_EQ(server_.NextRequest().path, QByteArray(kPath) +
                                             "?ID=KS2&PASSWORD=pw&dateutc=2013-03-07+9%3A05%3A02"
                                             "&baromin=29.925&tempf=70.47&softwaretype=Vintaro&action=updateraw");
@@ -186,7 +186,7 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
     env_.Set(kWundergroundAddressVariable, server.Address());
     w_.Memo1->setPlainText("earlier reply");
     Fill("KS1", "pw", "29.925", "70.47");
-    w_.SendObservation();
+    w_.SendObservation(values_);
     EXPECT_EQ(w_.Memo1->toPlainText(), c.memo);
     EXPECT_TRUE(server.NextRequest().path.startsWith(kPath));
     EXPECT_EQ(server.Unread(), QByteArray());  // one request, no retry, no redirect followed
@@ -197,7 +197,7 @@ TEST_F(SendObservationTest, ServerThatNeverAnswersGivesAnEmptyMemoAndReturns) {
   StartServer(200, "", /*silent=*/true);
   w_.Memo1->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
-  w_.SendObservation();  // returns at the total time-out
+  w_.SendObservation(values_);  // returns at the total time-out
   EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
   EXPECT_FALSE(server_.NextRequest().path.isEmpty());
 }
@@ -211,7 +211,7 @@ TEST_F(SendObservationTest, NoServerGivesAnEmptyMemo) {
   env_.Set(kWundergroundAddressVariable, address);
   w_.Memo1->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
-  w_.SendObservation();
+  w_.SendObservation(values_);
   EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "general_settings_window.h"
+#include "graph_color.h"
 
 namespace kestrova::settings {
 namespace {
@@ -39,8 +40,12 @@ class FakeGraph : public GraphTarget {
 
 class GeneralSettings : public ::testing::Test {
  protected:
+  QColor PressureGraphColor() const { return ColorFromValue(settings.Values().pressureGraphColor); }
+  QColor TemperatureGraphColor() const { return ColorFromValue(settings.Values().temperatureGraphColor); }
+
+  SettingsModel settings;
   FakeGraph pressure, temperature;
-  TForm4 form{pressure, temperature};
+  TForm4 form{settings, pressure, temperature};
 };
 
 TEST_F(GeneralSettings, BuiltInValues) {
@@ -61,8 +66,8 @@ TEST_F(GeneralSettings, PickedColourRecoloursTheLineAndNewPoints) {
   pressure.colors = {Qt::red, Qt::red};
   form.ColorPickCombo1->setSelectedColor(Qt::blue);
   EXPECT_EQ(pressure.colors, (std::vector<QColor>{Qt::blue, Qt::blue}));
-  EXPECT_EQ(form.PressureGraphColor, QColor(Qt::blue));
-  EXPECT_EQ(form.TemperatureGraphColor, QColor(Qt::red)) << "the other graph keeps its colour";
+  EXPECT_EQ(PressureGraphColor(), QColor(Qt::blue));
+  EXPECT_EQ(TemperatureGraphColor(), QColor(Qt::red)) << "the other graph keeps its colour";
 }
 
 TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
@@ -72,9 +77,9 @@ TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
   QAction* other = form.ColorPickCombo2->menu()->actions().last();
   other->trigger();
   EXPECT_EQ(recorder.lastCall().owner, &form);
-  EXPECT_EQ(form.TemperatureGraphColor, QColor(1, 2, 3));
+  EXPECT_EQ(TemperatureGraphColor(), QColor(1, 2, 3));
   other->trigger();  // cancelled: nothing changes
-  EXPECT_EQ(form.TemperatureGraphColor, QColor(1, 2, 3));
+  EXPECT_EQ(TemperatureGraphColor(), QColor(1, 2, 3));
 }
 
 TEST_F(GeneralSettings, AutomaticScaleSwitch) {

@@ -1,37 +1,31 @@
-// The settings file against the real windows: every control comes back after
-// a save and a load, the applied handlers reach the graphs, and the values
-// the controls refuse are handled as the controls do.
+// The settings file against the real windows through the settings model:
+// every control comes back after a save and a load, the applied handlers
+// reach the graphs, and the values the controls refuse are handled as the
+// controls do.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "calibration_window.h"
-#include "ftp_window.h"
-#include "general_settings_window.h"
 #include "graph_color.h"
 #include "language.h"
-#include "main_window.h"
-#include "settings_binding.h"
+#include "program_windows.h"
 #include "station_chart.h"
-#include "wunder_window.h"
 
 namespace kestrova::settings {
 namespace {
 
-struct Windows {
-  station::TForm1 form1;
-  publish::TForm2 form2{&form1};
-  station::TForm3 form3{&form1};
-  TForm4 form4{form1.PressureGraph(), form1.TemperatureGraph(), &form1};
-  publish::TfWunder wunder{&form1};
-  explicit Windows(const QString& settingsFolder) {
-    form1.AttachWindows(&form2, &form3, &form4, &wunder);
-    form1.SettingsFolder = settingsFolder;
-    BindSettingsFile(form1, form2, form4, wunder);
+// The program's windows; the file steps of start-up and close on `folder`.
+struct Windows : station::ProgramWindows {
+  explicit Windows(const QString& folder) : path(folder + "Kestrova.ini") {}
+  void LoadSettings() { settings.LoadFile(path); }
+  bool SaveSettings(QString* failed) {
+    if (settings.SaveFile(path)) return true;
+    *failed = path;
+    return false;
   }
-  StationWindows View() { return {form1, form2, form4, wunder}; }
+  QString path;
 };
 
 class SettingsBinding : public ::testing::Test {
@@ -70,13 +64,13 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
     f4.CheckBox5->setChecked(true);
     f4.CheckBox7->setChecked(true);
     f4.SpinEdit3->setValue(4);
-    f4.PressureGraphColor = QColor(0, 128, 255);
-    f4.TemperatureGraphColor = QColor(10, 20, 30);
+    w.settings.Set(&StationSettings::pressureGraphColor, ColorToValue(QColor(0, 128, 255)));
+    w.settings.Set(&StationSettings::temperatureGraphColor, ColorToValue(QColor(10, 20, 30)));
     w.form1.Slider1->setValue(150);
     w.form1.Slider2->setValue(210);
     w.form1.RadioButton2->setChecked(true);
-    w.form1.ListSaveDir = "/tmp/lists/";
-    w.form1.PngSaveDir = "/tmp/pictures/";
+    w.settings.Set(&StationSettings::listSaveDir, QStringLiteral("/tmp/lists/"));
+    w.settings.Set(&StationSettings::pngSaveDir, QStringLiteral("/tmp/pictures/"));
     w.form2.EdtFtpHost->setText("ftp.example.org");
     w.form2.edtFtpUser->setText("station");
     w.form2.edtFtpPassword->setText("s3cr\"et =x");
@@ -88,10 +82,14 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
     w.wunder.Edit1->setText("KXYZ123");
     w.wunder.Edit2->setText("wu pass");
     w.wunder.ComboBox1->setCurrentIndex(9);
-    language::SetCurrentLanguage("Nederlands");
-    before = CollectSettings(w.View());
+    w.form1.Nederlands1Click();
+    before = w.settings.Values();
+    EXPECT_EQ(before.averaging, 7);
+    EXPECT_EQ(before.ftpUploadInterval, 13);
+    EXPECT_EQ(before.wuStationId, "KXYZ123");
+    EXPECT_TRUE(before.verticalThermometer);
     QString failed;
-    ASSERT_TRUE(w.form1.SaveSettings(&failed)) << failed.toStdString();
+    ASSERT_TRUE(w.SaveSettings(&failed)) << failed.toStdString();
   }
   const auto permissions = QFile::permissions(Folder() + "Kestrova.ini");
   EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0)
@@ -99,8 +97,12 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
   EXPECT_TRUE(permissions & QFile::WriteOwner);
   language::SetCurrentLanguage("English");
   Windows w(Folder());
-  w.form1.LoadSettings();
-  EXPECT_TRUE(CollectSettings(w.View()) == before);
+  w.LoadSettings();
+  EXPECT_TRUE(w.settings.Values() == before);
+  EXPECT_EQ(w.form4.SpinEdit1->value(), 7);
+  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 13);
+  EXPECT_EQ(w.wunder.Edit1->text(), "KXYZ123");
+  EXPECT_TRUE(w.form1.RadioButton2->isChecked());
   EXPECT_EQ(language::CurrentLanguage(), "Nederlands");
   EXPECT_EQ(w.form2.edtFtpPassword->text(), "s3cr\"et =x");
 }
@@ -111,7 +113,7 @@ TEST_F(SettingsBinding, AppliedHandlersReachTheGraphsAtLoad) {
       "PressureGraphHeader=Druk\r\nPressureDateString=  Dag:  \r\nTemperatureGraphWidth=9\r\n"
       "PressureGraphColor=16711680\r\n");
   Windows w(Folder());
-  w.form1.LoadSettings();
+  w.LoadSettings();
   const auto& chart = *w.form1.Chart1;
   EXPECT_EQ(chart.lineWidth(), 3);
   EXPECT_TRUE(chart.stairs());
@@ -120,7 +122,8 @@ TEST_F(SettingsBinding, AppliedHandlersReachTheGraphsAtLoad) {
   EXPECT_EQ(chart.titleText(), "Druk");
   EXPECT_TRUE(chart.footerText().startsWith("Dag: ")) << chart.footerText().toStdString();
   EXPECT_EQ(w.form1.Chart2->lineWidth(), 5) << "the spin edit holds the width within 1..5";
-  EXPECT_EQ(w.form4.PressureGraphColor, QColor(0, 0, 255)) << "blue * 65536 + green * 256 + red";
+  EXPECT_EQ(ColorFromValue(w.settings.Values().pressureGraphColor), QColor(0, 0, 255))
+      << "blue * 65536 + green * 256 + red";
 }
 
 TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
@@ -128,7 +131,7 @@ TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
       "[General]\r\nMeasurementInterval=12\r\nSaveFormat=-1\r\nAveraging=0\r\nPressureImageSize=5000\r\n"
       "[FTP]\r\nUploadInterval=-7\r\nUploadPictures=$FF\r\n[Wunderground]\r\nUploadInterval=12\r\n");
   Windows w(Folder());
-  w.form1.LoadSettings();
+  w.LoadSettings();
   EXPECT_EQ(w.form4.RadioGroup1->itemIndex(), 9) << "a radio group moves a value to the nearer end";
   EXPECT_EQ(w.form4.RadioGroup2->itemIndex(), -1) << "nothing selected";
   EXPECT_EQ(w.form4.SpinEdit1->value(), 1);
@@ -140,7 +143,7 @@ TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
 
 TEST_F(SettingsBinding, MissingFileGivesTheTableDefaults) {
   Windows w(Folder());
-  w.form1.LoadSettings();
+  w.LoadSettings();
   EXPECT_EQ(w.form4.SpinEdit1->value(), 5) << "the file's default, not the control's built-in 1";
   EXPECT_TRUE(w.form4.CheckBox1->isChecked());
   EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 7);
@@ -154,7 +157,7 @@ TEST_F(SettingsBinding, UnwritableFileAbandonsTheClose) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
   blocker.close();
   QString failed;
-  EXPECT_FALSE(w.form1.SaveSettings(&failed));
+  EXPECT_FALSE(w.SaveSettings(&failed));
   EXPECT_EQ(failed, Folder() + "not-a-folder/Kestrova.ini");
 }
 

@@ -86,6 +86,18 @@ TEST(ListFiles, XlsCellsAreWindows1252) {
   EXPECT_EQ(buffer.data(), Bytes({0x04, 0x02, 13, 0, 0x02, 0x01, 3, 0, 0, 0, 5, 0, 0xB0, 'C', ' ', 0x80, '?'}));
 }
 
+// The list cells and the settings file share one code page: the five bytes
+// Windows-1252 leaves undefined stand for the control characters of the
+// same number, so such a character survives instead of turning into "?".
+TEST(ListFiles, UndefinedWindows1252BytesKeepTheirNumber) {
+  for (char16_t code : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    EXPECT_EQ(ToWindows1252(QString(QChar(code))), QByteArray(1, static_cast<char>(code)));
+  }
+  EXPECT_EQ(ToWindows1252(QString(QChar(0x20AC))), QByteArray("\x80"));
+  EXPECT_EQ(ToWindows1252(QStringLiteral("\u2192")), QByteArray("?"));
+}
+
 TEST(ListFiles, XlsLeavesOutRowsBeyondTheSixteenBitRowField) {
   const ListRows rows(0x10000 + 2, ListRow{});
   const QByteArray bytes = ListXlsBytes(rows);

@@ -318,12 +318,10 @@ TEST_F(GraphTest, ZoomHoldsTheViewUntilUndone) {
     EXPECT_DOUBLE_EQ(pressure->shownYMax(), 1015);
 
     // A double click undoes the zoom: the whole series on the program's axis.
-    QSignalSpy clicked(pressure.get(), &kc::StationChart::doubleClicked);
     const QPoint inside = pressure->plotArea().center().toPoint();
     QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, pressure->viewport()->mapToGlobal(inside),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pressure->viewport(), &dbl);
-    EXPECT_EQ(clicked.count(), 1);
     EXPECT_FALSE(pressure->isZoomed());
     EXPECT_DOUBLE_EQ(pressure->shownXMin(), t0);
     EXPECT_DOUBLE_EQ(pressure->shownXMax(), t0 + 20000);

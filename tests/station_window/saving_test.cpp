@@ -63,7 +63,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
-    const QString before = form1().PngSaveDir;
+    const QString before = windows_->settings.Values().pngSaveDir;
     const QString folder = Home() + QString("/pictures%1/").arg(n++);
     QDir().mkpath(folder);
     dialogs_.clear();
@@ -79,7 +79,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(call.saveRequest.defaultExtension, "png");
     EXPECT_TRUE(call.saveRequest.confirmOverwrite);
     EXPECT_EQ(call.saveRequest.folder, before) << "starts in the folder of the last picture";
-    EXPECT_EQ(form1().PngSaveDir, folder);
+    EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               (form1().*c.chart)->renderImage().convertToFormat(QImage::Format_RGB32))
@@ -87,13 +87,13 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   }
 
   // Cancelled: nothing written, the folder stays.
-  const QString kept = form1().PngSaveDir;
+  const QString kept = windows_->settings.Values().pngSaveDir;
   const QStringList home = Entries(Home());
   for (QAction* item : {form1().SavePressureGraphas1, form1().SaveTemperatureGraphas1}) {
     dialogs_.clear();
     item->trigger();
     EXPECT_EQ(dialogs_.calls().size(), 1);
-    EXPECT_EQ(form1().PngSaveDir, kept);
+    EXPECT_EQ(windows_->settings.Values().pngSaveDir, kept);
     EXPECT_EQ(Entries(kept), QStringList{"graph.png"});
     EXPECT_EQ(Entries(Home()), home);
   }
@@ -122,7 +122,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
     SCOPED_TRACE(c.language.toStdString() + " format " + std::to_string(c.format));
     language::SetCurrentLanguage(c.language);
     form4().RadioGroup2->setItemIndex(c.format);
-    const QString before = form1().ListSaveDir;
+    const QString before = windows_->settings.Values().listSaveDir;
     const QString folder = Home() + QString("/lists%1/").arg(n++);
     QDir().mkpath(folder);
     dialogs_.clear();
@@ -136,7 +136,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
     EXPECT_EQ(call.saveRequest.filter, c.filter);
     EXPECT_EQ(call.saveRequest.defaultExtension, c.extension);
     EXPECT_EQ(call.saveRequest.folder, before);
-    EXPECT_EQ(form1().ListSaveDir, folder);
+    EXPECT_EQ(windows_->settings.Values().listSaveDir, folder);
     if (c.content.isEmpty()) {
       EXPECT_TRUE(Entries(folder).isEmpty());
     } else {
@@ -147,12 +147,12 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
 
   // Cancelled: nothing changes.
   form4().RadioGroup2->setItemIndex(0);
-  const QString kept = form1().ListSaveDir;
+  const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
   dialogs_.clear();
   form1().SaveListas1->trigger();
   EXPECT_EQ(dialogs_.calls().size(), 1);
-  EXPECT_EQ(form1().ListSaveDir, kept);
+  EXPECT_EQ(windows_->settings.Values().listSaveDir, kept);
   EXPECT_EQ(Entries(Home()), home);
 }
 

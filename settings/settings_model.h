@@ -1,0 +1,50 @@
+// The live settings of the station: the values of the 41 keys of
+// "Kestrova.ini" while the program runs. The file is read into the model at
+// start-up and written from it at close; the windows show its values in
+// their controls and write each change back; the cycle, the graphs and the
+// uploads read it. The keys themselves are described once, in
+// settings_table.h.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "settings_table.h"
+
+namespace kestrova::settings {
+
+class SettingsModel : public QObject {
+  Q_OBJECT
+ public:
+  // Starts at the table defaults.
+  explicit SettingsModel(QObject* parent = nullptr);
+
+  const StationSettings& Values() const { return values_; }
+
+  // One value; emits changed() when it differs.
+  template <typename V>
+  void Set(V StationSettings::*field, const V& value) {
+    if (values_.*field == value) return;
+    values_.*field = value;
+    emit changed();
+  }
+  // Every value at once (emits loaded(), as a file read does).
+  void SetValues(const StationSettings& values);
+
+  // Reads `path` (a missing or unreadable file gives the defaults) and emits
+  // loaded(); the windows then fill their controls and run their applied
+  // handlers in the order of the table.
+  void LoadFile(const QString& path);
+  // Writes every key to `path`, keeping what the file holds besides; false
+  // with the reason in `error` when the file could not be written.
+  bool SaveFile(const QString& path, QString* error = nullptr) const;
+
+ signals:
+  void changed();
+  void loaded();
+
+ private:
+  StationSettings values_;
+};
+
+}  // namespace kestrova::settings

@@ -1,0 +1,51 @@
+// The day's measurements as plain data, owned outside the widgets. The list,
+// the two graphs and the Weather Underground values are views of it: they
+// follow added() and cleared().
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace kestrova::station {
+
+// Which way a value went since the previous measurement, at one decimal.
+enum class Trend { Up, Right, Down };
+
+// One measurement: offsets added, pressure smoothed.
+struct Measurement {
+  QDateTime time;
+  QString timeText;  // H.MM.SS
+  double pressure = 0;
+  double temperature = 0;
+  Trend pressureTrend = Trend::Right;
+  Trend temperatureTrend = Trend::Right;
+};
+
+class DayRecord : public QObject {
+  Q_OBJECT
+ public:
+  explicit DayRecord(QObject* parent = nullptr) : QObject(parent) {}
+
+  void Add(const Measurement& m);
+  // A new day, or "Clear List": no measurements. Latest() stays.
+  void Clear();
+
+  const QVector<Measurement>& Measurements() const { return day_; }
+  // The last measurement taken, also when the day was cleared since; the
+  // next Weather Underground report sends it.
+  const std::optional<Measurement>& Latest() const { return latest_; }
+
+ signals:
+  void added(const kestrova::station::Measurement& m);
+  void cleared();
+
+ private:
+  QVector<Measurement> day_;
+  std::optional<Measurement> latest_;
+};
+
+}  // namespace kestrova::station
