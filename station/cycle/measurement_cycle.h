@@ -89,6 +89,11 @@ class MeasurementCycle {
   PressureHistory& History() { return history_; }
   double PrevPressureTenth() const { return prevPressureTenth_; }
   double PrevTemperatureTenth() const { return prevTemperatureTenth_; }
+  // The last measurement of a restored day: the next arrows compare with it.
+  void RestoreTrendReferences(double pressure, double temperature) {
+    prevPressureTenth_ = RoundToTenth(pressure);
+    prevTemperatureTenth_ = RoundToTenth(temperature);
+  }
 
  private:
   void ChangeDay(const QDateTime& now);

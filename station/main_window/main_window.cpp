@@ -14,6 +14,7 @@
 #include "calibration_window.h"
 #include "chart_graph_target.h"
 #include "clock.h"
+#include "day_journal.h"
 #include "device_info.h"
 #include "dialogs.h"
 #include "folders.h"
@@ -24,6 +25,7 @@
 #include "instrument_layout.h"
 #include "instrument_picture.h"
 #include "instrument_texts.h"
+#include "journal_recovery.h"
 #include "language.h"
 #include "list_cells.h"
 #include "list_files.h"
@@ -56,6 +58,24 @@ charts::Trend ChartTrend(Trend t) {
     case Trend::Up: return charts::Trend::Up;
     case Trend::Down: return charts::Trend::Down;
     case Trend::Right: break;
+  }
+  return charts::Trend::Right;
+}
+
+journal::EntryTrend JournalTrend(Trend t) {
+  switch (t) {
+    case Trend::Up: return journal::EntryTrend::Up;
+    case Trend::Down: return journal::EntryTrend::Down;
+    case Trend::Right: break;
+  }
+  return journal::EntryTrend::Right;
+}
+
+charts::Trend ChartTrend(journal::EntryTrend t) {
+  switch (t) {
+    case journal::EntryTrend::Up: return charts::Trend::Up;
+    case journal::EntryTrend::Down: return charts::Trend::Down;
+    case journal::EntryTrend::Right: break;
   }
   return charts::Trend::Right;
 }
@@ -269,6 +289,7 @@ void TForm1::FormCreate() {
   sensor_.SetOffsets({0.0, 0.0});
   SettingsFolder = platform::SettingsFolder();
   DataFolder = platform::DataFolder();
+  journal_ = std::make_unique<journal::DayJournal>(journal::DefaultJournalFolder());
   OpenSensorAndArmTimer();
 }
 
@@ -315,7 +336,67 @@ void TForm1::FormShow() {
     form4_->CheckBox7Click();
   }
   Meten1->setChecked(true);
+  RecoverJournals(platform::Today());
+}
+
+void TForm1::RecoverJournals(const QDate& today) {
+  const auto todays = journal::RecoverJournals(
+      *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
   PrepareGraphs();
+  list_->EraseList();
+  ShowJournalled(todays);
+}
+
+// The day goes through the graphs and the list on its way to its files, so
+// they look as if that day had been closed at midnight.
+bool TForm1::WriteJournalledDay(const QDate& day, const std::vector<journal::JournalEntry>& entries) {
+  PrepareGraphsFor(day);
+  list_->EraseList();
+  ShowJournalled(entries);
+  return WriteDayFiles(day);
+}
+
+void TForm1::ShowJournalled(const std::vector<journal::JournalEntry>& entries) {
+  if (entries.empty()) return;
+  const QColor pressureColor = form4_ ? form4_->PressureGraphColor : QColor(Qt::red);
+  const QColor temperatureColor = form4_ ? form4_->TemperatureGraphColor : QColor(Qt::red);
+  for (const journal::JournalEntry& e : entries) {
+    Chart1->addPoint(e.time, e.pressure, pressureColor);
+    Chart2->addPoint(e.time, e.temperature, temperatureColor);
+    list_->AppendListRow(TimeText(e.time.time()), e.pressure, e.temperature, e.time.date());
+  }
+  if (form4_ && form4_->CheckBox6->isChecked()) pressureGraph_->applyAutomaticScale();
+  if (form4_ && form4_->CheckBox7->isChecked()) temperatureGraph_->applyAutomaticScale();
+  const journal::JournalEntry& last = entries.back();
+  charts::ShowPressureValue(*Chart1, last.pressure);
+  charts::ShowTemperatureValue(*Chart2, last.temperature);
+  charts::ShowTrend(*Chart1, ChartTrend(last.pressureTrend));
+  charts::ShowTrend(*Chart2, ChartTrend(last.temperatureTrend));
+  cycle_.RestoreTrendReferences(last.pressure, last.temperature);
+  if (Meten1->isChecked()) {
+    const QModelIndex index = list_->index(list_->rowCount() - 1, 0);
+    StringGrid1->setCurrentIndex(index);
+    StringGrid1->scrollTo(index);
+  }
+}
+
+bool TForm1::WriteDayFiles(const QDate& day) {
+  const QString name = MakeDayText(day);
+  bool written = true;
+  for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
+    const QString path = DataFolder + prefix + name + ".png";
+    if (!SaveChartPng(*chart, path)) {
+      journal::StderrLog()("cannot write " + path);
+      written = false;
+    }
+  }
+  const bool listChosen = !ListExtension(SaveFormat()).isEmpty();
+  if (listChosen && !SaveListToFile(DataFolder + name)) {
+    journal::StderrLog()("cannot write " + DataFolder + name + ListExtension(SaveFormat()));
+    written = false;
+  }
+  return written;
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -330,9 +411,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormCloseQuery() {
-  SaveChartPng(*Chart1, DataFolder + "P_" + DayText() + ".png");
-  SaveChartPng(*Chart2, DataFolder + "T_" + DayText() + ".png");
-  SaveListToFile(DataFolder + DayText());
+  // Today's journal stays: a start later today carries on from it.
+  WriteDayFiles(cycle_.Day());
   QString failedPath;
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
@@ -392,13 +472,21 @@ std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.Re
 SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
 
 void TForm1::SaveDay(const QDate& day) {
-  const QString name = MakeDayText(day);
-  SaveChartPng(*Chart1, DataFolder + "P_" + name + ".png");
-  SaveChartPng(*Chart2, DataFolder + "T_" + name + ".png");
-  SaveListToFile(DataFolder + name);
+  if (WriteDayFiles(day)) {
+    journal_->Retire(day);
+  } else {
+    journal::StderrLog()("the journal of " + day.toString(Qt::ISODate) +
+                         " is kept; its day files are tried again at the next start and at midnight");
+  }
+  // Earlier days whose files could not be written before: another try. The
+  // graphs and the list are prepared for the new day right after this.
+  journal::RecoverJournals(
+      *journal_, day, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
 }
 
-void TForm1::ClearList() { EraseList1Click(); }
+// The day change empties the list; its journal is the cycle's business.
+void TForm1::ClearList() { list_->EraseList(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
   Pressure->setValue(pressure);
@@ -410,6 +498,9 @@ void TForm1::ShowOnInstruments(double pressure, double temperature) {
 }
 
 void TForm1::ShowMeasurement(const Measurement& m) {
+  // On the disk first: whatever happens next, this measurement is kept.
+  journal_->Append(cycle_.Day(), {m.time, m.pressure, m.temperature, JournalTrend(m.pressureTrend),
+                                  JournalTrend(m.temperatureTrend)});
   ShowOnInstruments(m.pressure, m.temperature);
   if (wunder_) {
     wunder_->Panel1->setText(publish::HpaToInchesText(m.pressure));
@@ -460,14 +551,16 @@ void TForm1::SendObservation() {
 
 // ---- graphs --------------------------------------------------------------------
 
-void TForm1::PrepareGraphs() {
+void TForm1::PrepareGraphs() { PrepareGraphsFor(platform::Today()); }
+
+void TForm1::PrepareGraphsFor(const QDate& day) {
   charts::GraphLimits pressure{"Date:", 700, 1100};
   charts::GraphLimits temperature{"Date:", -40, 80};
   if (form4_) {
     pressure = {form4_->Edit3->text(), form4_->IntEdit1->value(), form4_->IntEdit2->value()};
     temperature = {form4_->Edit4->text(), form4_->IntEdit3->value(), form4_->IntEdit4->value()};
   }
-  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, platform::Today());
+  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, day);
   cycle_.MarkGraphsPrepared();
 }
 
@@ -552,7 +645,11 @@ void TForm1::AppendListRow(const QString& timeText, double pressure, double temp
   StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
-void TForm1::EraseList1Click() { list_->EraseList(); }
+void TForm1::EraseList1Click() {
+  list_->EraseList();
+  // A list the user cleared is not brought back by the next start.
+  journal_->StartAnew(cycle_.Day());
+}
 
 void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
 void TForm1::Meten1Click() { Meten1->setChecked(true); }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "measurement_cycle.h"
 #include "station_sensor.h"
@@ -37,6 +38,11 @@ class GraphTarget;
 namespace kestrova::publish {
 class TForm2;
 class TfWunder;
+}
+
+namespace kestrova::station::journal {
+class DayJournal;
+struct JournalEntry;
 }
 
 namespace kestrova::station {
@@ -161,6 +167,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
+  // The day journal: every measurement on disk; restored at start-up.
+  journal::DayJournal& Journal() { return *journal_; }
   // Writes a graph picture; false when it could not be written.
   bool SaveChartPng(charts::StationChart& chart, const QString& path);
   // The list in the chosen format to `pathWithoutExtension` + extension.
@@ -202,7 +210,20 @@ class TForm1 : public QMainWindow, private CycleHost {
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
   int InstrumentsPageWidth() const;
+  // Journalled measurements into the list and both graphs, as the ticks
+  // showed them.
+  void ShowJournalled(const std::vector<journal::JournalEntry>& entries);
+  // The day files (both pictures, the list) of `day` from what the graphs
+  // and the list hold; false when one could not be written (told on stderr).
+  bool WriteDayFiles(const QDate& day);
+  // Today's journal back into the list and graphs; earlier days' journals
+  // to their day files.
+  void RecoverJournals(const QDate& today);
+  // An earlier day's journal through the graphs and the list to its files.
+  bool WriteJournalledDay(const QDate& day, const std::vector<journal::JournalEntry>& entries);
+  void PrepareGraphsFor(const QDate& day);
 
+  std::unique_ptr<journal::DayJournal> journal_;
   StationSensor sensor_;
   MeasurementCycle cycle_{*this};
   MeasurementListModel* list_;
