@@ -96,5 +96,28 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   }
 }
 
+// The station as a systemd user service has no desktop session; a start from
+// a session (a terminal, a desktop) still finds it and ends.
+TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
+  SimulatorProcess sensor;
+  ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString())) << sensor.Error();
+  for (const char* name : {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"}) env_.Unset(name);
+  Program service({kStationBinary}, Log("service.log"));
+  ASSERT_TRUE(service.Started());
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (QDir(home_ + "/run/kestrova").entryList({"kestrova-*"}, QDir::System).isEmpty() &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(50ms);
+  }
+  env_.Set("XDG_SESSION_ID", "7");
+  env_.Set("DISPLAY", ":5");
+  Program second({kStationBinary}, Log("second.log"));
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForEnd(30s), 0) << ReadAll(QString::fromStdString(Log("second.log"))).toStdString();
+  EXPECT_TRUE(service.Running());
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.WaitForEnd(60s), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::testing
