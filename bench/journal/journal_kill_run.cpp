@@ -20,6 +20,7 @@ using namespace kestrova;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int kills = argc > 1 ? std::atoi(argv[1]) : 50;
   const int longest = argc > 2 ? std::atoi(argv[2]) : 12;
   testing::TempDir dir;
