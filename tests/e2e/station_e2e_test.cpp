@@ -105,7 +105,8 @@ TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
   Program service({kStationBinary}, Log("service.log"));
   ASSERT_TRUE(service.Started());
   const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (QDir(home_ + "/run/kestrova").entryList({"kestrova-*"}, QDir::System).isEmpty() &&
+  // Measuring: it is up, its window shown, its journal written.
+  while (QDir(home_ + "/.local/state/kestrova").entryList({"*.journal"}, QDir::Files).isEmpty() &&
          std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(50ms);
   }
