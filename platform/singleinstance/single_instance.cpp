@@ -19,16 +19,21 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 
 }  // namespace
 
-QString SingleInstance::DefaultKey() {
+namespace {
+QString KeyOf(bool withSession) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   for (const char* name : {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    hash.addData(qgetenv(name));
+    if (withSession) hash.addData(qgetenv(name));
     hash.addData(QByteArrayView("\n"));
   }
   return QStringLiteral("kestrova-%1-%2")
       .arg(static_cast<qulonglong>(::geteuid()))
       .arg(QString::fromLatin1(hash.result().toHex().left(16)));
 }
+}  // namespace
+
+QString SingleInstance::DefaultKey() { return KeyOf(true); }
+QString SingleInstance::SessionlessKey() { return KeyOf(false); }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent), serverName_(TempFolder() + key) {

@@ -19,6 +19,9 @@ class SingleInstance : public QObject {
  public:
   // "kestrova-<uid>-<hash of XDG_SESSION_ID, DISPLAY and WAYLAND_DISPLAY>".
   static QString DefaultKey();
+  // The key of a copy started with no desktop session at all (a systemd
+  // user service): "kestrova-<uid>-<hash of three empty values>".
+  static QString SessionlessKey();
 
   // The socket lives in the private temporary folder (TempFolder), so no other
   // user can take its name or listen in.

@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(":/kestrova/kestrova.svg"));
   QApplication::setDesktopFileName("kestrova");
 
+  // A station running as a service has no desktop session; a start from any
+  // session hands over to it too.
+  if (platform::SingleInstance::DefaultKey() != platform::SingleInstance::SessionlessKey()) {
+    platform::SingleInstance service(platform::SingleInstance::SessionlessKey());
+    if (service.notifyPrimary()) return 0;
+  }
   platform::SingleInstance instance;
   if (!instance.tryBecomePrimary()) {
     instance.notifyPrimary();

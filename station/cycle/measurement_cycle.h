@@ -75,6 +75,11 @@ class MeasurementCycle {
   void MarkGraphsPrepared() { graphsPrepared_ = true; }
 
   PressureHistory& History() { return history_; }
+  // The last measurement of a restored day: the next arrows compare with it.
+  void RestoreTrendReferences(double pressure, double temperature) {
+    prevPressureTenth_ = RoundToTenth(pressure);
+    prevTemperatureTenth_ = RoundToTenth(temperature);
+  }
 
  private:
   void ChangeDay(const QDateTime& now);

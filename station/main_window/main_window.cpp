@@ -14,6 +14,7 @@
 #include "calibration_window.h"
 #include "chart_graph_target.h"
 #include "clock.h"
+#include "day_journal.h"
 #include "device_info.h"
 #include "dialogs.h"
 #include "folders.h"
@@ -26,6 +27,7 @@
 #include "instrument_layout.h"
 #include "instrument_picture.h"
 #include "instrument_texts.h"
+#include "journal_recovery.h"
 #include "language.h"
 #include "list_cells.h"
 #include "list_files.h"
@@ -51,6 +53,24 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   auto* a = Named(new QAction(text, menu), name);
   menu->addAction(a);
   return a;
+}
+
+journal::EntryTrend JournalTrend(Trend t) {
+  switch (t) {
+    case Trend::Up: return journal::EntryTrend::Up;
+    case Trend::Down: return journal::EntryTrend::Down;
+    case Trend::Right: break;
+  }
+  return journal::EntryTrend::Right;
+}
+
+Trend RecordTrend(journal::EntryTrend t) {
+  switch (t) {
+    case journal::EntryTrend::Up: return Trend::Up;
+    case journal::EntryTrend::Down: return Trend::Down;
+    case journal::EntryTrend::Right: break;
+  }
+  return Trend::Right;
 }
 
 
@@ -293,6 +313,7 @@ void TForm1::FormCreate() {
   sensor_.SetOffsets({0.0, 0.0});
   SettingsFolder = platform::SettingsFolder();
   DataFolder = platform::DataFolder();
+  journal_ = std::make_unique<journal::DayJournal>(journal::DefaultJournalFolder());
   OpenSensorAndArmTimer();
 }
 
@@ -338,7 +359,60 @@ void TForm1::FormShow() {
     form4_->CheckBox7Click();
   }
   Meten1->setChecked(true);
+  RecoverJournals(platform::Today());
+}
+
+void TForm1::RecoverJournals(const QDate& today) {
+  const auto todays = journal::RecoverJournals(
+      *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
   PrepareGraphs();
+  record_.Clear();
+  RestoreRecord(todays);
+}
+
+// The day goes through the record (and so the graphs and the list) on its way
+// to its files, so they look as if that day had been closed at midnight.
+bool TForm1::WriteJournalledDay(const QDate& day, const std::vector<journal::JournalEntry>& entries) {
+  PrepareGraphsFor(day);
+  record_.Clear();
+  RestoreRecord(entries);
+  return WriteDayFiles(day);
+}
+
+void TForm1::RestoreRecord(const std::vector<journal::JournalEntry>& entries) {
+  if (entries.empty()) return;
+  {
+    // The automatic scale once at the end, not once per point.
+    restoring_ = true;
+    const auto done = qScopeGuard([this] { restoring_ = false; });
+    for (const journal::JournalEntry& e : entries) {
+      record_.Add({e.time, TimeText(e.time.time()), e.pressure, e.temperature, RecordTrend(e.pressureTrend),
+                   RecordTrend(e.temperatureTrend)});
+    }
+  }
+  const settings::StationSettings& v = settings_.Values();
+  if (v.pressureAutoScale) pressureGraph_->applyAutomaticScale();
+  if (v.temperatureAutoScale) temperatureGraph_->applyAutomaticScale();
+  cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
+}
+
+bool TForm1::WriteDayFiles(const QDate& day) {
+  const QString name = MakeDayText(day);
+  bool written = true;
+  for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
+    const QString path = DataFolder + prefix + name + ".png";
+    if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
+      journal::StderrLog()("cannot write " + path);
+      written = false;
+    }
+  }
+  const bool listChosen = !ListExtension(SaveFormat()).isEmpty();
+  if (listChosen && !SaveListToFile(DataFolder + name)) {
+    journal::StderrLog()("cannot write " + DataFolder + name + ListExtension(SaveFormat()));
+    written = false;
+  }
+  return written;
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -353,7 +427,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormCloseQuery() {
-  SaveDayFiles(DayText());
+  // Today's journal stays: a start later today carries on from it.
+  WriteDayFiles(cycle_.Day());
   QString failedPath;
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
@@ -405,17 +480,21 @@ std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.Re
 
 SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
 
-void TForm1::SaveDay(const QDate& day) { SaveDayFiles(MakeDayText(day)); }
-
-// Without a data folder the names have no folder: nothing is written then.
-void TForm1::SaveDayFiles(const QString& dayName) {
-  if (!QDir::isRelativePath(DataFolder)) {
-    (void)charts::SaveChartPng(*Chart1, DataFolder + "P_" + dayName + ".png");
-    (void)charts::SaveChartPng(*Chart2, DataFolder + "T_" + dayName + ".png");
+void TForm1::SaveDay(const QDate& day) {
+  if (WriteDayFiles(day)) {
+    journal_->Retire(day);
+  } else {
+    journal::StderrLog()("the journal of " + day.toString(Qt::ISODate) +
+                         " is kept; its day files are tried again at the next start and at midnight");
   }
-  SaveListToFile(DataFolder + dayName);
+  // Earlier days whose files could not be written before: another try. The
+  // graphs and the list are prepared for the new day right after this.
+  journal::RecoverJournals(
+      *journal_, day, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
 }
 
+// The day change empties the list; its journal is the cycle's business.
 void TForm1::ClearList() { record_.Clear(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
@@ -428,6 +507,9 @@ void TForm1::ShowOnInstruments(double pressure, double temperature) {
 }
 
 void TForm1::ShowMeasurement(const Measurement& m) {
+  // On the disk first: whatever happens next, this measurement is kept.
+  journal_->Append(cycle_.Day(), {m.time, m.pressure, m.temperature, JournalTrend(m.pressureTrend),
+                                  JournalTrend(m.temperatureTrend)});
   ShowOnInstruments(m.pressure, m.temperature);
   record_.Add(m);
 }
@@ -436,9 +518,9 @@ void TForm1::ShowRecorded(const Measurement& m) {
   const settings::StationSettings& v = settings_.Values();
   if (wunder_) wunder_->ShowValues(publish::WeatherValuesOf(m.pressure, m.temperature));
   Chart1->addPoint(m.time, m.pressure, settings::ColorFromValue(v.pressureGraphColor));
-  if (v.pressureAutoScale) pressureGraph_->applyAutomaticScale();
+  if (v.pressureAutoScale && !restoring_) pressureGraph_->applyAutomaticScale();
   Chart2->addPoint(m.time, m.temperature, settings::ColorFromValue(v.temperatureGraphColor));
-  if (v.temperatureAutoScale) temperatureGraph_->applyAutomaticScale();
+  if (v.temperatureAutoScale && !restoring_) temperatureGraph_->applyAutomaticScale();
   charts::ShowPressureValue(*Chart1, m.pressure);
   charts::ShowTemperatureValue(*Chart2, m.temperature);
   charts::ShowTrend(*Chart1, m.pressureTrend);
@@ -481,11 +563,13 @@ void TForm1::SendObservation() {
 
 // ---- graphs --------------------------------------------------------------------
 
-void TForm1::PrepareGraphs() {
+void TForm1::PrepareGraphs() { PrepareGraphsFor(platform::Today()); }
+
+void TForm1::PrepareGraphsFor(const QDate& day) {
   const settings::StationSettings& v = settings_.Values();
   const charts::GraphLimits pressure{v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax};
   const charts::GraphLimits temperature{v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax};
-  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, platform::Today());
+  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, day);
   cycle_.MarkGraphsPrepared();
 }
 
@@ -565,7 +649,11 @@ void TForm1::AppendListRow(const QString& timeText, double pressure, double temp
   StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
-void TForm1::EraseList1Click() { record_.Clear(); }
+void TForm1::EraseList1Click() {
+  record_.Clear();
+  // A list the user cleared is not brought back by the next start.
+  journal_->StartAnew(cycle_.Day());
+}
 
 void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
 void TForm1::Meten1Click() { Meten1->setChecked(true); }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "day_record.h"
 #include "measurement_cycle.h"
@@ -39,6 +40,11 @@ class GraphTarget;
 namespace kestrova::publish {
 class TForm2;
 class TfWunder;
+}
+
+namespace kestrova::station::journal {
+class DayJournal;
+struct JournalEntry;
 }
 
 namespace kestrova::station {
@@ -158,6 +164,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
+  // The day journal: every measurement on disk; restored at start-up.
+  journal::DayJournal& Journal() { return *journal_; }
   // The list in the chosen format to `pathWithoutExtension` + extension.
   bool SaveListToFile(const QString& pathWithoutExtension);
   // Sends the four freshly written pictures; set by the program to the FTP
@@ -197,7 +205,6 @@ class TForm1 : public QMainWindow, private CycleHost {
   // the day record.
   void ShowRecorded(const Measurement& m);
   // The day's pictures and list under the name of `day`.
-  void SaveDayFiles(const QString& dayName);
   void BuildMenus();
   void BuildGraphPage();
   void BuildListPage();
@@ -207,8 +214,21 @@ class TForm1 : public QMainWindow, private CycleHost {
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
   int InstrumentsPageWidth() const;
+  // Journalled measurements into the day record, as the ticks added them.
+  void RestoreRecord(const std::vector<journal::JournalEntry>& entries);
+  // The day files (both pictures, the list) of `day` from what the graphs
+  // and the list hold; false when one could not be written (told on stderr).
+  bool WriteDayFiles(const QDate& day);
+  // Today's journal back into the list and graphs; earlier days' journals
+  // to their day files.
+  void RecoverJournals(const QDate& today);
+  // An earlier day's journal through the graphs and the list to its files.
+  bool WriteJournalledDay(const QDate& day, const std::vector<journal::JournalEntry>& entries);
+  void PrepareGraphsFor(const QDate& day);
 
   settings::SettingsModel& settings_;
+  std::unique_ptr<journal::DayJournal> journal_;
+  bool restoring_ = false;
   StationSensor sensor_;
   DayRecord record_;
   MeasurementCycle cycle_{*this};

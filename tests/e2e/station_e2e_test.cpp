@@ -2,122 +2,14 @@
 // 5 seconds, a second start leaves at once, and on SIGTERM it closes its
 // window the normal way and leaves the day's list, both graph pictures and
 // its settings file behind.
-#include <QByteArray>
-#include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QRegularExpression>
-#include <QString>
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <chrono>
-#include <thread>
-
-#include "../platform_services/env_guard.h"
-#include "sim_process.h"
+#include "station_program.h"
 
 namespace kestrova::testing {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr char kStationBinary[] = KESTROVA_BINARY;
-constexpr double kTruePressure = 1008.4;
-constexpr double kTrueTemperature = 18.5;
-
-// A started program, stopped (SIGKILL) if the test leaves it running.
-class Program {
- public:
-  Program(const std::vector<std::string>& args, const std::string& log) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = simdetail::Spawn(args, fd);
-    if (fd >= 0) ::close(fd);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    status_ = simdetail::ExitStatus(status);
-    return false;
-  }
-  void Signal(int signal) {
-    if (pid_ > 0) kill(pid_, signal);
-  }
-  // The exit status, or -1 when it did not end within `limit`.
-  int WaitForEnd(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Running()) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(10ms);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int FileMode(const QString& path) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-  return static_cast<int>(info.st_mode & 07777);
-}
-
-QString DayText(const QDate& d) {
-  return QString("%1-%2-%3").arg(d.day()).arg(d.month()).arg(d.year());
-}
-
-class StationProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
-    home_ = QString::fromStdString(dir_.Path()) + "/home";
-    for (const char* sub : {"/.config/Kestrova", "/run", "/tmp", "/sim"}) QDir().mkpath(home_ + sub);
-    ::chmod(QFile::encodeName(home_ + "/run").constData(), 0700);
-    env_.Set("HOME", QFile::encodeName(home_));
-    env_.Set("XDG_CONFIG_HOME", QFile::encodeName(home_ + "/.config"));
-    env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(home_ + "/run"));
-    env_.Set("TMPDIR", QFile::encodeName(home_ + "/tmp"));
-    env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(home_ + "/sim"));
-    env_.Set("QT_QPA_PLATFORM", "offscreen");
-    // Numbers with a decimal point, whatever the machine's locale.
-    env_.Set("LC_ALL", "C.UTF-8");
-    env_.Unset("LANGUAGE");
-    QFile ini(home_ + "/.config/Kestrova/Kestrova.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    // Every 5 s one reading; the FTP step every 10 s leaves its pictures in
-    // the temporary folder, which shows from outside that the ticks run.
-    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n[FTP]\r\nUploadInterval=0\r\n");
-  }
-
-  std::string Log(const char* name) const { return dir_.Path() + "/" + name; }
-  QString DataFolder() const { return home_ + "/Documents/Kestrova/"; }
-
-  TempDir dir_;
-  EnvGuard env_;
-  QString home_;
-};
 
 TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   SimulatorProcess sensor;
@@ -202,6 +94,30 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
                                "[Wunderground]\r\n"}) {
     EXPECT_TRUE(ini.contains(expected)) << expected << " in\n" << ini.toStdString();
   }
+}
+
+// The station as a systemd user service has no desktop session; a start from
+// a session (a terminal, a desktop) still finds it and ends.
+TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
+  SimulatorProcess sensor;
+  ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString())) << sensor.Error();
+  for (const char* name : {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"}) env_.Unset(name);
+  Program service({kStationBinary}, Log("service.log"));
+  ASSERT_TRUE(service.Started());
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  // Measuring: it is up, its window shown, its journal written.
+  while (QDir(home_ + "/.local/state/kestrova").entryList({"*.journal"}, QDir::Files).isEmpty() &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(50ms);
+  }
+  env_.Set("XDG_SESSION_ID", "7");
+  env_.Set("DISPLAY", ":5");
+  Program second({kStationBinary}, Log("second.log"));
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForEnd(30s), 0) << ReadAll(QString::fromStdString(Log("second.log"))).toStdString();
+  EXPECT_TRUE(service.Running());
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.WaitForEnd(60s), 0);
 }
 
 }  // namespace
