@@ -38,7 +38,10 @@ QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534
 
 QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
 
-TfWunder::TfWunder(QWidget* parent) : QDialog(parent) {
+TfWunder::TfWunder(QWidget* parent)
+    : QDialog(parent),
+      publisher_({[this](const QString& reply) { ShowReply(reply); },
+                  [this](const QString& status) { Memo1->setPlainText(status); }}) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   GroupBox1 = widgets::Named(new QGroupBox(this), "GroupBox1");
@@ -152,7 +155,10 @@ void TfWunder::SendObservation() {
   if (baromin.isEmpty()) return;
   const QString tempf = Panel2->text();
   if (tempf.isEmpty()) return;
-  QString reply = WundergroundGet(stationId, password, UtcTimestamp(), baromin, tempf);
+  publisher_.Send({stationId, password, UtcTimestamp(), baromin, tempf});
+}
+
+void TfWunder::ShowReply(QString reply) {
   if (reply.endsWith(u'\n')) reply.chop(1);
   Memo1->setPlainText(reply);
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "wunderground.h"
+#include "wunderground_publisher.h"
 
 namespace kestrova::publish {
 
@@ -44,11 +45,14 @@ class TfWunder : public QDialog {
   QComboBox* ComboBox1;  // upload interval
 
   // Sends the station ID, password, UTC time and the two panel texts as one
-  // report and shows the reply in Memo1 (one trailing line feed removed; an
-  // empty reply empties it). Sends nothing, and leaves Memo1 alone, while the
-  // trimmed ID or password or either panel is empty. Runs synchronously and
-  // returns within the request's time-outs.
+  // report and shows the reply in Memo1 when it comes (one trailing line
+  // feed removed; an empty reply empties it). Sends nothing, and leaves
+  // Memo1 alone, while the trimmed ID or password or either panel is empty.
+  // Returns at once: the request goes on off this thread. While the previous
+  // request still goes, nothing is sent and Memo1 says so.
   void SendObservation();
+  // Whether a report is still on its way.
+  bool ObservationRunning() const { return publisher_.Running(); }
 
   // Typed letters a-z become A-Z in the station ID.
   void Edit1KeyPress(QChar& key);
@@ -60,6 +64,9 @@ class TfWunder : public QDialog {
 
  private:
   void SetHotLabelHot(bool hot);
+  void ShowReply(QString reply);
+
+  WundergroundPublisher publisher_;  // last: a request still going ends before the controls go
 };
 
 }  // namespace kestrova::publish
