@@ -439,6 +439,9 @@ QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName
 
 void TForm1::UploadPictures() {
   if (!form2_) return;
+  // The previous run still goes: this due moment is skipped (the FTP window
+  // says so), so there is nothing to draw.
+  if (form2_->TransferRunning()) return UploadFiles({}, {}, {}, {});
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
   const QString pressureGraph = LocalUploadPath(folder, form2_->Edit2->text());
