@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kestrova::publish {
@@ -38,6 +39,13 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
+// Ends a wait at once when the run is cancelled; libcurl asks about once a
+// second even while a server says nothing.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+  return cancelled != nullptr && cancelled->load() ? 1 : 0;
+}
+
 bool IsTlsFailure(CURLcode rc) {
   switch (rc) {
     case CURLE_SSL_CONNECT_ERROR:
@@ -47,6 +55,8 @@ bool IsTlsFailure(CURLcode rc) {
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
       return true;
     default:
       return false;
@@ -71,7 +81,7 @@ QByteArray EscapedPath(CURL* curl, const QString& absolutePath) {
 
 }  // namespace
 
-CurlFtpSession::CurlFtpSession(int port) : port_(port) {}
+CurlFtpSession::CurlFtpSession(int port, FtpTimeouts timeouts) : port_(port), timeouts_(timeouts) {}
 
 CurlFtpSession::~CurlFtpSession() { close(); }
 
@@ -114,8 +124,8 @@ QByteArray CurlFtpSession::urlWithPath(const QByteArray& path) const {
   return result;
 }
 
-bool CurlFtpSession::login(const QString& host, const QString& user, const QString& password) {
-  if (curl_ == nullptr) return false;
+FtpSession::LoginResult CurlFtpSession::login(const QString& host, const QString& user, const QString& password) {
+  if (curl_ == nullptr) return LoginResult::Refused;
   CURL* curl = Handle(curl_);
   host_ = host;
   current_ = QStringLiteral("/");
@@ -123,39 +133,38 @@ bool CurlFtpSession::login(const QString& host, const QString& user, const QStri
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeouts_.connectMs));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeouts_.stallSeconds));
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeouts_.stallSeconds));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled_);
   // Passive mode: no CURLOPT_FTPPORT. EPSV first, PASV when refused; the
   // address in a PASV reply is ignored in favour of the control connection's.
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-  // Protect the password with TLS where the server offers it; a server that
-  // refuses AUTH is used in the clear as before.
+  // AUTH TLS before USER: a server that offers TLS gets the login only over
+  // TLS with a certificate that checks; a server that refuses AUTH gets the
+  // plain login. A TLS failure ends here, before USER and PASS: logging in
+  // again without TLS would send the password in the clear to whoever
+  // answered in the server's name.
   curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
 
   // Only the login: with an empty path libcurl stops after USER, PASS and PWD.
   const QByteArray url = urlWithPath("/");
-  if (url.isEmpty()) return false;
+  if (url.isEmpty()) return LoginResult::Refused;
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-  CURLcode rc = curl_easy_perform(curl);
-  if (IsTlsFailure(rc)) {
-    // The server offers TLS but its certificate cannot be checked (a home
-    // server's self-made one, say): log in without TLS, as a server that
-    // does not offer it is used. Giving up here would lock out servers that
-    // plain FTP reaches.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
-    rc = curl_easy_perform(curl);
-  }
-  return rc == CURLE_OK;
+  const CURLcode rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) return LoginResult::LoggedIn;
+  return IsTlsFailure(rc) ? LoginResult::CertificateNotVerified : LoginResult::Refused;
 }
 
-bool CurlFtpSession::enterDirectory(const QString& absolutePath, bool create) {
+bool CurlFtpSession::enterDirectory(const QString& absolutePath) {
   if (curl_ == nullptr) return false;
   CURL* curl = Handle(curl_);
   QString dir = absolutePath;
@@ -165,10 +174,7 @@ bool CurlFtpSession::enterDirectory(const QString& absolutePath, bool create) {
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-  // One MKD of the whole path, then CWD into it (SINGLECWD).
-  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(create ? CURLFTP_CREATE_DIR : CURLFTP_CREATE_DIR_NONE));
-  const bool ok = curl_easy_perform(curl) == CURLE_OK;
-  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+  const bool ok = curl_easy_perform(curl) == CURLE_OK;  // one CWD of the whole path (SINGLECWD)
   if (ok) {
     current_ = absolutePath.size() > 1 && absolutePath.endsWith(QLatin1Char('/')) ? absolutePath.chopped(1)
                                                                                    : absolutePath;
@@ -176,13 +182,53 @@ bool CurlFtpSession::enterDirectory(const QString& absolutePath, bool create) {
   return ok;
 }
 
-bool CurlFtpSession::changeDirectory(const QString& directory) {
-  return enterDirectory(absolute(directory), false);
+bool CurlFtpSession::sendCommands(const QList<std::pair<const char*, QString>>& commands) {
+  if (curl_ == nullptr) return false;
+  CURL* curl = Handle(curl_);
+  curl_slist* list = nullptr;
+  bool usable = true;
+  for (const auto& [verb, path] : commands) {
+    if (path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20; })) {
+      usable = false;
+      break;
+    }
+    const QByteArray line = QByteArray(verb) + ' ' + path.toUtf8();
+    curl_slist* longer = curl_slist_append(list, line.constData());
+    if (longer == nullptr) {
+      usable = false;
+      break;
+    }
+    list = longer;
+  }
+  bool ok = false;
+  // The current directory's URL, so that no CWD goes out: the commands go out
+  // on the open connection, nothing is transferred, and their paths are absolute.
+  const QByteArray url = urlOf(current_.endsWith(QLatin1Char('/')) ? current_ : current_ + QLatin1Char('/'));
+  if (usable && !url.isEmpty()) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, list);
+    ok = curl_easy_perform(curl) == CURLE_OK;
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+  }
+  curl_slist_free_all(list);
+  return ok;
 }
 
+bool CurlFtpSession::changeDirectory(const QString& directory) { return enterDirectory(absolute(directory)); }
+
 bool CurlFtpSession::createDirectory(const QString& directory) {
-  return enterDirectory(absolute(directory), true);
+  QString path = absolute(directory);
+  if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return sendCommands({{"MKD", path}});
 }
+
+bool CurlFtpSession::renameFile(const QString& from, const QString& to) {
+  return sendCommands({{"RNFR", absolute(from)}, {"RNTO", absolute(to)}});
+}
+
+bool CurlFtpSession::deleteFile(const QString& remoteName) { return sendCommands({{"DELE", absolute(remoteName)}}); }
 
 FtpSession::StoreResult CurlFtpSession::storeFile(const QString& remoteName, const OpenLocal& openLocal,
                                                   const ReadBlock& readBlock) {

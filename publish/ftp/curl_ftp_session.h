@@ -4,32 +4,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 #include "ftp_session.h"
 
 namespace kestrova::publish {
 
+// How long the client waits for a server.
+struct FtpTimeouts {
+  // To connect, have the greeting and log in.
+  long connectMs = 15000;
+  // A server that sends or takes less than one byte a second for this long,
+  // or leaves a command unanswered this long, is given up (whole seconds).
+  long stallSeconds = 30;
+};
+
 class CurlFtpSession : public FtpSession {
  public:
   static constexpr int kFtpPort = 21;
-  static constexpr long kConnectTimeoutSeconds = 15;
-  // A server that sends or takes less than one byte a second for this long,
-  // or leaves a command unanswered this long, is given up.
-  static constexpr long kStallSeconds = 30;
 
-  // `port` is 21 in the program; tests point it at a server of their own.
-  explicit CurlFtpSession(int port = kFtpPort);
+  // `port` is 21 in the program; tests point it at a server of their own
+  // and shorten the time-outs.
+  explicit CurlFtpSession(int port = kFtpPort, FtpTimeouts timeouts = {});
   ~CurlFtpSession() override;
   CurlFtpSession(const CurlFtpSession&) = delete;
   CurlFtpSession& operator=(const CurlFtpSession&) = delete;
 
   bool open() override;
-  bool login(const QString& host, const QString& user, const QString& password) override;
+  LoginResult login(const QString& host, const QString& user, const QString& password) override;
   bool changeDirectory(const QString& directory) override;
   bool createDirectory(const QString& directory) override;
   StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override;
+  bool renameFile(const QString& from, const QString& to) override;
+  bool deleteFile(const QString& remoteName) override;
   void close() override;
+  void setCancelFlag(const std::atomic<bool>* cancelled) override { cancelled_ = cancelled; }
 
  private:
   QString absolute(const QString& path) const;
@@ -38,9 +50,15 @@ class CurlFtpSession : public FtpSession {
   QByteArray urlWithPath(const QByteArray& escapedPath) const;
   // Brings the connection to `absolutePath` (a directory ending in '/'),
   // creating it on the way when `create` is set.
-  bool enterDirectory(const QString& absolutePath, bool create);
+  bool enterDirectory(const QString& absolutePath);
+  // Sends `verb` + " " + absolute path for each pair, in order, on the
+  // logged-in connection; false when one is refused or a path holds a
+  // control character (it could end the command early).
+  bool sendCommands(const QList<std::pair<const char*, QString>>& commands);
 
   int port_;
+  FtpTimeouts timeouts_;
+  const std::atomic<bool>* cancelled_ = nullptr;
   void* curl_ = nullptr;  // CURL*
   QString host_;
   QString current_ = QStringLiteral("/");

@@ -1,10 +1,11 @@
 // One FTP login as the upload sees it: connect and log in, change and create
-// directories, store a file block by block. The program uses CurlFtpSession;
-// tests of the upload's order of steps use a fake.
+// directories, store a file block by block, rename and delete files. The
+// program uses CurlFtpSession; tests of the upload's order of steps use a fake.
 #pragma once
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -12,6 +13,13 @@ namespace kestrova::publish {
 
 class FtpSession {
  public:
+  enum class LoginResult {
+    LoggedIn,
+    Refused,                  // no connection, or the server refused the login
+    CertificateNotVerified,   // the server offered TLS, but its certificate or
+                              // host name did not check; no login was sent
+  };
+
   enum class StoreResult {
     Sent,             // every block went out and the server took the file
     WriteFailed,      // the remote file was created, but a write or the end of the transfer failed
@@ -29,15 +37,24 @@ class FtpSession {
   // Makes the client ready; false: no network access at all.
   virtual bool open() = 0;
   // Connects to `host` and logs in (passive mode, binary transfers).
-  virtual bool login(const QString& host, const QString& user, const QString& password) = 0;
+  virtual LoginResult login(const QString& host, const QString& user, const QString& password) = 0;
   // A relative `directory` is taken from the current directory.
   virtual bool changeDirectory(const QString& directory) = 0;
+  // Creates `directory` (relative: from the current directory) without
+  // changing into it.
   virtual bool createDirectory(const QString& directory) = 0;
   // Creates `remoteName` in the current directory and sends what readBlock gives.
   virtual StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal,
                                 const ReadBlock& readBlock) = 0;
+  // Names in the current directory; false when the server refuses.
+  virtual bool renameFile(const QString& from, const QString& to) = 0;
+  virtual bool deleteFile(const QString& remoteName) = 0;
   // Ends the login and releases the connection; safe to call more than once.
   virtual void close() = 0;
+
+  // While `*cancelled` is false the session may wait as long as its
+  // time-outs allow; once it turns true every wait ends soon with a failure.
+  virtual void setCancelFlag(const std::atomic<bool>* cancelled) { (void)cancelled; }
 };
 
 }  // namespace kestrova::publish

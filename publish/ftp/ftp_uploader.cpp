@@ -5,71 +5,122 @@
 
 #include <algorithm>
 
-#include "language.h"
+#include "text_format.h"
 
 namespace kestrova::publish {
 using language::TextId;
-using language::Tr;
+using platform::TrimBlanksAndControls;
 
 namespace {
 
-// Sends one slot. Returns the result that ends the run, or Finished to go on.
-FtpRunResult SendSlot(int slot, const FtpSlot& s, FtpSession& session, const FtpRunHooks& hooks) {
-  QFile local(s.localPath);
-  const QString shownName = QFileInfo(s.localPath).fileName();
-  auto openLocal = [&] {
-    if (!local.open(QIODevice::ReadOnly)) return false;
-    hooks.showStatus(Tr(TextId::TForm2_UploadingFileStatus).arg(shownName));
-    return true;
-  };
-  auto readBlock = [&](char* out, std::int64_t capacity) -> std::int64_t {
-    if (hooks.processEvents) hooks.processEvents();
-    // The client's buffer is the one fixed buffer; never more than a block at a time.
-    return local.read(out, std::min<std::int64_t>(capacity, kFtpBlockSize));
-  };
+class Run {
+ public:
+  Run(FtpSession& session, const FtpRunHooks& hooks) : session_(session), hooks_(hooks) {}
 
-  switch (session.storeFile(s.remoteName, openLocal, readBlock)) {
-    case FtpSession::StoreResult::CreateFailed:
-      session.close();
-      hooks.showStatus(Tr(slot == 0 ? TextId::TForm2_CannotCreateFirstFileStatus
-                                    : TextId::TForm2_CannotCreateFileStatus));
-      return FtpRunResult::CreateFailed;
-    case FtpSession::StoreResult::LocalOpenFailed:
-      session.close();
-      hooks.showStatus(Tr(TextId::TForm2_CannotOpenLocalFileStatus));
-      return FtpRunResult::LocalOpenFailed;
-    case FtpSession::StoreResult::Sent:
-    case FtpSession::StoreResult::WriteFailed:  // ends this file only, without a word
-      break;
+  void Show(TextId id, const QString& fileName = {}) const { hooks_.showStatus(FtpStatus{id, fileName}); }
+
+  // Sends one slot. Returns the result that ends the run, or Finished to go on.
+  FtpRunResult SendSlot(int slot, const FtpSlot& s) {
+    const QString partial = s.remoteName + QLatin1String(kFtpPartialSuffix);
+    if (!renameRefused_) {
+      const FtpSession::StoreResult stored = Store(s, partial);
+      if (stored == FtpSession::StoreResult::Sent) {
+        if (session_.renameFile(partial, s.remoteName)) return FtpRunResult::Finished;
+        // This server keeps what it stores under the name it was sent as:
+        // send this picture and the rest of the run under their own names.
+        renameRefused_ = true;
+        session_.deleteFile(partial);
+      } else if (stored == FtpSession::StoreResult::CreateFailed) {
+        // The server may take only certain names; the picture's own name
+        // decides whether it can be created.
+      } else {
+        session_.deleteFile(partial);  // the cut-off or empty copy
+        return End(slot, stored);
+      }
+    }
+    return End(slot, Store(s, s.remoteName));
   }
-  return FtpRunResult::Finished;
-}
+
+ private:
+  FtpSession::StoreResult Store(const FtpSlot& s, const QString& remoteName) {
+    QFile local(s.localPath);
+    const QString shownName = QFileInfo(s.localPath).fileName();
+    auto openLocal = [&] {
+      if (!local.open(QIODevice::ReadOnly)) return false;
+      Show(TextId::TForm2_UploadingFileStatus, shownName);
+      return true;
+    };
+    auto readBlock = [&](char* out, std::int64_t capacity) -> std::int64_t {
+      // The client's buffer is the one fixed buffer; never more than a block at a time.
+      return local.read(out, std::min<std::int64_t>(capacity, kFtpBlockSize));
+    };
+    return session_.storeFile(remoteName, openLocal, readBlock);
+  }
+
+  FtpRunResult End(int slot, FtpSession::StoreResult stored) {
+    switch (stored) {
+      case FtpSession::StoreResult::CreateFailed:
+        session_.close();
+        Show(slot == 0 ? TextId::TForm2_CannotCreateFirstFileStatus : TextId::TForm2_CannotCreateFileStatus);
+        return FtpRunResult::CreateFailed;
+      case FtpSession::StoreResult::LocalOpenFailed:
+        session_.close();
+        Show(TextId::TForm2_CannotOpenLocalFileStatus);
+        return FtpRunResult::LocalOpenFailed;
+      case FtpSession::StoreResult::Sent:
+      case FtpSession::StoreResult::WriteFailed:  // ends this file only, without a word
+        break;
+    }
+    return FtpRunResult::Finished;
+  }
+
+  FtpSession& session_;
+  const FtpRunHooks& hooks_;
+  bool renameRefused_ = false;
+};
 
 }  // namespace
 
-FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session, const FtpRunHooks& hooks) {
+QString FtpStatus::Text() const {
+  const QString text = language::Tr(id);
+  return id == TextId::TForm2_UploadingFileStatus ? text.arg(fileName) : text;
+}
+
+bool FtpRunHasWork(const FtpRunSettings& settings) {
   if (!settings.testOnly &&
       std::none_of(settings.pictures.begin(), settings.pictures.end(), [](const FtpSlot& s) { return s.checked; }))
-    return FtpRunResult::NotStarted;
-  if (settings.host.isEmpty() || settings.user.isEmpty() || settings.password.isEmpty())
-    return FtpRunResult::NotStarted;
+    return false;
+  return !settings.host.isEmpty() && !settings.user.isEmpty() && !settings.password.isEmpty();
+}
+
+FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session, const FtpRunHooks& hooks) {
+  if (!FtpRunHasWork(settings)) return FtpRunResult::NotStarted;
+  Run run(session, hooks);
 
   if (!session.open()) {
-    hooks.showStatus(Tr(TextId::TForm2_NoInternetStatus));
+    run.Show(TextId::TForm2_NoInternetStatus);
     return FtpRunResult::NoInternet;
   }
-  if (!session.login(settings.host.trimmed(), settings.user.trimmed(), settings.password.trimmed())) {
-    session.close();
-    hooks.showStatus(Tr(TextId::TForm2_NoFtpAccessStatus));
-    return FtpRunResult::NoAccess;
+  switch (session.login(TrimBlanksAndControls(settings.host), TrimBlanksAndControls(settings.user),
+                        TrimBlanksAndControls(settings.password))) {
+    case FtpSession::LoginResult::LoggedIn:
+      break;
+    case FtpSession::LoginResult::Refused:
+      session.close();
+      run.Show(TextId::TForm2_NoFtpAccessStatus);
+      return FtpRunResult::NoAccess;
+    case FtpSession::LoginResult::CertificateNotVerified:
+      session.close();
+      run.Show(TextId::TForm2_CertificateNotVerifiedStatus);
+      return FtpRunResult::CertificateNotVerified;
   }
-  hooks.showStatus(Tr(TextId::TForm2_ConnectedStatus));
+  run.Show(TextId::TForm2_ConnectedStatus);
 
   session.changeDirectory(QStringLiteral("/"));
-  const QString directory = settings.directory.trimmed();
+  const QString directory = TrimBlanksAndControls(settings.directory);
   if (!directory.isEmpty() && !session.changeDirectory(directory)) {
     if (!session.createDirectory(directory)) {
-      hooks.showStatus(Tr(TextId::TForm2_ChangeDirFailedStatus));
+      run.Show(TextId::TForm2_ChangeDirFailedStatus);
       session.close();
       return FtpRunResult::ChangeDirFailed;
     }
@@ -84,10 +135,10 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
   for (int slot = 0; slot < int(settings.pictures.size()); ++slot) {
     const FtpSlot& s = settings.pictures[slot];
     if (!s.checked || !QFileInfo(s.localPath).isFile()) continue;
-    if (FtpRunResult end = SendSlot(slot, s, session, hooks); end != FtpRunResult::Finished) return end;
+    if (FtpRunResult end = run.SendSlot(slot, s); end != FtpRunResult::Finished) return end;
   }
 
-  hooks.showStatus(Tr(TextId::TForm2_ClosedStatus));
+  run.Show(TextId::TForm2_ClosedStatus);
   session.close();
   return FtpRunResult::Finished;
 }

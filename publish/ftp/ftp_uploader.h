@@ -1,6 +1,6 @@
 // The FTP run behind the FTP window: log in, go to the server directory, send
 // the chosen pictures in their order, and say how far it got through status
-// texts in the current language.
+// texts.
 #pragma once
 
 #include <QString>
@@ -10,11 +10,17 @@
 #include <functional>
 
 #include "ftp_session.h"
+#include "language.h"
 
 namespace kestrova::publish {
 
 // Local files are sent in blocks of this size.
 inline constexpr std::int64_t kFtpBlockSize = 8192;
+
+// A picture is sent under its remote name with this appended, in the same
+// server folder, and renamed when it is complete: a transfer cut off midway
+// never leaves a partial picture under the name a web page shows.
+inline constexpr char kFtpPartialSuffix[] = ".part";
 
 struct FtpSlot {
   bool checked = false;
@@ -33,6 +39,7 @@ enum class FtpRunResult {
   NotStarted,      // nothing to send or a field empty: no status text, no connection
   NoInternet,
   NoAccess,
+  CertificateNotVerified,
   ChangeDirFailed,
   TestPassed,      // test run: logged in and the directory is there
   CreateFailed,
@@ -40,14 +47,24 @@ enum class FtpRunResult {
   Finished,        // upload run reached its end ("Closed Internet connection")
 };
 
-struct FtpRunHooks {
-  std::function<void(const QString&)> showStatus;
-  // Runs before each block is read, so the window stays responsive.
-  std::function<void()> processEvents;
+// A status text, picked in the current language when it is shown.
+struct FtpStatus {
+  language::TextId id;
+  QString fileName;  // for "Uploading file "
+  QString Text() const;
 };
 
-// One run. Shows every status text through hooks.showStatus; the test's
-// message box is left to the caller (result TestPassed).
+struct FtpRunHooks {
+  std::function<void(const FtpStatus&)> showStatus;
+};
+
+// False when a run with these settings would end at once without a word:
+// an upload with no picture checked, or host, user or password empty.
+bool FtpRunHasWork(const FtpRunSettings& settings);
+
+// One run, blocking until it ends. Shows every status text through
+// hooks.showStatus; the test's message box is left to the caller (result
+// TestPassed).
 FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session, const FtpRunHooks& hooks);
 
 }  // namespace kestrova::publish

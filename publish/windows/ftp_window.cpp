@@ -1,10 +1,8 @@
 #include "window_parts.h"
 #include "ftp_window.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "curl_ftp_session.h"
@@ -27,7 +25,14 @@ TForm2::TForm2(QWidget* parent) : TForm2(*new settings::SettingsModel, parent) {
   ownSettings_.reset(&settings_);
 }
 
-TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      publisher_([this]() -> std::unique_ptr<FtpSession> {
+        return sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
+      },
+                 {[this](const QString& text) { FTPstatusPanel->setText(text); },
+                  [this](FtpRunResult result) { TransferFinished(result); }}) {
   setObjectName("TForm2");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* panel = widgets::Named(new QFrame(this), "Panel1");
@@ -143,11 +148,6 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
                          const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly) {
-  // Events run between blocks; a second run started from one of them would
-  // interleave with this one on the server.
-  if (running_) return;
-  running_ = true;
-
   const settings::StationSettings& v = settings_.Values();
   FtpRunSettings settings;
   settings.host = v.ftpHost;
@@ -159,19 +159,11 @@ void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& Temper
                        FtpSlot{v.ftpUploadPictures.temperatureGraph, v.ftpTemperatureGraphName, TemperatureGraphFile},
                        FtpSlot{v.ftpUploadPictures.barometer, v.ftpBarometerName, BarometerFile},
                        FtpSlot{v.ftpUploadPictures.thermometer, v.ftpThermometerName, ThermometerFile}};
+  if (publisher_.Start(settings)) Button1->setEnabled(false);
+}
 
-  std::unique_ptr<FtpSession> session =
-      sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
-  FtpRunHooks hooks;
-  hooks.showStatus = [this](const QString& text) {
-    FTPstatusPanel->setText(text);
-    FTPstatusPanel->repaint();
-  };
-  hooks.processEvents = [] { QCoreApplication::processEvents(); };
-  const FtpRunResult result = RunFtpTransfer(settings, *session, hooks);
-  session.reset();
-  running_ = false;
-
+void TForm2::TransferFinished(FtpRunResult result) {
+  Button1->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
     platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
@@ -187,15 +179,8 @@ void TForm2::Button1Click() {
                                    language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
     return;
   }
-  const bool timerWasRunning = measurementTimer_ != nullptr && measurementTimer_->isActive();
-  if (measurementTimer_ != nullptr) measurementTimer_->stop();
+  // Measuring goes on while the test runs: nothing of it waits on this thread.
   FtpTransfer(QString(), QString(), QString(), QString(), true);
-  if (measurementTimer_ != nullptr) {
-    if (timerWasRunning)
-      measurementTimer_->start();
-    else
-      measurementTimer_->stop();
-  }
 }
 
 }  // namespace kestrova::publish

@@ -13,12 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "ftp_publisher.h"
 #include "ftp_session.h"
 
 #include "radio_group.h"
 #include "settings_model.h"
-
-class QTimer;
 
 namespace kestrova::publish {
 
@@ -35,18 +34,20 @@ class TForm2 : public QDialog {
   // The controls take the model's values.
   void LoadControls();
 
-  // One upload (TestOnly false) of the checked pictures from the four local
-  // files, or a test of login and server directory (TestOnly true). Reports
-  // through FTPstatusPanel and, for a passed test, a message box. A call
-  // made while a run is still sending (from an event handled between two
-  // blocks) returns at once.
+  // Starts one upload (TestOnly false) of the checked pictures from the
+  // four local files, or a test of login and server directory (TestOnly
+  // true), with the settings as they stand now, and returns at once: the run
+  // goes on off this thread. Its status texts arrive in FTPstatusPanel and,
+  // for a passed test, a message box. While a run still goes, a call starts
+  // nothing and the status says so. The local files are read while the run
+  // goes: replace them (write and rename), do not rewrite them in place.
   void FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
                    const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly);
-  // The Test button.
+  // The Test button; disabled while a run goes.
   void Button1Click();
+  // Whether a run (upload or test) still goes.
+  bool TransferRunning() const { return publisher_.Running(); }
 
-  // The main window's measurement timer, which the test pauses while it runs.
-  void setMeasurementTimer(QTimer* timer) { measurementTimer_ = timer; }
   // Where the FTP connections come from; by default libcurl on port 21.
   void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
 
@@ -76,12 +77,12 @@ class TForm2 : public QDialog {
 
  private:
   void ConnectToModel();
+  void TransferFinished(FtpRunResult result);
 
   std::unique_ptr<settings::SettingsModel> ownSettings_;
   settings::SettingsModel& settings_;
-  QTimer* measurementTimer_ = nullptr;
   SessionFactory sessionFactory_;
-  bool running_ = false;
+  FtpPublisher publisher_;  // last: a run still going ends before the controls go
 };
 
 }  // namespace kestrova::publish

@@ -45,7 +45,11 @@ WeatherValues WeatherValuesOf(double hpa, double celsius) {
 
 TfWunder::TfWunder(QWidget* parent) : TfWunder(*new settings::SettingsModel, parent) { ownSettings_.reset(&settings_); }
 
-TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      publisher_({[this](const QString& reply) { ShowReply(reply); },
+                  [this](const QString& status) { Memo1->setPlainText(status); }}) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   GroupBox1 = widgets::Named(new QGroupBox(this), "GroupBox1");
@@ -181,7 +185,10 @@ void TfWunder::SendObservation(const WeatherValues& values) {
   const QString password = platform::TrimBlanksAndControls(settings_.Values().wuPassword);
   if (password.isEmpty()) return;
   if (values.baromin.isEmpty() || values.tempf.isEmpty()) return;
-  QString reply = WundergroundGet(stationId, password, UtcTimestamp(), values.baromin, values.tempf);
+  publisher_.Send({stationId, password, UtcTimestamp(), values.baromin, values.tempf});
+}
+
+void TfWunder::ShowReply(QString reply) {
   if (reply.endsWith(u'\n')) reply.chop(1);
   Memo1->setPlainText(reply);
 }

@@ -15,6 +15,7 @@
 
 #include "settings_model.h"
 #include "wunderground.h"
+#include "wunderground_publisher.h"
 
 namespace kestrova::publish {
 
@@ -64,11 +65,14 @@ class TfWunder : public QDialog {
   QComboBox* ComboBox1;  // upload interval
 
   // Sends the station ID, password, UTC time and the two values as one
-  // report and shows the reply in Memo1 (one trailing line feed removed; an
-  // empty reply empties it). Sends nothing, and leaves Memo1 alone, while the
-  // trimmed ID or password or either value is empty. Runs synchronously and
-  // returns within the request's time-outs.
+  // report and shows the reply in Memo1 when it comes (one trailing line
+  // feed removed; an empty reply empties it). Sends nothing, and leaves
+  // Memo1 alone, while the trimmed ID or password or either value is empty.
+  // Returns at once: the request goes on off this thread. While the previous
+  // request still goes, nothing is sent and Memo1 says so.
   void SendObservation(const WeatherValues& values);
+  // Whether a report is still on its way.
+  bool ObservationRunning() const { return publisher_.Running(); }
 
   // Typed letters a-z become A-Z in the station ID.
   void Edit1KeyPress(QChar& key);
@@ -81,9 +85,11 @@ class TfWunder : public QDialog {
 
  private:
   void SetHotLabelHot(bool hot);
+  void ShowReply(QString reply);
 
   std::unique_ptr<settings::SettingsModel> ownSettings_;
   settings::SettingsModel& settings_;
+  WundergroundPublisher publisher_;  // last: a request still going ends before the controls go
 };
 
 }  // namespace kestrova::publish

@@ -23,6 +23,11 @@ size_t WriteReply(char* bytes, size_t size, size_t count, void* user) {
   return taken == total ? total : 0;  // 0 ends the transfer: the rest is not wanted
 }
 
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+  return cancelled != nullptr && cancelled->load() ? 1 : 0;
+}
+
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -55,6 +60,9 @@ QByteArray HttpGet(const QByteArray& url, const HttpGetOptions& options) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, options.connectTimeoutMs)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, options.totalTimeoutMs)));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, options.cancelled);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_perform(curl);  // a failure leaves whatever arrived before it

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 namespace kestrova::publish {
 
 struct HttpGetOptions {
@@ -11,6 +13,8 @@ struct HttpGetOptions {
   int connectTimeoutMs = 10000;  // to have a connection
   int totalTimeoutMs = 20000;    // for the whole request, reply included
   qsizetype replyLimit = 1024;   // bytes of the reply body kept; the rest is not read
+  // When set and true, the request ends soon (within about a second).
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Sends a GET for `url` (already encoded; http or https only) and returns

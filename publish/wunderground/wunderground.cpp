@@ -74,16 +74,24 @@ QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, 
   return url;
 }
 
+WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password,
+                                            const QString& dateUtc, const QString& baromin, const QString& tempf) {
+  WundergroundRequest request;
+  request.options.userAgent = kWundergroundSoftware;
+  request.options.connectTimeoutMs = CurrentTimeouts().connectMs;
+  request.options.totalTimeoutMs = CurrentTimeouts().totalMs;
+  request.options.replyLimit = kWundergroundReplyLimit;
+  request.url = WundergroundUrl(WundergroundUploadAddress(), stationId, password, dateUtc, baromin, tempf);
+  return request;
+}
+
+QString WundergroundGet(const WundergroundRequest& request) {
+  return QString::fromUtf8(HttpGet(request.url, request.options));
+}
+
 QString WundergroundGet(const QString& stationId, const QString& password, const QString& dateUtc,
                         const QString& baromin, const QString& tempf) {
-  HttpGetOptions options;
-  options.userAgent = kWundergroundSoftware;
-  options.connectTimeoutMs = CurrentTimeouts().connectMs;
-  options.totalTimeoutMs = CurrentTimeouts().totalMs;
-  options.replyLimit = kWundergroundReplyLimit;
-  const QByteArray url =
-      WundergroundUrl(WundergroundUploadAddress(), stationId, password, dateUtc, baromin, tempf);
-  return QString::fromUtf8(HttpGet(url, options));
+  return WundergroundGet(MakeWundergroundRequest(stationId, password, dateUtc, baromin, tempf));
 }
 
 void SetWundergroundTimeouts(int connectMs, int totalMs) {

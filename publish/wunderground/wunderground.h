@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "http_get.h"
+
 namespace kestrova::publish {
 
 // Where reports go: scheme and host of the upload service, and its path.
-inline constexpr char kWundergroundUploadAddress[] = "http://weatherstation.wunderground.com";
+// The station password travels in the query, so only over TLS.
+inline constexpr char kWundergroundUploadAddress[] = "https://weatherstation.wunderground.com";
 inline constexpr char kWundergroundUploadPath[] = "/weatherstation/updateweatherstation.php";
 // The page HotLabel1 shows and opens.
 inline constexpr char kWundergroundHomePage[] = "https://www.wunderground.com/";
@@ -40,6 +43,19 @@ QByteArray WundergroundUploadAddress();
 QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, const QString& password,
                            const QString& dateUtc, const QString& baromin, const QString& tempf);
 
+// Everything one request needs: its URL and its client options, the
+// time-outs as set at the moment it was made.
+struct WundergroundRequest {
+  QByteArray url;
+  HttpGetOptions options;
+};
+WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password,
+                                            const QString& dateUtc, const QString& baromin, const QString& tempf);
+
+// Sends one request, blocking until the reply or a time-out, and returns the
+// reply text (at most the first 1024 bytes of the body, possibly empty).
+QString WundergroundGet(const WundergroundRequest& request);
+
 // Sends one report and returns the reply text (at most the first 1024 bytes
 // of the body, possibly empty). No status code is examined. A server that
 // cannot be reached, or does not answer within the time-outs (10 s to
@@ -47,7 +63,7 @@ QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, 
 QString WundergroundGet(const QString& stationId, const QString& password, const QString& dateUtc,
                         const QString& baromin, const QString& tempf);
 
-// Time-outs of WundergroundGet in milliseconds; tests shorten them. Values
+// Time-outs of the requests made from now on, in milliseconds; tests shorten them. Values
 // of 0 or less restore the defaults.
 void SetWundergroundTimeouts(int connectMs, int totalMs);
 

@@ -9,13 +9,12 @@ ProgramWindows::ProgramWindows()
       form4(settings, form1.PressureGraph(), form1.TemperatureGraph(), &form1),
       wunder(settings, &form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder);
-  // The FTP step of the tick sends the pictures it has just written; the
-  // Test button pauses the measurement timer while it runs.
+  // The FTP step of the tick hands the pictures it has just written to the
+  // FTP window, whose run goes on off the tick.
   form1.UploadFiles = [this](const QString& pressureGraph, const QString& temperatureGraph,
                              const QString& barometer, const QString& thermometer) {
     form2.FtpTransfer(pressureGraph, temperatureGraph, barometer, thermometer, false);
   };
-  form2.setMeasurementTimer(form1.Timer1);
 }
 
 }  // namespace kestrova::station

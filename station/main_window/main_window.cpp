@@ -538,6 +538,9 @@ QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName
 }
 
 void TForm1::UploadPictures() {
+  // The previous run still goes: this due moment is skipped (the FTP window
+  // says so), so there is nothing to draw.
+  if (form2_ && form2_->TransferRunning()) return UploadFiles({}, {}, {}, {});
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
   const settings::StationSettings& v = settings_.Values();

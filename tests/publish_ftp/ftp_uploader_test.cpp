@@ -17,7 +17,8 @@ namespace {
 
 class ScriptedSession : public FtpSession {
  public:
-  bool openOk = true, loginOk = true, mkdOk = true;
+  bool openOk = true, mkdOk = true, renameOk = true;
+  LoginResult loginResult = LoginResult::LoggedIn;
   std::set<QString> missingDirs;      // changeDirectory fails for these
   std::set<QString> uncreatable;      // storeFile: CreateFailed
   std::set<QString> unreadable;       // storeFile: LocalOpenFailed (as the client reports it)
@@ -27,9 +28,9 @@ class ScriptedSession : public FtpSession {
   QByteArray received;                // what all stores read
 
   bool open() override { log << "open"; return openOk; }
-  bool login(const QString& h, const QString& u, const QString& p) override {
+  LoginResult login(const QString& h, const QString& u, const QString& p) override {
     log << QString("login [%1] [%2] [%3]").arg(h, u, p);
-    return loginOk;
+    return loginResult;
   }
   bool changeDirectory(const QString& d) override {
     log << "cwd " + d;
@@ -54,8 +55,24 @@ class ScriptedSession : public FtpSession {
       received.append(buffer, n);
     }
   }
+  bool renameFile(const QString& from, const QString& to) override {
+    log << "rename " + from + " " + to;
+    return renameOk;
+  }
+  bool deleteFile(const QString& name) override {
+    log << "delete " + name;
+    return true;
+  }
   void close() override { log << "close"; }
 };
+
+// Only the stores, renames and deletes of a log.
+QStringList FileSteps(const QStringList& log) {
+  QStringList steps;
+  for (const QString& line : log)
+    if (line.startsWith("store ") || line.startsWith("rename ") || line.startsWith("delete ")) steps << line;
+  return steps;
+}
 
 class FtpRun : public ::testing::Test {
  protected:
@@ -81,8 +98,7 @@ class FtpRun : public ::testing::Test {
     WriteLocal(slot, size);
   }
   FtpRunResult Run() {
-    hooks.showStatus = [this](const QString& s) { statuses << s; };
-    hooks.processEvents = [this] { ++eventsRuns; };
+    hooks.showStatus = [this](const FtpStatus& s) { statuses << s.Text(); };
     return RunFtpTransfer(settings, session, hooks);
   }
 
@@ -91,7 +107,6 @@ class FtpRun : public ::testing::Test {
   ScriptedSession session;
   FtpRunHooks hooks;
   QStringList statuses;
-  int eventsRuns = 0;
 };
 
 TEST_F(FtpRun, NothingHappensWithoutAPictureOrWithAnEmptyField) {
@@ -112,34 +127,53 @@ TEST_F(FtpRun, NothingHappensWithoutAPictureOrWithAnEmptyField) {
   EXPECT_TRUE(statuses.isEmpty());
 }
 
-TEST_F(FtpRun, LoginUsesTrimmedFieldsAndABlankPasswordGoesOutEmpty) {
+TEST_F(FtpRun, LoginTrimsBlanksAndControlCharactersOnly) {
   settings.testOnly = true;
-  settings.host = "  ftp.example.org ";
+  settings.host = "  ftp.example.org\r\n";
   settings.user = " station\t";
-  settings.password = "   ";
+  settings.password = "   ";  // a blank-only password goes out empty
   EXPECT_EQ(Run(), FtpRunResult::TestPassed);
   EXPECT_EQ(session.log, (QStringList{"open", "login [ftp.example.org] [station] []", "cwd /", "close"}));
   EXPECT_EQ(statuses, QStringList{"Internet connection OK"});
+
+  // U+00A0 is a password byte like any other (0xA0 in the settings file's code page).
+  session = ScriptedSession{};
+  settings.password = QString::fromUtf8("\u00a0pw\u00a0\x01");
+  settings.directory = QString::fromUtf8("\x02 dir\u00a0");
+  Run();
+  EXPECT_EQ(session.log.at(1), QString::fromUtf8("login [ftp.example.org] [station] [\u00a0pw\u00a0]"));
+  EXPECT_EQ(session.log.at(3), QString::fromUtf8("cwd dir\u00a0"));
 }
 
 TEST_F(FtpRun, ConnectionFailures) {
+  using Login = FtpSession::LoginResult;
   struct Case {
     const char* name;
-    bool openOk, loginOk;
+    const char* language;
+    bool openOk;
+    Login login;
     FtpRunResult result;
     QStringList log;
     QString status;
   } cases[] = {
-      {"no client", false, true, FtpRunResult::NoInternet, {"open"}, "Can not connect to the internet"},
-      {"login refused", true, false, FtpRunResult::NoAccess,
+      {"no client", "English", false, Login::LoggedIn, FtpRunResult::NoInternet, {"open"},
+       "Can not connect to the internet"},
+      {"login refused", "English", true, Login::Refused, FtpRunResult::NoAccess,
        {"open", "login [ftp.example.org] [station] [secret]", "close"}, "No FTP access"},
+      {"certificate that does not check", "English", true, Login::CertificateNotVerified,
+       FtpRunResult::CertificateNotVerified, {"open", "login [ftp.example.org] [station] [secret]", "close"},
+       "The server's certificate could not be verified"},
+      {"same, Dutch", "Nederlands", true, Login::CertificateNotVerified, FtpRunResult::CertificateNotVerified,
+       {"open", "login [ftp.example.org] [station] [secret]", "close"},
+       "Het certificaat van de server kon niet worden gecontroleerd"},
   };
   Check(0, 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    language::SetCurrentLanguage(c.language);
     session = ScriptedSession{};
     session.openOk = c.openOk;
-    session.loginOk = c.loginOk;
+    session.loginResult = c.login;
     statuses.clear();
     EXPECT_EQ(Run(), c.result);
     EXPECT_EQ(session.log, c.log);
@@ -186,9 +220,10 @@ TEST_F(FtpRun, SendsCheckedExistingSlotsInOrderInBlocksOf8192) {
   Check(3, 20000);
   EXPECT_EQ(Run(), FtpRunResult::Finished);
   EXPECT_EQ(session.log.mid(3),
-            (QStringList{"store Pressure.png", "store Temperature.png", "store Thermometer.png", "close"}));
+            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png",
+                         "store Temperature.png.part", "rename Temperature.png.part Temperature.png",
+                         "store Thermometer.png.part", "rename Thermometer.png.part Thermometer.png", "close"}));
   EXPECT_EQ(session.reads, (std::vector<std::int64_t>{8192, 0, 0, 8192, 8192, 3616, 0}));
-  EXPECT_EQ(eventsRuns, 7) << "pending events run before every read";
   EXPECT_EQ(statuses, (QStringList{"Internet connection OK", "Uploading file Pressure.png",
                                    "Uploading file Temperature.png", "Uploading file Thermometer.png",
                                    "Closed Internet connection"}));
@@ -205,7 +240,10 @@ TEST_F(FtpRun, MissingLocalFileAndFailedWriteEndOnlyTheirSlot) {
   Check(2, 10);
   session.failWriteAtBlock = 1;  // the second block of the temperature graph
   EXPECT_EQ(Run(), FtpRunResult::Finished);
-  EXPECT_EQ(session.log.mid(3), (QStringList{"store Temperature.png", "store Barometer.png", "close"}));
+  EXPECT_EQ(FileSteps(session.log),
+            (QStringList{"store Temperature.png.part", "delete Temperature.png.part", "store Barometer.png.part",
+                         "rename Barometer.png.part Barometer.png"}))
+      << "the cut-off copy is deleted, never renamed";
   EXPECT_EQ(statuses, (QStringList{"Internet connection OK", "Uploading file Temperature.png",
                                    "Uploading file Barometer.png", "Closed Internet connection"}));
 }
@@ -227,10 +265,13 @@ TEST_F(FtpRun, RemoteFileNotCreatedEndsTheRunWithTheSlotsWording) {
     SCOPED_TRACE(::testing::Message() << c.language << " slot " << c.failingSlot + 1);
     language::SetCurrentLanguage(c.language);
     session = ScriptedSession{};
-    session.uncreatable = {settings.pictures[c.failingSlot].remoteName};
+    const QString name = settings.pictures[c.failingSlot].remoteName;
+    session.uncreatable = {name + ".part", name};
     statuses.clear();
     EXPECT_EQ(Run(), FtpRunResult::CreateFailed);
-    EXPECT_EQ(session.log.filter("store ").size(), c.failingSlot + 1) << "later pictures are not sent";
+    EXPECT_EQ(session.log.filter("store ").size(), c.failingSlot + 2) << "later pictures are not sent";
+    EXPECT_EQ(session.log.filter("store ").mid(c.failingSlot), (QStringList{"store " + name + ".part", "store " + name}))
+        << "the picture's own name is tried when the partial one is refused";
     EXPECT_EQ(session.log.back(), "close");
     EXPECT_EQ(statuses.back(), c.status);
     EXPECT_EQ(statuses.size(), c.failingSlot + 2);
@@ -239,9 +280,11 @@ TEST_F(FtpRun, RemoteFileNotCreatedEndsTheRunWithTheSlotsWording) {
 
 TEST_F(FtpRun, LocalFileThatCannotBeOpenedEndsTheRun) {
   for (int slot = 0; slot < 4; ++slot) Check(slot, 100);
-  session.unreadable = {"Temperature.png"};
+  session.unreadable = {"Temperature.png.part"};
   EXPECT_EQ(Run(), FtpRunResult::LocalOpenFailed);
-  EXPECT_EQ(session.log.mid(3), (QStringList{"store Pressure.png", "store Temperature.png", "close"}));
+  EXPECT_EQ(session.log.mid(3),
+            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png", "store Temperature.png.part",
+                         "delete Temperature.png.part", "close"}));
   EXPECT_EQ(statuses.back(), "Can not open local file");
 }
 
@@ -253,10 +296,22 @@ TEST_F(FtpRun, DutchStatusTexts) {
                                    "Uploaden bestand Temperature.png", "Uploaden bestand Barometer.png",
                                    "Uploaden bestand Thermometer.png", "Internet verbinding gesloten"}));
   session = ScriptedSession{};
-  session.loginOk = false;
+  session.loginResult = FtpSession::LoginResult::Refused;
   statuses.clear();
   Run();
   EXPECT_EQ(statuses, QStringList{"Geen FTP toegang"});
+}
+
+TEST_F(FtpRun, ServerThatRefusesToRenameGetsThePicturesUnderTheirOwnNames) {
+  for (int slot = 0; slot < 3; ++slot) Check(slot, 100);
+  session.renameOk = false;
+  EXPECT_EQ(Run(), FtpRunResult::Finished);
+  EXPECT_EQ(FileSteps(session.log),
+            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png",
+                         "delete Pressure.png.part", "store Pressure.png", "store Temperature.png",
+                         "store Barometer.png"}))
+      << "one refusal is enough for the rest of the run";
+  EXPECT_EQ(statuses.back(), "Closed Internet connection");
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 
 #include "curl_ftp_session.h"
 #include "dialogs.h"
@@ -21,10 +22,11 @@ using platform::MessageIcon;
 using platform::RecordingDialogs;
 using testing::FtpServer;
 
-// The libcurl client on the test server's port, noting what the window did with it.
+// The libcurl client on the test server's port, counting the runs that
+// opened one.
 class WatchedSession : public CurlFtpSession {
  public:
-  WatchedSession(int port, int& opened) : CurlFtpSession(port), opened_(opened) {}
+  WatchedSession(int port, FtpTimeouts timeouts, int& opened) : CurlFtpSession(port, timeouts), opened_(opened) {}
   bool open() override {
     ++opened_;
     return CurlFtpSession::open();
@@ -45,6 +47,14 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Every file below `dir` that a cut-off or unrenamed transfer left behind.
+QStringList PartialFiles(const QString& dir) {
+  QStringList found;
+  QDirIterator it(dir, {"*.part"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) found << it.next();
+  return found;
+}
+
 class FtpWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server = new FtpServer; }
@@ -60,16 +70,11 @@ class FtpWindow : public ::testing::Test {
     form.EdtFtpHost->setText(" 127.0.0.1 ");
     form.edtFtpUser->setText(FtpServer::kUser);
     form.edtFtpPassword->setText(FtpServer::kPassword);
-    form.setMeasurementTimer(&timer);
-    timer.setInterval(1000);
   }
   void TearDown() override { language::SetCurrentLanguage("English"); }
 
-  void UsePort(int port) {
-    form.setSessionFactory([this, port] {
-      timerRanDuringRun = timerRanDuringRun || timer.isActive();
-      return std::make_unique<WatchedSession>(port, opened);
-    });
+  void UsePort(int port, FtpTimeouts timeouts = {5000, 5}) {
+    form.setSessionFactory([this, port, timeouts] { return std::make_unique<WatchedSession>(port, timeouts, opened); });
   }
 
   // Writes the local copy of a slot, named like its remote file as the tick does.
@@ -79,18 +84,19 @@ class FtpWindow : public ::testing::Test {
     f.write(bytes);
     return f.fileName();
   }
+  // Until the run that is going has ended and said all it had to say.
+  void WaitForTheRun() { EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TransferRunning(); }, 30000)); }
   void Upload(const QString& a, const QString& b, const QString& c, const QString& d) {
     form.FtpTransfer(a, b, c, d, false);
+    WaitForTheRun();
   }
 
   static FtpServer* server;
   QTemporaryDir local;
   TForm2 form;
-  QTimer timer;
   RecordingDialogs recorder;
   platform::ScopedDialogs scoped{&recorder};
   int opened = 0;
-  bool timerRanDuringRun = false;
 };
 FtpServer* FtpWindow::server = nullptr;
 
@@ -127,31 +133,36 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
     EXPECT_EQ(ReadAll(dir.filePath("Temperature.png")), QByteArray());
     EXPECT_FALSE(dir.exists("Barometer.png")) << "not checked";
     EXPECT_EQ(ReadAll(dir.filePath("Thermometer.png")), thermometer);
+    EXPECT_EQ(PartialFiles(server->Home()), QStringList());
   }
 }
 
-TEST_F(FtpWindow, OneConnectionPerRunAndEventsRunWhileSending) {
-  form.Edit1->setText("events");
+TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
+  form.Edit1->setText("up");
   for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) box->setChecked(true);
-  const QString files[] = {Local("Pressure.png", Pattern(20000, 1)), Local("Temperature.png", "t"),
-                           Local("Barometer.png", "b"), Local("Thermometer.png", "th")};
-  QString statusInEvent;
-  int eventsSeen = 0;
-  // Runs between two blocks of the first file; the Test button pressed there
-  // must not start a second run on top of this one.
-  QTimer::singleShot(0, &form, [&] {
-    ++eventsSeen;
-    statusInEvent = form.FTPstatusPanel->text();
-    form.Button1->click();
-  });
+  const QByteArray bytes[] = {Pattern(20000, 1), "t", "b", "th"};
+  const QString files[] = {Local("Pressure.png", bytes[0]), Local("Temperature.png", bytes[1]),
+                           Local("Barometer.png", bytes[2]), Local("Thermometer.png", bytes[3])};
   const int sessionsBefore = server->Sessions();
-  Upload(files[0], files[1], files[2], files[3]);
-  EXPECT_EQ(eventsSeen, 1);
-  EXPECT_EQ(statusInEvent, "Uploading file Pressure.png");
-  EXPECT_TRUE(recorder.calls().isEmpty()) << "no test ran inside the upload";
+  const int commandsBefore = server->Commands().size();
+  form.FtpTransfer(files[0], files[1], files[2], files[3], false);
+  ASSERT_TRUE(form.TransferRunning()) << "the run goes on after the call has returned";
+  EXPECT_FALSE(form.Button1->isEnabled());
+  // Due again before the first run has ended: nothing starts, the status says so.
+  form.FtpTransfer(files[0], files[1], files[2], files[3], false);
+  EXPECT_EQ(form.FTPstatusPanel->text(), "Previous upload still running, this one skipped");
+  WaitForTheRun();
+  EXPECT_TRUE(form.Button1->isEnabled());
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(server->Sessions() - sessionsBefore, 1);
   EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
-  for (const QString& f : files) EXPECT_EQ(ReadAll(server->Path("events/" + QFileInfo(f).fileName())), ReadAll(f));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadAll(server->Path("up/" + QFileInfo(files[i]).fileName())), bytes[i]);
+  EXPECT_EQ(PartialFiles(server->Home()), QStringList());
+  // The directory is made once and entered by its name from the root, never
+  // again by a relative name from inside it.
+  const QStringList commands = server->Commands().mid(commandsBefore);
+  EXPECT_EQ(commands.filter(QRegularExpression("^clear MKD ")), QStringList{"clear MKD /up"});
+  EXPECT_EQ(commands.filter("/up/up"), QStringList()) << commands.join(", ").toStdString();
 }
 
 TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
@@ -242,7 +253,6 @@ TEST_F(FtpWindow, TestButtonWithAFieldMissingAsksForItWithoutTheNetwork) {
       {"English", &TForm2::edtFtpUser, "Please fill all fields!", "Information is missing"},
       {"Nederlands", &TForm2::edtFtpPassword, "A.u.b. alle velden invullen!", "Informatie ontbreekt"},
   };
-  timer.start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     language::SetCurrentLanguage(c.language);
@@ -258,22 +268,20 @@ TEST_F(FtpWindow, TestButtonWithAFieldMissingAsksForItWithoutTheNetwork) {
     EXPECT_EQ(recorder.lastCall().owner, &form);
   }
   EXPECT_EQ(opened, 0);
-  EXPECT_TRUE(timer.isActive());
 }
 
-TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWithTheTimerPaused) {
+TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
   struct Case {
     const char* name;
     const char* language;
     QString dir;
-    bool timerRunning;
     QString status;
     QString message;  // empty: no box
   } cases[] = {
-      {"root", "English", "", true, "Internet connection OK", "FTP settings are correct"},
-      {"directory created", "English", "tested", false, "Internet connection OK", "FTP settings are correct"},
-      {"Dutch", "Nederlands", "tested", true, "Internet verbinding OK", "FTP instellingen zijn correct"},
-      {"directory impossible", "English", "locked/x", true, "ChangeDir failed", ""},
+      {"root", "English", "", "Internet connection OK", "FTP settings are correct"},
+      {"directory created", "English", "tested", "Internet connection OK", "FTP settings are correct"},
+      {"Dutch", "Nederlands", "tested", "Internet verbinding OK", "FTP instellingen zijn correct"},
+      {"directory impossible", "English", "locked/x", "ChangeDir failed", ""},
   };
   form.edtFtpPassword->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
   form.CheckBox1->setChecked(true);
@@ -281,12 +289,13 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWithTheTimerPaused) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
     form.Edit1->setText(c.dir);
-    c.timerRunning ? timer.start() : timer.stop();
-    timerRanDuringRun = false;
     recorder.clear();
     form.Button1->click();
-    EXPECT_FALSE(timerRanDuringRun);
-    EXPECT_EQ(timer.isActive(), c.timerRunning);
+    EXPECT_TRUE(form.TransferRunning());
+    EXPECT_FALSE(form.Button1->isEnabled()) << "disabled while its run goes";
+    EXPECT_TRUE(recorder.calls().isEmpty()) << "the box waits for the run's end";
+    WaitForTheRun();
+    EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
     if (c.message.isEmpty()) {
       EXPECT_TRUE(recorder.calls().isEmpty());
@@ -302,75 +311,97 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWithTheTimerPaused) {
   EXPECT_TRUE(QDir(server->Path("tested")).isEmpty()) << "a test sends nothing";
 }
 
-// A login-only FTP server that answers AUTH with TLS under a self-made
-// certificate, which the client cannot check; it notes the commands it gets.
-constexpr char kTlsServerScript[] = R"(
-import socket, ssl, sys
-cert, key, password = sys.argv[1:4]
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(5)
-print(listener.getsockname()[1], flush=True)
-while True:
-    conn, _ = listener.accept()
-    reader = conn.makefile("rb")
-    conn.sendall(b"220 ready\r\n")
-    for raw in reader:
-        line = raw.decode().strip()
-        verb = line.split(" ")[0].upper()
-        print(verb, file=sys.stderr, flush=True)
-        if verb == "AUTH":
-            conn.sendall(b"234 go ahead\r\n")
-            try:
-                context.wrap_socket(conn, server_side=True)
-            except Exception:
-                pass
-            break
-        answers = {"USER": "331 password", "PWD": '257 "/"', "CWD": "250 ok", "QUIT": "221 bye"}
-        if verb == "PASS":
-            answer = "230 in" if line[5:] == password else "530 no"
-        else:
-            answer = answers.get(verb, "502 no")
-        conn.sendall((answer + "\r\n").encode())
-        if verb == "QUIT":
-            break
-    conn.close()
-)";
-
-TEST(FtpTls, ServerWithAnUncheckableCertificateIsUsedWithoutTls) {
-  QTemporaryDir dir;
-  QProcess openssl;
-  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-days",
-                            "1", "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
-  QProcess server;
-  server.setStandardErrorFile(dir.filePath("commands.log"));
-  server.start("/usr/bin/python3", {"-c", kTlsServerScript, dir.filePath("cert.pem"), dir.filePath("key.pem"),
-                                    "se cret"});
-  ASSERT_TRUE(server.waitForStarted(10000) && server.waitForReadyRead(20000));
-  const int port = server.readLine().trimmed().toInt();
-
+// The servers that go wrong in the field, each against a minute of ticks at
+// the 5-second interval with an upload due every 10 seconds: every tick
+// measures, and hands the pictures over when an upload is due. The first
+// run is still going when the minute's ticks are through: they never waited
+// for it. Time-outs are shortened to keep the test quick.
+TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
+  using Mode = FtpServer::Mode;
+  struct Case {
+    const char* name;
+    FtpServer::Options server;
+    FtpTimeouts timeouts;
+    QString status;
+    QStringList arrive;  // pictures that reach the server, whole
+  } cases[] = {
+      {"well", {Mode::Well}, {5000, 5}, "Closed Internet connection",
+       {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
+      {"accepts and never answers", {Mode::Mute}, {1500, 1}, "No FTP access", {}},
+      {"answers late, within the time-outs", {Mode::Slow, 0.05}, {5000, 5}, "Closed Internet connection",
+       {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
+      {"answers later than the time-outs", {Mode::Slow, 4}, {1500, 1}, "No FTP access", {}},
+      {"cuts the data connection after 8 KB", {Mode::CutData, 0, 8192}, {5000, 5}, "Closed Internet connection",
+       {"Temperature.png", "Thermometer.png"}},
+      {"offers TLS with a certificate that does not check", {Mode::BadCertificate}, {5000, 5},
+       "The server's certificate could not be verified", {}},
+      {"refuses to rename", {Mode::NoRename}, {5000, 5}, "Closed Internet connection",
+       {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
+  };
+  language::SetCurrentLanguage("English");
   RecordingDialogs recorder;
   platform::ScopedDialogs scoped(&recorder);
-  TForm2 form;
-  form.setSessionFactory([port] { return std::make_unique<CurlFtpSession>(port); });
-  form.EdtFtpHost->setText("127.0.0.1");
-  form.edtFtpUser->setText("station");
-  form.edtFtpPassword->setText("se cret");
-  form.Button1->click();
-  EXPECT_EQ(form.FTPstatusPanel->text(), "Internet connection OK");
-  EXPECT_EQ(recorder.lastCall().text, "FTP settings are correct");
+  QTemporaryDir local;
+  const QMap<QString, QByteArray> pictures = {{"Pressure.png", Pattern(40000, 1)},
+                                              {"Temperature.png", Pattern(100, 2)},
+                                              {"Barometer.png", Pattern(20000, 3)},
+                                              {"Thermometer.png", Pattern(50, 4)}};
+  QStringList paths;
+  for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+    QFile f(local.filePath(it.key()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(it.value());
+  }
+  for (const char* name : {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"})
+    paths << local.filePath(name);
 
-  server.kill();
-  server.waitForFinished(10000);
-  QFile log(dir.filePath("commands.log"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QList<QByteArray> commands = log.readAll().split('\n');
-  ASSERT_FALSE(commands.isEmpty());
-  EXPECT_EQ(commands.front(), "AUTH") << "TLS is asked for first";
-  EXPECT_TRUE(commands.contains("PASS"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpServer server(c.server);
+    ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
+    TForm2 form;
+    const FtpTimeouts timeouts = c.timeouts;
+    const int port = server.Port();
+    form.setSessionFactory([port, timeouts] { return std::make_unique<CurlFtpSession>(port, timeouts); });
+    form.EdtFtpHost->setText("127.0.0.1");
+    form.edtFtpUser->setText(FtpServer::kUser);
+    form.edtFtpPassword->setText(FtpServer::kPassword);
+    form.Edit1->setText("www");
+    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) box->setChecked(true);
+
+    int measurements = 0;
+    QStringList statusAtDueMoments;
+    for (int second = 0; second < 60; second += 5) {
+      ++measurements;
+      if (second % 10 == 0) {
+        form.FtpTransfer(paths[0], paths[1], paths[2], paths[3], false);
+        statusAtDueMoments << form.FTPstatusPanel->text();
+      }
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(measurements, 12);
+    EXPECT_TRUE(form.TransferRunning()) << "the first run outlasts the minute's ticks";
+    EXPECT_EQ(statusAtDueMoments.mid(1), QStringList(5, "Previous upload still running, this one skipped"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TransferRunning(); }, 30000));
+    EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
+    EXPECT_TRUE(recorder.calls().isEmpty());
+    QStringList present = QDir(server.Path("www")).entryList(QDir::Files | QDir::Hidden);
+    present.sort();
+    QStringList expected = c.arrive;
+    expected.sort();
+    EXPECT_EQ(present, expected) << "no cut-off picture, no partial copy";
+    for (const QString& name : c.arrive) EXPECT_EQ(ReadAll(server.Path("www/" + name)), pictures[name]) << name.toStdString();
+
+    const QStringList commands = server.Commands();
+    EXPECT_TRUE(commands.filter(QRegularExpression("^\\w+ (USER|PASS) ")).isEmpty() ||
+                c.server.mode != Mode::BadCertificate)
+        << "no login after a TLS failure: " << commands.join(", ").toStdString();
+    if (c.server.mode == Mode::BadCertificate) {
+      EXPECT_TRUE(commands.filter(QRegularExpression("^clear AUTH ")).size() > 0)
+          << "TLS is asked for before the login: " << commands.join(", ").toStdString();
+    }
+  }
 }
 
 }  // namespace

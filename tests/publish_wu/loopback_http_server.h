@@ -1,7 +1,8 @@
 // A real HTTP server on 127.0.0.1 for the upload tests: a small python3
 // http.server that prints every request's path and user agent and answers
 // with a chosen status and body (a 3xx status points to /elsewhere on
-// the same server), or accepts and never answers.
+// the same server), or accepts and never answers, or drips its reply one
+// byte every 0.2 s.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +21,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         print("AGENT " + str(self.headers.get("User-Agent")), flush=True)
         if mode == "silent":
             time.sleep(3600)
+            return
+        if mode == "drip":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            for _ in range(100000):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(0.2)
             return
         self.send_response(status)
         if 300 <= status < 400:
@@ -49,13 +59,19 @@ class LoopbackHttpServer {
     }
   }
 
+  enum class Mode { Answer, Silent, Drip };
+
   // Starts the server; false when python3 did not come up. `silent` accepts
   // requests and never answers them.
   bool Start(int status, const QByteArray& body, bool silent = false) {
+    return Start(silent ? Mode::Silent : Mode::Answer, status, body);
+  }
+  bool Start(Mode mode, int status = 200, const QByteArray& body = {}) {
+    static const char* kModes[] = {"answer", "silent", "drip"};
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(QStringLiteral("python3"),
                    {QStringLiteral("-c"), QString::fromLatin1(kHttpServerScript),
-                    silent ? QStringLiteral("silent") : QStringLiteral("answer"), QString::number(status),
+                    QString::fromLatin1(kModes[int(mode)]), QString::number(status),
                     QString::fromLatin1(body.toHex())});
     const QByteArray line = ReadLine();
     port_ = line.toInt();

@@ -12,6 +12,7 @@
 #include "env_guard.h"
 #include "loopback_http_server.h"
 #include "wunder_window.h"
+#include "language.h"
 #include "wunderground.h"
 
 namespace kestrova::publish {
@@ -110,6 +111,12 @@ class SendObservationTest : public ::testing::Test {
     env_.Set(kWundergroundAddressVariable, server_.Address());
   }
 
+  // SendObservation, and the wait for its reply.
+  void Send() {
+    w_.SendObservation(values_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
+  }
+
   void Fill(const QString& id, const QString& password, const QString& baromin, const QString& tempf) {
     w_.Edit1->setText(id);
     w_.Edit2->setText(password);
@@ -125,7 +132,7 @@ class SendObservationTest : public ::testing::Test {
 TEST_F(SendObservationTest, SendsTheExactRequestAndShowsTheReply) {
   StartServer(200, "success\n");
   Fill("  iutrecht12 \t", " p&ss=w#rd ", HpaToInchesText(1013.25), CelsiusToFahrenheitText(21.37));
-  w_.SendObservation(values_);
+  Send();
   const auto seen = server_.NextRequest();
   EXPECT_EQ(seen.path, QByteArray(kPath) +
                            "?ID=iutrecht12&PASSWORD=p%26ss%3Dw%23rd&dateutc=2013-03-07+9%3A05%3A02"
@@ -152,12 +159,12 @@ TEST_F(SendObservationTest, MissingFieldsSendNothingAndKeepTheMemo) {
     SCOPED_TRACE(c.name);
     w_.Memo1->setPlainText("earlier reply");
     Fill(c.id, c.password, c.baromin, c.tempf);
-    w_.SendObservation(values_);
+    Send();
     EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply");
   }
   // The first request the server saw is this one: none of the above went out.
   Fill("KS2", "pw", "29.925", "70.47");
-  w_.SendObservation(values_);
+  Send();
   EXPECT_EQ(server_.NextRequest().path, QByteArray(kPath) +
                                             "?ID=KS2&PASSWORD=pw&dateutc=2013-03-07+9%3A05%3A02"
                                             "&baromin=29.925&tempf=70.47&softwaretype=Vintaro&action=updateraw");
@@ -186,7 +193,7 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
     env_.Set(kWundergroundAddressVariable, server.Address());
     w_.Memo1->setPlainText("earlier reply");
     Fill("KS1", "pw", "29.925", "70.47");
-    w_.SendObservation(values_);
+    Send();
     EXPECT_EQ(w_.Memo1->toPlainText(), c.memo);
     EXPECT_TRUE(server.NextRequest().path.startsWith(kPath));
     EXPECT_EQ(server.Unread(), QByteArray());  // one request, no retry, no redirect followed
@@ -197,7 +204,7 @@ TEST_F(SendObservationTest, ServerThatNeverAnswersGivesAnEmptyMemoAndReturns) {
   StartServer(200, "", /*silent=*/true);
   w_.Memo1->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
-  w_.SendObservation(values_);  // returns at the total time-out
+  Send();  // the reply comes at the total time-out
   EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
   EXPECT_FALSE(server_.NextRequest().path.isEmpty());
 }
@@ -211,8 +218,64 @@ TEST_F(SendObservationTest, NoServerGivesAnEmptyMemo) {
   env_.Set(kWundergroundAddressVariable, address);
   w_.Memo1->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
-  w_.SendObservation(values_);
+  Send();
   EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
+}
+
+// Servers that hang or drip, against the ticks of a minute: a report is due
+// at the first tick, and (as if the interval were shorter than the time-out)
+// again at every later one. The call returns at once, every tick measures, the
+// due moments while the request still goes are skipped with a word in the
+// memo, and the reply (empty, or what dripped in before the time-out) comes
+// when the time-out ends the request.
+TEST_F(SendObservationTest, HangingAndDrippingServersHoldUpNothing) {
+  using Mode = LoopbackHttpServer::Mode;
+  struct Case {
+    const char* name;
+    Mode mode;
+    bool someReply;
+  } cases[] = {{"hangs", Mode::Silent, false}, {"drips", Mode::Drip, true}};
+  SetWundergroundTimeouts(1000, 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start(c.mode));
+    env_.Set(kWundergroundAddressVariable, server.Address());
+    Fill("KS1", "pw", "29.925", "70.47");
+    w_.Memo1->setPlainText("earlier reply");
+    int measurements = 0;
+    for (int second = 0; second < 60; second += 5) {
+      ++measurements;
+      w_.SendObservation(values_);
+      if (second == 0) EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply") << "nothing to show yet";
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(measurements, 12);
+    EXPECT_TRUE(w_.ObservationRunning()) << "the request outlasts the minute's ticks";
+    EXPECT_EQ(w_.Memo1->toPlainText(), "Previous report still running, this one skipped");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
+    const QString reply = w_.Memo1->toPlainText();
+    if (c.someReply) {
+      EXPECT_FALSE(reply.isEmpty());
+      EXPECT_EQ(reply, QString(reply.size(), u'x'));
+    } else {
+      EXPECT_TRUE(reply.isEmpty());
+    }
+    EXPECT_FALSE(server.NextRequest().path.isEmpty());
+    EXPECT_EQ(server.Unread(), QByteArray()) << "one request only";
+  }
+}
+
+TEST_F(SendObservationTest, SkipWordInDutch) {
+  SetWundergroundTimeouts(1000, 1000);
+  StartServer(200, "", /*silent=*/true);
+  language::SetCurrentLanguage("Nederlands");
+  Fill("KS1", "pw", "29.925", "70.47");
+  w_.SendObservation(values_);
+  w_.SendObservation(values_);
+  EXPECT_EQ(w_.Memo1->toPlainText(), "Vorig rapport loopt nog, dit is overgeslagen");
+  language::SetCurrentLanguage("English");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(UtcTimestampTest, FormatsTheClockInUtc) {
 }
 
 TEST(WundergroundUrlTest, KeysInOrderAndValuesEncoded) {
-  const QByteArray base = "http://weatherstation.wunderground.com/weatherstation/updateweatherstation.php";
+  const QByteArray base = "https://weatherstation.wunderground.com/weatherstation/updateweatherstation.php";
   struct Case {
     const char* name;
     const char* id;
@@ -128,17 +128,17 @@ TEST(WundergroundUrlTest, TestOverrideOnlyForLoopbackHttp) {
     const char* value;  // nullptr: variable not set
     const char* address;
   } cases[] = {
-      {"not set", nullptr, "http://weatherstation.wunderground.com"},
+      {"not set", nullptr, "https://weatherstation.wunderground.com"},
       {"loopback with port", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {"trailing slash", "http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
       {"localhost", "http://localhost:9", "http://localhost:9"},
       {"IPv6 loopback", "http://[::1]:9", "http://[::1]:9"},
-      {"other host ignored", "http://example.com:80", "http://weatherstation.wunderground.com"},
-      {"look-alike host ignored", "http://127.0.0.1.example.com", "http://weatherstation.wunderground.com"},
-      {"other scheme ignored", "ftp://127.0.0.1:21", "http://weatherstation.wunderground.com"},
-      {"path ignored", "http://127.0.0.1:8080/other", "http://weatherstation.wunderground.com"},
-      {"user info ignored", "http://u:p@127.0.0.1:8080", "http://weatherstation.wunderground.com"},
-      {"garbage ignored", "::not a url::", "http://weatherstation.wunderground.com"},
+      {"other host ignored", "http://example.com:80", "https://weatherstation.wunderground.com"},
+      {"look-alike host ignored", "http://127.0.0.1.example.com", "https://weatherstation.wunderground.com"},
+      {"other scheme ignored", "ftp://127.0.0.1:21", "https://weatherstation.wunderground.com"},
+      {"path ignored", "http://127.0.0.1:8080/other", "https://weatherstation.wunderground.com"},
+      {"user info ignored", "http://u:p@127.0.0.1:8080", "https://weatherstation.wunderground.com"},
+      {"garbage ignored", "::not a url::", "https://weatherstation.wunderground.com"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

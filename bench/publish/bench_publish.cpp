@@ -1,0 +1,196 @@
+// The station at the 5-second interval with averaging 10, its five windows
+// shown, for a few minutes of real time, twice: once with publishing off,
+// once publishing to an FTP server that accepts and never answers (pictures
+// due every 10 seconds, the real 15 s and 30 s time-outs) and to a Weather
+// Underground server that never answers (due every 5 minutes; the clock is
+// set so that one due moment falls into the run; the real 20 s time-out).
+//
+// Reported per run: measurements due and taken (goal: none lost that the
+// run with publishing off does not lose too: a due second in which no tick
+// falls is missed by design, and ticks come a little over a second apart), the
+// window's longest event-loop stall, seen by a 5 ms timer (goal: under
+// 50 ms), the mean tick time of the measuring ticks; and the ratio of that
+// mean with publishing on to publishing off (goal: at most 1.05).
+//
+// Usage: bench_publish [seconds per run, default 120]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "clock.h"
+#include "curl_ftp_session.h"
+#include "dialogs.h"
+#include "ftp_server.h"
+#include "hid_platforms.h"
+#include "hid_unit.h"
+#include "loopback_http_server.h"
+#include "program_windows.h"
+#include "station_chart.h"
+#include "sim_process.h"
+#include "wunderground.h"
+
+using namespace kestrova;
+
+namespace {
+
+struct Figures {
+  int due = 0, taken = 0;
+  double longestStallMs = 0;
+  double meanMeasuringTickMs = 0, longestTickMs = 0;
+  int ftpRuns = 0, wuRuns = 0;
+};
+
+// Due measurement seconds (second mod 5 = 0) in [from, to).
+int DueSeconds(const QDateTime& from, const QDateTime& to) {
+  int due = 0;
+  for (QDateTime t = from; t < to; t = t.addSecs(1))
+    if (t.time().second() % 5 == 0) ++due;
+  return due;
+}
+
+Figures RunStation(int seconds, bool publishing, int ftpPort) {
+  platform::RecordingDialogs dialogs;
+  platform::ScopedDialogs scoped(&dialogs);
+  // Wall-clock time, shifted so that the run starts 30 s before a 5-minute mark.
+  const QDateTime realStart = QDateTime::currentDateTime();
+  QDateTime shifted = realStart;
+  const QTime t = realStart.time();
+  const int intoFive = (t.minute() % 5) * 60 + t.second();
+  shifted = shifted.addSecs(270 - intoFive);
+  const qint64 offsetMs = realStart.msecsTo(shifted);
+  platform::SetClock([offsetMs] { return QDateTime::currentDateTime().addMSecs(offsetMs); });
+
+  auto windows = std::make_unique<station::ProgramWindows>();
+  station::TForm1& form1 = windows->form1;
+  form1.show();
+  QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
+  Figures f;
+  if (!form1.Sensor().IsOpen()) {
+    std::fprintf(stderr, "sensor not open\n");
+    return f;
+  }
+  form1.Timer1->stop();
+  form1.EraseList1Click();
+
+  publish::TForm2& ftp = windows->form2;
+  ftp.setSessionFactory([ftpPort] { return std::make_unique<publish::CurlFtpSession>(ftpPort); });
+  ftp.EdtFtpHost->setText("127.0.0.1");
+  ftp.edtFtpUser->setText("station");
+  ftp.edtFtpPassword->setText("secret");
+  ftp.RadioGroup1->setItemIndex(0);  // every 10 seconds
+  for (QCheckBox* box : {ftp.CheckBox1, ftp.CheckBox2, ftp.CheckBox3, ftp.CheckBox4}) box->setChecked(publishing);
+  publish::TfWunder& wu = windows->wunder;
+  wu.Edit1->setText("KSTATION1");
+  wu.Edit2->setText("secret");
+  wu.ComboBox1->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
+
+  // Every tick timed, as the timer calls it.
+  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  double measuringTotalMs = 0;
+  int measuringTicks = 0;
+  QDateTime firstTick, lastTick;
+  QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&] {
+    lastTick = platform::Now();
+    if (!firstTick.isValid()) firstTick = lastTick;
+    const bool measuring = platform::Now().time().second() % 5 == 0;
+    const bool ftpWasRunning = ftp.TransferRunning(), wuWasRunning = wu.ObservationRunning();
+    QElapsedTimer timer;
+    timer.start();
+    form1.Timer1Timer();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    f.longestTickMs = std::max(f.longestTickMs, ms);
+    if (measuring) {
+      measuringTotalMs += ms;
+      ++measuringTicks;
+    }
+    if (!ftpWasRunning && ftp.TransferRunning()) ++f.ftpRuns;
+    if (!wuWasRunning && wu.ObservationRunning()) ++f.wuRuns;
+  });
+
+  // The event loop's stalls, as a 5 ms timer sees them.
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(5);
+  QElapsedTimer sinceLast;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (sinceLast.isValid()) f.longestStallMs = std::max(f.longestStallMs, sinceLast.nsecsElapsed() / 1e6 - 5);
+    sinceLast.restart();
+  });
+
+  const int pointsBefore = form1.Chart1->count();
+  form1.Timer1->start();
+  probe.start();
+  QTest::qWait(seconds * 1000);
+  probe.stop();
+  form1.Timer1->stop();
+  // From the first tick's second to the last one's, both included.
+  f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
+  f.taken = form1.Chart1->count() - pointsBefore;
+  f.meanMeasuringTickMs = measuringTicks ? measuringTotalMs / measuringTicks : 0;
+  windows.reset();  // ends runs that still go
+  platform::SetClock({});
+  return f;
+}
+
+void Print(const char* name, const Figures& f) {
+  std::printf("%-16s due %3d  taken %3d  lost %3d  longest stall %7.1f ms  measuring tick mean %6.1f ms  "
+              "longest tick %6.1f ms  FTP runs %d  WU reports %d\n",
+              name, f.due, f.taken, f.due - f.taken, f.longestStallMs, f.meanMeasuringTickMs, f.longestTickMs,
+              f.ftpRuns, f.wuRuns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(10, atoi(argv[1])) : 120;
+  testing::TempDir home;
+  testing::SimulatorProcess sim;
+  const QString h = QString::fromStdString(home.Path());
+  for (const char* sub : {"/.config/Kestrova", "/run", "/tmp", "/sim"}) QDir().mkpath(h + sub);
+  ::chmod(QFile::encodeName(h + "/run").constData(), 0700);
+  qputenv("HOME", QFile::encodeName(h));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(h + "/.config"));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(h + "/run"));
+  qputenv("TMPDIR", QFile::encodeName(h + "/tmp"));
+  qputenv("KESTROVA_SIM_DIR", QFile::encodeName(h + "/sim"));
+  qputenv("no_proxy", "*");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  {
+    QFile ini(h + "/.config/Kestrova/Kestrova.ini");
+    if (!ini.open(QIODevice::WriteOnly)) return 1;
+    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=10\r\nSmoothing=1\r\n");
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  sensor::SetHidPlatform(&platform::SystemHidPlatform());
+  if (!sim.Start((h + "/sim").toStdString(), "sensor", {"--pressure", "1008.4", "--drift", "1.5"})) {
+    std::fprintf(stderr, "simulator: %s\n", sim.Error().c_str());
+    return 1;
+  }
+  kestrova::testing::FtpServer ftp({kestrova::testing::FtpServer::Mode::Mute});
+  kestrova::testing::LoopbackHttpServer wu;
+  if (ftp.Port() == 0 || !wu.Start(kestrova::testing::LoopbackHttpServer::Mode::Silent)) {
+    std::fprintf(stderr, "servers did not start\n");
+    return 1;
+  }
+  qputenv(publish::kWundergroundAddressVariable, wu.Address());
+
+  std::printf("%d s per run, measuring every 5 s with averaging 10\n", seconds);
+  const Figures off = RunStation(seconds, false, ftp.Port());
+  Print("publishing off", off);
+  const Figures on = RunStation(seconds, true, ftp.Port());
+  Print("publishing on", on);
+  std::printf("measuring tick, on / off: %.3f\n",
+              off.meanMeasuringTickMs > 0 ? on.meanMeasuringTickMs / off.meanMeasuringTickMs : 0.0);
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Runs the FTP uploads and tests off the window's thread, one at a time, and
+// reports their status texts back on the thread that owns the publisher.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "background_run.h"
+#include "ftp_session.h"
+#include "ftp_uploader.h"
+
+namespace kestrova::publish {
+
+class FtpPublisher {
+ public:
+  using SessionFactory = std::function<std::unique_ptr<FtpSession>()>;
+  struct Reports {
+    // Each status text of a run, in the current language, in order.
+    std::function<void(const QString& status)> status;
+    // After the run's last status text.
+    std::function<void(FtpRunResult result)> finished;
+  };
+
+  // `factory` makes the session of each run, on the owner's thread.
+  FtpPublisher(SessionFactory factory, Reports reports);
+  // Cancels a run that still goes and waits for it to end (about a second).
+  ~FtpPublisher() = default;
+
+  // Starts one run with `settings` and returns at once. A run that would do
+  // nothing (see FtpRunHasWork) starts nothing and says nothing. While the
+  // previous run still goes, nothing starts and the status says so. True
+  // when a run started.
+  bool Start(const FtpRunSettings& settings);
+  bool Running() const { return run_.Running(); }
+
+ private:
+  SessionFactory factory_;
+  Reports reports_;
+  BackgroundRun run_;
+};
+
+}  // namespace kestrova::publish

@@ -1,0 +1,33 @@
+#include "wunderground_publisher.h"
+
+#include <memory>
+
+#include "language.h"
+#include "wunderground.h"
+
+namespace kestrova::publish {
+
+WundergroundPublisher::WundergroundPublisher(Reports reports) : reports_(std::move(reports)) {}
+
+bool WundergroundPublisher::Send(const WundergroundReport& report) {
+  if (run_.Running()) {
+    if (reports_.skipped) reports_.skipped(language::Tr(language::TextId::TfWunder_StillRunningStatus));
+    return false;
+  }
+  // The address, the time-outs and the language are read here, on the
+  // owner's thread; the request thread only sends.
+  const WundergroundRequest request =
+      MakeWundergroundRequest(report.stationId, report.password, report.dateUtc, report.baromin, report.tempf);
+  auto reply = std::make_shared<QString>();
+  return run_.Start(
+      [request, reply](const BackgroundRun::Context& context) {
+        WundergroundRequest cancellable = request;
+        cancellable.options.cancelled = &context.Cancelled();
+        *reply = WundergroundGet(cancellable);
+      },
+      [this, reply] {
+        if (reports_.replied) reports_.replied(*reply);
+      });
+}
+
+}  // namespace kestrova::publish
