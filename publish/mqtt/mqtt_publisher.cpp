@@ -146,6 +146,7 @@ class MqttPublisher::Connection {
   }
 
   void Published(int mid) {
+    if (mid == closingMid_) closingAcked_ = true;
     if (mode_ == Mode::Test && mid == testMid_) {
       testDone_ = true;
       Post({MqttStatus::Kind::TestSent, 0, {}, 0});
@@ -280,19 +281,41 @@ class MqttPublisher::Connection {
         }
       }
     }
-    if (connected_ && mode_ == Mode::Station) {
-      // A clean end: say so, since the broker sends no last will for it.
-      Send({MqttStatusTopic(settings_.topicPrefix), kMqttOffline, true, 1});
-    }
-    if (mosquitto_socket(mosq_) >= 0) {
-      mosquitto_disconnect(mosq_);
-      const Clock::time_point until = Clock::now() + kCloseFlushTime;
-      while (mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_) && Clock::now() < until) {
-        pollfd fd{mosquitto_socket(mosq_), POLLOUT, 0};
-        poll(&fd, 1, 100);
-        if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+    Finish();
+  }
+
+  // A clean end: "offline" (the broker sends no last will for it), then
+  // DISCONNECT. Waiting for the broker to acknowledge "offline" tells that
+  // everything before it was read; closing the socket with the broker's
+  // acknowledgements still unread would reset the connection and could drop
+  // what the broker had not read yet.
+  void Finish() {
+    const Clock::time_point until = Clock::now() + kCloseFlushTime;
+    if (connected_ && mode_ == Mode::Station &&
+        Send({MqttStatusTopic(settings_.topicPrefix), kMqttOffline, true, 1}, &closingMid_)) {
+      while (!closingAcked_ && Pump(until)) {
       }
     }
+    if (mosquitto_socket(mosq_) < 0) return;
+    mosquitto_disconnect(mosq_);
+    // The library closes the socket once DISCONNECT is written.
+    while (Pump(until)) {
+    }
+  }
+
+  // One round of reading and writing; false when the socket is closed or
+  // the time is up.
+  bool Pump(Clock::time_point until) {
+    const int sock = mosquitto_socket(mosq_);
+    if (sock < 0 || Clock::now() >= until) return false;
+    pollfd fd{sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+    poll(&fd, 1, 50);
+    if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+      return false;
+    if (mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_) &&
+        mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
+      return false;
+    return mosquitto_socket(mosq_) >= 0;
   }
 
   const Mode mode_;
@@ -316,6 +339,8 @@ class MqttPublisher::Connection {
   bool giveUp_ = false;
   bool testDone_ = false;
   int testMid_ = -1;
+  int closingMid_ = -1;
+  bool closingAcked_ = false;
   int refusal_ = 0;
   int lostCode_ = MOSQ_ERR_CONN_LOST;
   int retry_ = firstRetry_;

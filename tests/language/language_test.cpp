@@ -300,8 +300,9 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TForm2", TextId::TForm2_Caption},
                                        {"TForm3", TextId::TForm3_Caption},
                                        {"TForm4", TextId::TForm4_Caption},
-                                       {"TfWunder", TextId::TfWunder_Caption}};
-  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder"}));
+                                       {"TfWunder", TextId::TfWunder_Caption},
+                                       {"MqttWindow", TextId::MqttWindow_Caption}};
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -510,8 +511,8 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 5u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder"};
+    ASSERT_EQ(calls.size(), 6u);
+    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

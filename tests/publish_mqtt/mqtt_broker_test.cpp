@@ -96,7 +96,7 @@ TEST(MqttBroker, DiscoveryConfigsAreRetainedAndRemovedWhenTurnedOff) {
     MqttSubscriber later(broker.Port(), "homeassistant/#");
     const auto p = later.WaitFor(pressureConfig, kWait);
     const auto t = later.WaitFor(temperatureConfig, kWait);
-    ASSERT_TRUE(p && t);
+    ASSERT_TRUE(p && t) << broker.Log().toStdString();
     EXPECT_TRUE(p->retained);
     EXPECT_TRUE(p->payload.contains("\"device_class\":\"atmospheric_pressure\""));
     EXPECT_TRUE(t->payload.contains("\"availability_topic\":\"wx/status\""));

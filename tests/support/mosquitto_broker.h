@@ -23,7 +23,9 @@ class MosquittoBroker {
     probe.listen(QHostAddress::LocalHost, 0);
     port_ = probe.serverPort();
     probe.close();
-    QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser root\n").arg(port_);
+    QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser root\nlog_dest file %2\nlog_type all\n")
+                         .arg(port_)
+                         .arg(dir_.filePath("broker.log"));
     if (user.isEmpty()) {
       config += "allow_anonymous true\n";
     } else {
@@ -45,7 +47,7 @@ class MosquittoBroker {
   // Starts the broker and waits until it accepts connections.
   bool Start() {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(dir_.filePath("broker.log"), QIODevice::Append);
+    process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start("/usr/sbin/mosquitto", {"-c", dir_.filePath("mosquitto.conf")});
     if (!process_.waitForStarted(10000)) return false;
     for (int i = 0; i < 200; ++i) {
