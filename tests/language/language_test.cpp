@@ -209,7 +209,16 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
   const QMap<TextId, int> formatted{{TextId::TForm1_SizeText, 2},
                                     {TextId::TForm2_UploadingFileStatus, 1},
                                     {TextId::TForm1_CannotWriteMessage, 1},
-                                    {TextId::TForm1_CannotWriteSettingsMessage, 1}};
+                                    {TextId::TForm1_CannotWriteSettingsMessage, 1},
+                                    {TextId::MqttWindow_ConnectingStatus, 1},
+                                    {TextId::MqttWindow_ConnectedStatus, 1},
+                                    {TextId::MqttWindow_AuthRefusedStatus, 1},
+                                    {TextId::MqttWindow_RefusedStatus, 2},
+                                    {TextId::MqttWindow_UnreachableStatus, 2},
+                                    {TextId::MqttWindow_RetryStatus, 2},
+                                    {TextId::MqttWindow_TlsFailedStatus, 2},
+                                    {TextId::MqttWindow_TestSentStatus, 1},
+                                    {TextId::MqttWindow_NoAnswerStatus, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
