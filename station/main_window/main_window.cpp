@@ -116,6 +116,7 @@ void TForm1::BuildMenus() {
   Calibration1 = MenuItem(Options1, "Calibration1", "Calibration...");
   FTPupload1 = MenuItem(Options1, "FTPupload1", "FTP upload...");
   WeatherUnderground1 = MenuItem(Options1, "WeatherUnderground1", "Weather Underground...");
+  Mqtt1 = MenuItem(Options1, "Mqtt1", "MQTT...");
   Options1->addSeparator();
   Taal1 = Named(Options1->addMenu("Taal"), "Taal1");
   Nederlands1 = MenuItem(Taal1, "Nederlands1", "Nederlands");
@@ -145,6 +146,7 @@ void TForm1::BuildMenus() {
   connect(Calibration1, &QAction::triggered, this, &TForm1::Calibration1Click);
   connect(FTPupload1, &QAction::triggered, this, &TForm1::FTPupload1Click);
   connect(WeatherUnderground1, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
+  connect(Mqtt1, &QAction::triggered, this, [this] { Mqtt1Click(); });
   connect(Nederlands1, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(Engels1, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(EraseGraph1, &QAction::triggered, this, &TForm1::EraseGraph1Click);
@@ -426,6 +428,7 @@ void TForm1::ShowMeasurement(const Measurement& m) {
   charts::ShowTrend(*Chart1, ChartTrend(m.pressureTrend));
   charts::ShowTrend(*Chart2, ChartTrend(m.temperatureTrend));
   AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
+  MeasurementShown(m);
 }
 
 // The local copy of a picture to upload: the remote name's last component
@@ -613,7 +616,7 @@ void TForm1::Options1Click() {
 }
 
 void TForm1::ApplyLanguage() {
-  QWidget* windows[] = {this, form2_, form3_, form4_, wunder_};
+  QWidget* windows[] = {this, form2_, form3_, form4_, wunder_, mqttWindow_};
   language::ApplyLanguage(language::CurrentLanguage(), [&](const QString& name, language::Language lang) {
     for (QWidget* w : windows) {
       if (w && w->objectName() == name) language::ApplyWindowTexts(w, name, lang);
@@ -669,6 +672,12 @@ void TForm1::FTPupload1Click() {
 
 void TForm1::WeatherUnderground1Click() {
   if (wunder_) wunder_->exec();
+}
+
+QString TForm1::SensorSerialNumber() const {
+  std::string serial;
+  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Path(), serial);
+  return QString::fromStdString(serial);
 }
 
 void TForm1::Hardwareinformation1Click() {
