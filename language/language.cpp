@@ -121,7 +121,7 @@ QString TextUse::NewText(const QString& current) const {
 const QStringList& WindowNames() {
   static const QStringList names{QStringLiteral("TForm1"), QStringLiteral("TForm2"),
                                  QStringLiteral("TForm3"), QStringLiteral("TForm4"),
-                                 QStringLiteral("TfWunder")};
+                                 QStringLiteral("TfWunder"), QStringLiteral("MqttWindow")};
   return names;
 }
 

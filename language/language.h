@@ -89,7 +89,7 @@ bool IsControlText(TextKind kind);
 struct TextInfo {
   TextId id;
   QString key;        // the enumerator's name
-  QString window;     // "TForm1", "TForm2", "TForm3", "TForm4" or "TfWunder"
+  QString window;     // "TForm1", "TForm2", "TForm3", "TForm4", "TfWunder" or "MqttWindow"
   QString component;  // object name of the control; empty for the window
                       // itself and for texts picked when shown
   TextKind kind;
@@ -126,7 +126,7 @@ struct TextUse {
 
 using TextUseFunction = std::function<void(const TextUse&)>;
 
-// The five windows, in the order a language is applied to them.
+// The windows, in the order a language is applied to them.
 const QStringList& WindowNames();
 
 // Calls `use` for every control text of `window` in `language`, in table

@@ -10,6 +10,7 @@ packages=(
   libhidapi-dev libudev-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 python3-pyftpdlib python3-openssl
+  libmosquitto-dev mosquitto
 )
 
 if [ "${1:-}" = "--list" ]; then

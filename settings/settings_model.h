@@ -8,6 +8,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <vector>
 
 #include "settings_table.h"
 
@@ -31,6 +33,14 @@ class SettingsModel : public QObject {
   // Every value at once (emits loaded(), as a file read does).
   void SetValues(const StationSettings& values);
 
+  // A section of the same file that another part of the program keeps: read
+  // after the station's keys, written after them in the same save.
+  struct ExtraSection {
+    std::function<void(const IniFile&)> read;
+    std::function<bool(IniFile&)> write;
+  };
+  void AddSection(ExtraSection section) { sections_.push_back(std::move(section)); }
+
   // Reads `path` (a missing or unreadable file gives the defaults) and emits
   // loaded(); the windows then fill their controls and run their applied
   // handlers in the order of the table.
@@ -45,6 +55,7 @@ class SettingsModel : public QObject {
 
  private:
   StationSettings values_;
+  std::vector<ExtraSection> sections_;
 };
 
 }  // namespace kestrova::settings

@@ -1,5 +1,7 @@
 #include "program_windows.h"
 
+#include "ini_file.h"
+
 namespace kestrova::station {
 
 ProgramWindows::ProgramWindows()
@@ -7,7 +9,9 @@ ProgramWindows::ProgramWindows()
       form2(settings, &form1),
       form3(&form1),
       form4(settings, form1.PressureGraph(), form1.TemperatureGraph(), &form1),
-      wunder(settings, &form1) {
+      wunder(settings, &form1),
+      mqttSettings(publish::DefaultMqttSettings()),
+      mqtt(&form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder);
   // The FTP step of the tick hands the pictures it has just written to the
   // FTP window, whose run goes on off the tick.
@@ -15,6 +19,35 @@ ProgramWindows::ProgramWindows()
                              const QString& barometer, const QString& thermometer) {
     form2.FtpTransfer(pressureGraph, temperatureGraph, barometer, thermometer, false);
   };
+  BindMqtt();
+}
+
+void ProgramWindows::BindMqtt() {
+  form1.setMqttWindow(&mqtt);
+  form1.Mqtt1Click = [this] {
+    mqtt.LoadSettings(mqttSettings);
+    mqtt.ShowStatus(mqttPublisher.Status());
+    mqtt.exec();
+  };
+  mqtt.SettingsAccepted = [this](const publish::MqttSettings& s) {
+    mqttSettings = s;
+    mqttPublisher.Configure(mqttSettings, form1.SensorSerialNumber());
+  };
+  QObject::connect(&mqttPublisher, &publish::MqttPublisher::statusChanged, &mqtt, &publish::MqttWindow::ShowStatus);
+  form1.MeasurementShown = [this](const Measurement& m) {
+    auto trend = [](Trend t) {
+      return t == Trend::Up ? publish::MqttTrend::Rising
+                            : t == Trend::Down ? publish::MqttTrend::Falling : publish::MqttTrend::Steady;
+    };
+    mqttPublisher.Publish({m.time, m.pressure, m.temperature, trend(m.pressureTrend), trend(m.temperatureTrend)});
+  };
+  // Section [MQTT] lives in the same file, read after the station's keys and
+  // written after them in the same save.
+  settings.AddSection({[this](const settings::IniFile& ini) {
+                         mqttSettings = publish::ReadMqttSettings(ini);
+                         mqttPublisher.Configure(mqttSettings, form1.SensorSerialNumber());
+                       },
+                       [this](settings::IniFile& ini) { return publish::WriteMqttSettings(ini, mqttSettings); }});
 }
 
 }  // namespace kestrova::station

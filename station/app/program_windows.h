@@ -9,6 +9,8 @@
 #include "ftp_window.h"
 #include "general_settings_window.h"
 #include "main_window.h"
+#include "mqtt_publisher.h"
+#include "mqtt_window.h"
 #include "wunder_window.h"
 
 namespace kestrova::station {
@@ -26,6 +28,14 @@ class ProgramWindows {
   TForm3 form3;
   settings::TForm4 form4;
   publish::TfWunder wunder;
+  // MQTT publishing: its settings live beside the settings file's [MQTT]
+  // section, the window edits them, the publisher sends each measurement.
+  publish::MqttSettings mqttSettings;
+  publish::MqttWindow mqtt;
+  publish::MqttPublisher mqttPublisher;
+
+ private:
+  void BindMqtt();
 };
 
 }  // namespace kestrova::station

@@ -139,6 +139,7 @@ void TForm1::BuildMenus() {
   Calibration1 = MenuItem(Options1, "Calibration1", "Calibration...");
   FTPupload1 = MenuItem(Options1, "FTPupload1", "FTP upload...");
   WeatherUnderground1 = MenuItem(Options1, "WeatherUnderground1", "Weather Underground...");
+  Mqtt1 = MenuItem(Options1, "Mqtt1", "MQTT...");
   Options1->addSeparator();
   Taal1 = Named(Options1->addMenu("Taal"), "Taal1");
   Nederlands1 = MenuItem(Taal1, "Nederlands1", "Nederlands");
@@ -168,6 +169,7 @@ void TForm1::BuildMenus() {
   connect(Calibration1, &QAction::triggered, this, &TForm1::Calibration1Click);
   connect(FTPupload1, &QAction::triggered, this, &TForm1::FTPupload1Click);
   connect(WeatherUnderground1, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
+  connect(Mqtt1, &QAction::triggered, this, [this] { Mqtt1Click(); });
   connect(Nederlands1, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(Engels1, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(EraseGraph1, &QAction::triggered, this, &TForm1::EraseGraph1Click);
@@ -512,6 +514,8 @@ void TForm1::ShowMeasurement(const Measurement& m) {
                                   JournalTrend(m.temperatureTrend)});
   ShowOnInstruments(m.pressure, m.temperature);
   record_.Add(m);
+  // New measurements only; a restored day is not published again.
+  MeasurementShown(m);
 }
 
 void TForm1::ShowRecorded(const Measurement& m) {
@@ -717,7 +721,7 @@ void TForm1::Options1Click() {
 }
 
 void TForm1::ApplyLanguage() {
-  QWidget* windows[] = {this, form2_, form3_, form4_, wunder_};
+  QWidget* windows[] = {this, form2_, form3_, form4_, wunder_, mqttWindow_};
   language::ApplyLanguage(language::CurrentLanguage(), [&](const QString& name, language::Language lang) {
     for (QWidget* w : windows) {
       if (w && w->objectName() == name) language::ApplyWindowTexts(w, name, lang);
@@ -775,6 +779,12 @@ void TForm1::FTPupload1Click() {
 
 void TForm1::WeatherUnderground1Click() {
   if (wunder_) wunder_->exec();
+}
+
+QString TForm1::SensorSerialNumber() const {
+  std::string serial;
+  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Path(), serial);
+  return QString::fromStdString(serial);
 }
 
 void TForm1::Hardwareinformation1Click() {

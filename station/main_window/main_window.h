@@ -80,6 +80,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   QAction* Calibration1;
   QAction* FTPupload1;
   QAction* WeatherUnderground1;
+  QAction* Mqtt1;
   QMenu* Taal1;
   QAction* Nederlands1;
   QAction* Engels1;
@@ -174,6 +175,13 @@ class TForm1 : public QMainWindow, private CycleHost {
                      const QString& thermometer)>
       UploadFiles = [](const QString&, const QString&, const QString&, const QString&) {};
   static QString LocalUploadPath(const QString& folder, const QString& remoteName);
+  // The "MQTT..." menu item, and each measurement as it is shown; both set
+  // by the program to the MQTT window and publisher.
+  std::function<void()> Mqtt1Click = [] {};
+  std::function<void(const Measurement&)> MeasurementShown = [](const Measurement&) {};
+  void setMqttWindow(QWidget* window) { mqttWindow_ = window; }
+  // The open sensor's serial number; empty when none.
+  QString SensorSerialNumber() const;
   // Applies CurrentLanguage to all windows.
   void ApplyLanguage();
   // Shows values (offsets added) on the three instruments.
@@ -239,6 +247,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   TForm3* form3_ = nullptr;
   settings::TForm4* form4_ = nullptr;
   publish::TfWunder* wunder_ = nullptr;
+  QWidget* mqttWindow_ = nullptr;
   bool shown_ = false;
   bool settingsLoaded_ = false;
   bool closing_ = false;

@@ -209,7 +209,16 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
   const QMap<TextId, int> formatted{{TextId::TForm1_SizeText, 2},
                                     {TextId::TForm2_UploadingFileStatus, 1},
                                     {TextId::TForm1_CannotWriteMessage, 1},
-                                    {TextId::TForm1_CannotWriteSettingsMessage, 1}};
+                                    {TextId::TForm1_CannotWriteSettingsMessage, 1},
+                                    {TextId::MqttWindow_ConnectingStatus, 1},
+                                    {TextId::MqttWindow_ConnectedStatus, 1},
+                                    {TextId::MqttWindow_AuthRefusedStatus, 1},
+                                    {TextId::MqttWindow_RefusedStatus, 2},
+                                    {TextId::MqttWindow_UnreachableStatus, 2},
+                                    {TextId::MqttWindow_RetryStatus, 2},
+                                    {TextId::MqttWindow_TlsFailedStatus, 2},
+                                    {TextId::MqttWindow_TestSentStatus, 1},
+                                    {TextId::MqttWindow_NoAnswerStatus, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
@@ -300,8 +309,9 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TForm2", TextId::TForm2_Caption},
                                        {"TForm3", TextId::TForm3_Caption},
                                        {"TForm4", TextId::TForm4_Caption},
-                                       {"TfWunder", TextId::TfWunder_Caption}};
-  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder"}));
+                                       {"TfWunder", TextId::TfWunder_Caption},
+                                       {"MqttWindow", TextId::MqttWindow_Caption}};
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -510,8 +520,8 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 5u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder"};
+    ASSERT_EQ(calls.size(), 6u);
+    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

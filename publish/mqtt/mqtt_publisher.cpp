@@ -1,0 +1,404 @@
+#include "mqtt_publisher.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QSysInfo>
+
+#include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kestrova::publish {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kKeepAliveSeconds = 30;
+constexpr auto kCloseFlushTime = std::chrono::milliseconds(1000);
+constexpr char kSystemCertificates[] = "/etc/ssl/certs";
+
+void InitLibraryOnce() {
+  static const int init = mosquitto_lib_init();
+  (void)init;
+}
+
+// MQTT 3.1.1 CONNACK codes 4 (bad user name or password) and 5 (not
+// authorised) both mean the login was refused.
+bool IsLoginRefusal(int connackCode) { return connackCode == 4 || connackCode == 5; }
+
+}  // namespace
+
+// One configuration's connection on its own thread. Shared between the
+// publisher and the thread, so a connection that is being closed can finish
+// on its own after the publisher has moved on.
+class MqttPublisher::Connection {
+ public:
+  using PostFn = std::function<void(const MqttStatus&)>;
+
+  Connection(Mode mode, MqttSettings settings, QString deviceId, int firstRetryMs, int maxRetryMs, PostFn post)
+      : mode_(mode),
+        settings_(std::move(settings)),
+        deviceId_(std::move(deviceId)),
+        firstRetry_(firstRetryMs),
+        maxRetry_(maxRetryMs),
+        post_(std::move(post)),
+        wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+  ~Connection() {
+    if (wake_ >= 0) close(wake_);
+  }
+
+  static void Start(const std::shared_ptr<Connection>& self) {
+    std::thread([self] { self->Run(); }).detach();
+  }
+
+  void Offer(QList<MqttMessage> messages) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = std::move(messages);
+    }
+    Wake();
+  }
+
+  // Asks the thread to send "offline", disconnect and end. With `wait`,
+  // returns when it has ended or after the flush time and a little more.
+  void Close(bool wait) {
+    post_silenced_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    Wake();
+    if (!wait) return;
+    std::unique_lock lock(mutex_);
+    doneChanged_.wait_for(lock, kCloseFlushTime + std::chrono::milliseconds(500), [this] { return done_; });
+  }
+
+ private:
+  void Wake() {
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!write(wake_, &one, sizeof one);
+  }
+
+  void Post(const MqttStatus& status) {
+    if (!post_silenced_) post_(status);
+  }
+
+  bool Stopping() {
+    std::lock_guard lock(mutex_);
+    return stop_;
+  }
+
+  QString Topic(const char* leaf) const { return settings_.topicPrefix + '/' + QLatin1String(leaf); }
+
+  bool Send(const MqttMessage& m, int* mid = nullptr) {
+    const QByteArray topic = m.topic.toUtf8();
+    return mosquitto_publish(mosq_, mid, topic.constData(), int(m.payload.size()), m.payload.constData(), m.qos,
+                             m.retain) == MOSQ_ERR_SUCCESS;
+  }
+
+  // Library callbacks, all on this connection's thread.
+  static void OnConnect(mosquitto*, void* obj, int rc) { static_cast<Connection*>(obj)->Connected(rc); }
+  static void OnDisconnect(mosquitto*, void* obj, int rc) { static_cast<Connection*>(obj)->Disconnected(rc); }
+  static void OnPublish(mosquitto*, void* obj, int mid) { static_cast<Connection*>(obj)->Published(mid); }
+
+  void Connected(int rc) {
+    if (rc != 0) {
+      refusal_ = rc;
+      MqttStatus s{IsLoginRefusal(rc) ? MqttStatus::Kind::AuthRefused : MqttStatus::Kind::Refused, rc,
+                   QString::fromUtf8(mosquitto_connack_string(rc)), 0};
+      Post(s);
+      return;
+    }
+    connected_ = true;
+    refusal_ = 0;
+    retry_ = firstRetry_;
+    if (mode_ == Mode::Test) {
+      const MqttMessage probe{Topic("test"),
+                              "Kestrova test " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1(),
+                              false, 1};
+      if (!Send(probe, &testMid_)) testMid_ = -1;
+      return;
+    }
+    Send({MqttStatusTopic(settings_.topicPrefix), kMqttOnline, true, 1});
+    for (const MqttMessage& m :
+         MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, !settings_.discovery))
+      Send(m);
+    Post({MqttStatus::Kind::Connected, 0, {}, 0});
+  }
+
+  void Disconnected(int rc) {
+    connected_ = false;
+    lostCode_ = rc;
+  }
+
+  void Published(int mid) {
+    if (mid == closingMid_) closingAcked_ = true;
+    if (mode_ == Mode::Test && mid == testMid_) {
+      testDone_ = true;
+      Post({MqttStatus::Kind::TestSent, 0, {}, 0});
+    }
+  }
+
+  void SendPending() {
+    QList<MqttMessage> messages;
+    {
+      std::lock_guard lock(mutex_);
+      if (pending_.isEmpty()) return;
+      messages.swap(pending_);
+    }
+    for (const MqttMessage& m : messages) {
+      if (!Send(m)) {
+        // Lost in between: keep this measurement for the reconnect, unless a
+        // newer one has come meanwhile.
+        std::lock_guard lock(mutex_);
+        if (pending_.isEmpty()) pending_ = messages;
+        return;
+      }
+    }
+  }
+
+  bool Setup() {
+    const QByteArray host = settings_.host.toUtf8();
+    mosq_ = mosquitto_new(nullptr, true, this);
+    if (mosq_ == nullptr) return false;
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(mosq_, &OnConnect);
+    mosquitto_disconnect_callback_set(mosq_, &OnDisconnect);
+    mosquitto_publish_callback_set(mosq_, &OnPublish);
+    if (!settings_.user.isEmpty()) {
+      const QByteArray user = settings_.user.toUtf8();
+      const QByteArray password = settings_.password.toUtf8();
+      mosquitto_username_pw_set(mosq_, user.constData(), password.isEmpty() ? nullptr : password.constData());
+    }
+    if (mode_ == Mode::Station) {
+      const QByteArray status = MqttStatusTopic(settings_.topicPrefix).toUtf8();
+      mosquitto_will_set(mosq_, status.constData(), int(qstrlen(kMqttOffline)), kMqttOffline, 1, true);
+    }
+    if (settings_.useTls) {
+      int rc = mosquitto_tls_set(mosq_, nullptr, kSystemCertificates, nullptr, nullptr, nullptr);
+      if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_opts_set(mosq_, 1 /* verify the peer */, nullptr, nullptr);
+      if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_insecure_set(mosq_, false);
+      if (rc != MOSQ_ERR_SUCCESS) {
+        Post({MqttStatus::Kind::TlsFailed, rc, QString::fromUtf8(mosquitto_strerror(rc)), 0});
+        return false;
+      }
+    }
+    (void)host;
+    return true;
+  }
+
+  // Reports a failed or lost connection and sets the next attempt.
+  void ScheduleRetry(int rc, Clock::time_point now) {
+    connected_ = false;
+    if (mode_ == Mode::Test) {
+      if (refusal_ == 0) Post(FailureStatus(rc, 0));
+      giveUp_ = true;
+      return;
+    }
+    nextAttempt_ = now + std::chrono::milliseconds(retry_);
+    if (refusal_ == 0) Post(FailureStatus(rc, (retry_ + 999) / 1000));
+    refusal_ = 0;
+    retry_ = std::min(retry_ * 2, maxRetry_);
+  }
+
+  static MqttStatus FailureStatus(int rc, int retrySeconds) {
+    const int error = errno;
+    QString detail;
+    if (rc == MOSQ_ERR_ERRNO)
+      detail = QString::fromLocal8Bit(std::strerror(error));
+    else
+      detail = QString::fromUtf8(mosquitto_strerror(rc));
+    const MqttStatus::Kind kind = rc == MOSQ_ERR_TLS ? MqttStatus::Kind::TlsFailed : MqttStatus::Kind::Unreachable;
+    return {kind, rc == MOSQ_ERR_ERRNO ? error : rc, detail, retrySeconds};
+  }
+
+  void Run() {
+    InitLibraryOnce();
+    if (Setup()) Loop();
+    if (mosq_ != nullptr) mosquitto_destroy(mosq_);
+    mosq_ = nullptr;
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    doneChanged_.notify_all();
+  }
+
+  void Loop() {
+    const QByteArray host = settings_.host.toUtf8();
+    bool attempted = false;
+    nextAttempt_ = Clock::now();
+    while (!Stopping() && !giveUp_ && !testDone_) {
+      Clock::time_point now = Clock::now();
+      if (mosquitto_socket(mosq_) < 0 && now >= nextAttempt_) {
+        Post({MqttStatus::Kind::Connecting, 0, {}, 0});
+        errno = 0;
+        const int rc = attempted ? mosquitto_reconnect_async(mosq_)
+                                 : mosquitto_connect_async(mosq_, host.constData(), settings_.port, kKeepAliveSeconds);
+        attempted = true;
+        if (rc != MOSQ_ERR_SUCCESS) {
+          ScheduleRetry(rc, Clock::now());
+          continue;
+        }
+      }
+      const int sock = mosquitto_socket(mosq_);
+      pollfd fds[2] = {{wake_, POLLIN, 0}, {sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
+      int timeout = 1000;
+      if (sock < 0) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt_ - Clock::now()).count();
+        timeout = int(std::clamp<long long>(wait, 0, 1000));
+      }
+      poll(fds, sock >= 0 ? 2 : 1, timeout);
+      if (fds[0].revents & POLLIN) {
+        uint64_t count;
+        (void)!read(wake_, &count, sizeof count);
+      }
+      if (sock >= 0) {
+        int rc = MOSQ_ERR_SUCCESS;
+        if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT) && mosquitto_socket(mosq_) >= 0)
+          rc = mosquitto_loop_write(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0) rc = mosquitto_loop_misc(mosq_);
+        if (connected_) SendPending();
+        // Write what was just queued without waiting for the next round.
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_))
+          rc = mosquitto_loop_write(mosq_, 1);
+        if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
+          if (mosquitto_socket(mosq_) >= 0) mosquitto_disconnect(mosq_);
+          ScheduleRetry(rc != MOSQ_ERR_SUCCESS ? rc : lostCode_, Clock::now());
+        }
+      }
+    }
+    Finish();
+  }
+
+  // A clean end: "offline" (the broker sends no last will for it), then
+  // DISCONNECT. Waiting for the broker to acknowledge "offline" tells that
+  // everything before it was read; closing the socket with the broker's
+  // acknowledgements still unread would reset the connection and could drop
+  // what the broker had not read yet.
+  void Finish() {
+    const Clock::time_point until = Clock::now() + kCloseFlushTime;
+    if (connected_ && mode_ == Mode::Station &&
+        Send({MqttStatusTopic(settings_.topicPrefix), kMqttOffline, true, 1}, &closingMid_)) {
+      while (!closingAcked_ && Pump(until)) {
+      }
+    }
+    if (mosquitto_socket(mosq_) < 0) return;
+    mosquitto_disconnect(mosq_);
+    // The library closes the socket once DISCONNECT is written.
+    while (Pump(until)) {
+    }
+  }
+
+  // One round of reading and writing; false when the socket is closed or
+  // the time is up.
+  bool Pump(Clock::time_point until) {
+    const int sock = mosquitto_socket(mosq_);
+    if (sock < 0 || Clock::now() >= until) return false;
+    pollfd fd{sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+    poll(&fd, 1, 50);
+    if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+      return false;
+    if (mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_) &&
+        mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
+      return false;
+    return mosquitto_socket(mosq_) >= 0;
+  }
+
+  const Mode mode_;
+  const MqttSettings settings_;
+  const QString deviceId_;
+  const int firstRetry_;
+  const int maxRetry_;
+  PostFn post_;
+  std::atomic<bool> post_silenced_{false};
+  const int wake_;
+
+  std::mutex mutex_;
+  std::condition_variable doneChanged_;
+  QList<MqttMessage> pending_;  // guarded by mutex_
+  bool stop_ = false;           // guarded by mutex_
+  bool done_ = false;           // guarded by mutex_
+
+  // Thread-only state.
+  mosquitto* mosq_ = nullptr;
+  bool connected_ = false;
+  bool giveUp_ = false;
+  bool testDone_ = false;
+  int testMid_ = -1;
+  int closingMid_ = -1;
+  bool closingAcked_ = false;
+  int refusal_ = 0;
+  int lostCode_ = MOSQ_ERR_CONN_LOST;
+  int retry_ = firstRetry_;
+  Clock::time_point nextAttempt_;
+};
+
+MqttPublisher::MqttPublisher(Mode mode, QObject* parent) : QObject(parent), mode_(mode) {}
+
+MqttPublisher::~MqttPublisher() {
+  if (connection_) connection_->Close(/*wait=*/true);
+}
+
+void MqttPublisher::SetRetryDelays(int firstMs, int maxMs) {
+  firstRetryMs_ = std::max(1, firstMs);
+  maxRetryMs_ = std::max(firstRetryMs_, maxMs);
+}
+
+void MqttPublisher::Stop() {
+  if (connection_) connection_->Close(/*wait=*/false);
+  connection_.reset();
+  running_ = false;
+}
+
+void MqttPublisher::Configure(const MqttSettings& settings, const QString& deviceSerial) {
+  const bool wanted = settings.enabled && ValidateMqttSettings(settings) == MqttProblem::None;
+  if (running_ && wanted && settings == settings_ && deviceSerial == deviceSerial_) return;
+  Stop();
+  settings_ = settings;
+  deviceSerial_ = deviceSerial;
+  if (!wanted) {
+    SetStatus({MqttStatus::Kind::Off, 0, {}, 0});
+    return;
+  }
+  QPointer<MqttPublisher> self(this);
+  auto post = [self](const MqttStatus& status) {
+    QObject* target = QCoreApplication::instance();
+    if (target == nullptr) return;
+    QMetaObject::invokeMethod(
+        target, [self, status] { if (self) self->SetStatus(status); }, Qt::QueuedConnection);
+  };
+  connection_ = std::make_shared<Connection>(mode_, settings_,
+                                             MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
+                                             firstRetryMs_, maxRetryMs_, std::move(post));
+  running_ = true;
+  SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});
+  Connection::Start(connection_);
+}
+
+void MqttPublisher::Publish(const MqttMeasurement& measurement) {
+  if (!connection_ || mode_ != Mode::Station) return;
+  if (!MqttPublishDue(settings_.publishInterval, measurement.time.time())) return;
+  connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement));
+}
+
+void MqttPublisher::SetStatus(const MqttStatus& status) {
+  if (status == status_) return;
+  status_ = status;
+  emit statusChanged(status_);
+}
+
+}  // namespace kestrova::publish

@@ -1,0 +1,102 @@
+// Publishes the station's measurements to an MQTT broker with libmosquitto.
+//
+// The connection runs on a thread of its own, one per configuration: it
+// resolves the host, connects, reads, writes and retries there, so nothing
+// the window or the measurement tick calls can wait on the network. (The
+// library's socket on a socket notifier of the GUI thread would still leave
+// the host-name lookup and the TLS set-up on that thread; the library's own
+// loop thread quits for good on some errors and connects from the caller.)
+// The thread waits in poll() on the library's socket and on an eventfd that
+// Publish() signals, so a measurement goes out at once.
+//
+// The GUI side only hands over messages: Publish() replaces the one pending
+// measurement (while the broker is away only the latest is kept and sent on
+// reconnect) and returns. Status changes come back to the GUI thread as
+// statusChanged signals. A lost or refused connection is retried after 1 s,
+// doubling up to 60 s; a connection that was accepted starts again at 1 s.
+//
+// On connect the station publishes "online" (retained) on <prefix>/status,
+// which also carries "offline" as the broker's last will, and the discovery
+// configurations (or their removal when discovery is off). Deleting the
+// publisher or turning publishing off sends "offline" and disconnects,
+// waiting at most one second for that.
+//
+// The password goes to the library only; it is never part of a status.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "mqtt_messages.h"
+#include "mqtt_settings.h"
+
+namespace kestrova::publish {
+
+struct MqttStatus {
+  enum class Kind {
+    Off,          // publishing is off
+    Connecting,   // looking up the host and connecting
+    Connected,    // the broker accepted the connection
+    AuthRefused,  // the broker refused the user name or password
+    Refused,      // the broker refused for another reason (code)
+    Unreachable,  // no connection, or it was lost; retried (retrySeconds)
+    TlsFailed,    // the TLS set-up or the certificate check failed
+    TestSent,     // Test: the test message was accepted by the broker
+  };
+  Kind kind = Kind::Off;
+  int code = 0;          // CONNACK code or library error number
+  QString detail;        // the library's or system's text for `code`
+  int retrySeconds = 0;  // Unreachable: seconds until the next attempt
+
+  friend bool operator==(const MqttStatus&, const MqttStatus&) = default;
+};
+
+class MqttPublisher : public QObject {
+  Q_OBJECT
+ public:
+  enum class Mode {
+    Station,  // the station's publishing: status, last will, discovery, measurements
+    Test,     // the window's Test: one attempt, one message on <prefix>/test, then off
+  };
+
+  explicit MqttPublisher(Mode mode = Mode::Station, QObject* parent = nullptr);
+  ~MqttPublisher() override;
+
+  // Starts publishing with `settings` (when enabled and valid; else turns it
+  // off). A change ends the current connection (with "offline") and starts a
+  // new one. `deviceSerial` is the sensor's serial number, empty when none:
+  // it names the device in the discovery configurations.
+  void Configure(const MqttSettings& settings, const QString& deviceSerial = {});
+
+  // Hands over one measurement when publishing is on and its interval is
+  // due at the measurement's time. Returns at once.
+  void Publish(const MqttMeasurement& measurement);
+
+  const MqttSettings& Settings() const { return settings_; }
+  const MqttStatus& Status() const { return status_; }
+  bool IsConnected() const { return status_.kind == MqttStatus::Kind::Connected; }
+
+  // Retry delays: first, and the most it grows to (tests shorten them).
+  void SetRetryDelays(int firstMs, int maxMs);
+
+ signals:
+  void statusChanged(const kestrova::publish::MqttStatus& status);
+
+ private:
+  class Connection;
+  void Stop();
+  void SetStatus(const MqttStatus& status);
+
+  Mode mode_;
+  MqttSettings settings_;
+  QString deviceSerial_;
+  bool running_ = false;
+  MqttStatus status_;
+  int firstRetryMs_ = 1000;
+  int maxRetryMs_ = 60000;
+  std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace kestrova::publish

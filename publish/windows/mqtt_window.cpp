@@ -1,0 +1,205 @@
+#include "mqtt_window.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "dialogs.h"
+#include "language.h"
+#include "window_parts.h"
+#include "window_texts.h"
+
+namespace kestrova::publish {
+namespace {
+using language::TextId;
+using language::Tr;
+
+QLineEdit* Edit(QWidget* parent, const char* name) {
+  auto* e = widgets::Named(new QLineEdit(parent), name);
+  e->setStyleSheet(widgets::kFieldStyle);
+  return e;
+}
+}  // namespace
+
+QString MqttStatusText(const MqttStatus& s, const QString& broker) {
+  using K = MqttStatus::Kind;
+  switch (s.kind) {
+    case K::Off: return Tr(TextId::MqttWindow_OffStatus);
+    case K::Connecting: return Tr(TextId::MqttWindow_ConnectingStatus).arg(broker);
+    case K::Connected: return Tr(TextId::MqttWindow_ConnectedStatus).arg(broker);
+    case K::AuthRefused: return Tr(TextId::MqttWindow_AuthRefusedStatus).arg(broker);
+    case K::Refused: return Tr(TextId::MqttWindow_RefusedStatus).arg(broker, s.detail);
+    case K::TlsFailed: return Tr(TextId::MqttWindow_TlsFailedStatus).arg(broker, s.detail);
+    case K::TestSent: return Tr(TextId::MqttWindow_TestSentStatus).arg(broker);
+    case K::Unreachable: {
+      const QString text = Tr(TextId::MqttWindow_UnreachableStatus).arg(broker, s.detail);
+      return s.retrySeconds > 0 ? Tr(TextId::MqttWindow_RetryStatus).arg(text).arg(s.retrySeconds) : text;
+    }
+  }
+  return {};
+}
+
+QString MqttProblemText(MqttProblem problem) {
+  switch (problem) {
+    case MqttProblem::None: return {};
+    case MqttProblem::HostMissing: return Tr(TextId::MqttWindow_HostMissingMessage);
+    case MqttProblem::HostInvalid: return Tr(TextId::MqttWindow_HostInvalidMessage);
+    case MqttProblem::PortOutOfRange: return Tr(TextId::MqttWindow_PortMessage);
+    case MqttProblem::PrefixInvalid: return Tr(TextId::MqttWindow_PrefixMessage);
+    case MqttProblem::IntervalInvalid: return Tr(TextId::MqttWindow_IntervalMessage);
+  }
+  return {};
+}
+
+MqttWindow::MqttWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("MqttWindow");
+  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  auto* panel = widgets::Named(new QFrame(this), "Panel1");
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Sunken);
+
+  CheckBox1 = widgets::Named(new QCheckBox(panel), "CheckBox1");
+  Label1 = widgets::Named(new QLabel(panel), "Label1");
+  EditHost = Edit(panel, "EditHost");
+  Label2 = widgets::Named(new QLabel(panel), "Label2");
+  EditPort = Edit(panel, "EditPort");
+  CheckBox2 = widgets::Named(new QCheckBox(panel), "CheckBox2");
+  Label3 = widgets::Named(new QLabel(panel), "Label3");
+  EditUser = Edit(panel, "EditUser");
+  Label4 = widgets::Named(new QLabel(panel), "Label4");
+  EditPassword = Edit(panel, "EditPassword");
+  EditPassword->setEchoMode(QLineEdit::Password);
+  Label5 = widgets::Named(new QLabel(panel), "Label5");
+  EditPrefix = Edit(panel, "EditPrefix");
+  Label6 = widgets::Named(new QLabel(panel), "Label6");
+  ComboBox1 = widgets::Named(new QComboBox(panel), "ComboBox1");
+  ComboBox1->setStyleSheet(widgets::kFieldStyle);
+  ComboBox1->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
+  CheckBox3 = widgets::Named(new QCheckBox(panel), "CheckBox3");
+  Button1 = widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
+  Label7 = widgets::Named(new QLabel(panel), "Label7");
+  StatusPanel = widgets::Named(new QLabel(panel), "StatusPanel");
+  StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusPanel->setMinimumWidth(320);
+  StatusPanel->setWordWrap(true);
+
+  auto* g = new QGridLayout(panel);
+  int row = 0;
+  g->addWidget(CheckBox1, row++, 0, 1, 2);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label1, EditHost}, {Label2, EditPort}}) {
+    g->addWidget(label, row, 0);
+    g->addWidget(edit, row++, 1);
+  }
+  g->addWidget(CheckBox2, row++, 1);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label3, EditUser}, {Label4, EditPassword},
+                             {Label5, EditPrefix}, {Label6, ComboBox1}}) {
+    g->addWidget(label, row, 0);
+    g->addWidget(edit, row++, 1);
+  }
+  g->addWidget(CheckBox3, row++, 0, 1, 2);
+  g->addWidget(Button1, row++, 1, Qt::AlignLeft);
+  g->addWidget(Label7, row, 0);
+  g->addWidget(StatusPanel, row++, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(panel);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  language::ApplyBuiltInWindowTexts(this, u"MqttWindow");
+  testTimer_ = new QTimer(this);
+  testTimer_->setSingleShot(true);
+  connect(testTimer_, &QTimer::timeout, this, [this] {
+    StatusPanel->setText(Tr(TextId::MqttWindow_NoAnswerStatus).arg(testBroker_));
+    EndTest();
+  });
+  connect(Button1, &QPushButton::clicked, this, &MqttWindow::Button1Click);
+  LoadSettings(DefaultMqttSettings());
+}
+
+MqttWindow::~MqttWindow() = default;
+
+void MqttWindow::LoadSettings(const MqttSettings& s) {
+  CheckBox1->setChecked(s.enabled);
+  EditHost->setText(s.host);
+  EditPort->setText(QString::number(s.port));
+  CheckBox2->setChecked(s.useTls);
+  EditUser->setText(s.user);
+  EditPassword->setText(s.password);
+  EditPrefix->setText(s.topicPrefix);
+  ComboBox1->setCurrentIndex(s.publishInterval + 1);
+  CheckBox3->setChecked(s.discovery);
+}
+
+MqttSettings MqttWindow::Settings() const {
+  MqttSettings s;
+  s.enabled = CheckBox1->isChecked();
+  s.host = EditHost->text().trimmed();
+  bool ok = false;
+  s.port = EditPort->text().trimmed().toInt(&ok);
+  if (!ok) s.port = 0;  // refused as out of range
+  s.useTls = CheckBox2->isChecked();
+  s.user = EditUser->text();
+  s.password = EditPassword->text();
+  s.topicPrefix = EditPrefix->text().trimmed();
+  s.publishInterval = ComboBox1->currentIndex() - 1;
+  s.discovery = CheckBox3->isChecked();
+  return s;
+}
+
+bool MqttWindow::CheckSettings() {
+  const MqttProblem problem = ValidateMqttSettings(Settings());
+  if (problem == MqttProblem::None) return true;
+  platform::dialogs().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
+                                 platform::MessageIcon::Error);
+  return false;
+}
+
+QString MqttWindow::Broker(const MqttSettings& s) const {
+  const QString host = s.host.contains(':') ? '[' + s.host + ']' : s.host;
+  return host + ':' + QString::number(s.port);
+}
+
+void MqttWindow::Button1Click() {
+  MqttSettings s = Settings();
+  s.enabled = true;  // a test always needs a host
+  if (const MqttProblem problem = ValidateMqttSettings(s); problem != MqttProblem::None) {
+    StatusPanel->setText(MqttProblemText(problem));
+    return;
+  }
+  EndTest();
+  testBroker_ = Broker(s);
+  tester_ = std::make_unique<MqttPublisher>(MqttPublisher::Mode::Test);
+  connect(tester_.get(), &MqttPublisher::statusChanged, this, [this](const MqttStatus& status) {
+    StatusPanel->setText(MqttStatusText(status, testBroker_));
+    if (status.kind != MqttStatus::Kind::Connecting && status.kind != MqttStatus::Kind::Connected) {
+      // Ended: the test message was published, or the attempt failed.
+      QTimer::singleShot(0, this, &MqttWindow::EndTest);
+    }
+  });
+  Button1->setEnabled(false);
+  testTimer_->start(testTimeoutMs_);
+  tester_->Configure(s);
+}
+
+void MqttWindow::EndTest() {
+  testTimer_->stop();
+  if (tester_) {
+    tester_->disconnect(this);
+    tester_.reset();
+  }
+  Button1->setEnabled(true);
+}
+
+void MqttWindow::ShowStatus(const MqttStatus& status) {
+  if (tester_) return;
+  StatusPanel->setText(MqttStatusText(status, Broker(Settings())));
+}
+
+void MqttWindow::done(int result) {
+  if (!CheckSettings()) return;  // stays open until the values can be sent
+  EndTest();
+  SettingsAccepted(Settings());
+  QDialog::done(result);
+}
+
+}  // namespace kestrova::publish

@@ -1,0 +1,87 @@
+// The window "MQTT": broker, login, topic prefix, when to publish and
+// discovery, with a Test button and a status line. Its controls are a view of
+// an MqttSettings value: LoadSettings fills them, Settings() reads them back,
+// and nothing else reads a control. Settings that cannot be sent (a host with
+// blanks or line breaks, a port out of range, a topic prefix with "+", "#" or
+// a leading "/") are refused with a message and never leave the window.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+#include "mqtt_publisher.h"
+#include "mqtt_settings.h"
+
+class QTimer;
+
+namespace kestrova::publish {
+
+// The status line's text for a publisher's status; `broker` is "host:port".
+QString MqttStatusText(const MqttStatus& status, const QString& broker);
+// The message for a refused value; empty for MqttProblem::None.
+QString MqttProblemText(MqttProblem problem);
+
+class MqttWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit MqttWindow(QWidget* parent = nullptr);
+  ~MqttWindow() override;
+
+  void LoadSettings(const MqttSettings& settings);
+  // What the controls hold, as settings (not validated).
+  MqttSettings Settings() const;
+  // The first problem of Settings(), shown in a message box; true when none.
+  bool CheckSettings();
+
+  // The Test button: connects with the settings shown, publishes one message
+  // on <prefix>/test and reports in the status line. Never waits.
+  void Button1Click();
+  // Shows the station publisher's status while no test runs.
+  void ShowStatus(const MqttStatus& status);
+
+  // Called when the window closes with settings that can be sent.
+  std::function<void(const MqttSettings&)> SettingsAccepted = [](const MqttSettings&) {};
+  // How long a test waits for the broker (tests shorten it).
+  void SetTestTimeout(int ms) { testTimeoutMs_ = ms; }
+
+  QCheckBox* CheckBox1;  // Enabled
+  QLabel* Label1;
+  QLineEdit* EditHost;
+  QLabel* Label2;
+  QLineEdit* EditPort;
+  QCheckBox* CheckBox2;  // UseTLS
+  QLabel* Label3;
+  QLineEdit* EditUser;
+  QLabel* Label4;
+  QLineEdit* EditPassword;
+  QLabel* Label5;
+  QLineEdit* EditPrefix;
+  QLabel* Label6;
+  QComboBox* ComboBox1;  // PublishInterval + 1
+  QCheckBox* CheckBox3;  // Discovery
+  QPushButton* Button1;  // Test
+  QLabel* Label7;
+  QLabel* StatusPanel;
+
+ public slots:
+  void done(int result) override;
+
+ private:
+  void EndTest();
+  QString Broker(const MqttSettings& s) const;
+
+  std::unique_ptr<MqttPublisher> tester_;
+  QTimer* testTimer_;
+  int testTimeoutMs_ = 10000;
+  QString testBroker_;
+  QString testTopic_;
+};
+
+}  // namespace kestrova::publish
