@@ -77,6 +77,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
 
   Timer1 = Named(new QTimer(this), "Timer1");
+  // Every tick arms the next one for just after the next wall-clock second
+  // begins (ArmTimer1); a coarse timer would drift against the wall clock.
+  Timer1->setSingleShot(true);
+  Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
@@ -277,7 +281,7 @@ void TForm1::OpenSensorAndArmTimer() {
   sensor_.ReadSensorOffsets();
   sensor_.ReadSensorCoefficients([this] {
     cycle_.History().Clear();
-    Timer1->start();
+    ArmTimer1();
   });
 }
 
@@ -371,9 +375,12 @@ void TForm1::Timer1Timer() {
   const QDateTime now = platform::Now();
   Timer1->stop();
   // Re-armed on every path, also when something in the tick fails.
-  const auto rearm = qScopeGuard([this] { Timer1->start(); });
-  cycle_.Tick(now);
+  const auto rearm = qScopeGuard([this] { ArmTimer1(); });
+  // A tick in a second that was handled already does nothing.
+  if (tickClock_.Claim(now)) cycle_.Tick(now);
 }
+
+void TForm1::ArmTimer1() { Timer1->start(tickClock_.DelayToNextTick(platform::Now())); }
 
 CycleSettings TForm1::Settings() {
   CycleSettings s;
@@ -638,7 +645,7 @@ void TForm1::Calibration1Click() {
   Timer1->stop();
   // The timer gets its earlier state back on every path.
   const auto restore = qScopeGuard([this, wasRunning] {
-    if (wasRunning) Timer1->start();
+    if (wasRunning) ArmTimer1();
   });
   if (!sensor_.IsOpen()) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
@@ -694,7 +701,7 @@ void TForm1::Hardwareinformation1Click() {
 void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
   if (vendorId != "0C45" || productId != "7405") return;
   OpenSensorAndArmTimer();
-  if (sensor_.IsOpen()) Timer1->start();
+  if (sensor_.IsOpen()) ArmTimer1();
 }
 
 void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {

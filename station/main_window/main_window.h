@@ -19,6 +19,7 @@
 
 #include "measurement_cycle.h"
 #include "station_sensor.h"
+#include "tick_clock.h"
 
 namespace kestrova::charts {
 class StationChart;
@@ -198,6 +199,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   void BuildListPage();
   void BuildInstrumentsPage();
   void OpenSensorAndArmTimer();
+  // Arms Timer1 (single shot) for the next tick the tick clock asks for.
+  void ArmTimer1();
   void SaveGraphAs(charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
@@ -205,6 +208,7 @@ class TForm1 : public QMainWindow, private CycleHost {
 
   StationSensor sensor_;
   MeasurementCycle cycle_{*this};
+  TickClock tickClock_;
   MeasurementListModel* list_;
   std::unique_ptr<settings::GraphTarget> pressureGraph_;
   std::unique_ptr<settings::GraphTarget> temperatureGraph_;

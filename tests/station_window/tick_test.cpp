@@ -83,6 +83,45 @@ const RearmCase kRearmCases[] = {
 INSTANTIATE_TEST_SUITE_P(Station, TickRearm, ::testing::ValuesIn(kRearmCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using TickTiming = StationWindowTest;
+
+// Two ticks in one wall-clock second (a timer firing early, the wall clock
+// out of phase with it) measure once; each tick arms a precise single-shot
+// timer for 30 ms into the next second, from the clock read at its end.
+TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
+  WriteSettings(QuickSettings());
+  AddSensor();
+  Start();
+  QTimer& timer = *form1().Timer1;
+  EXPECT_TRUE(timer.isSingleShot());
+  EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+
+  const struct {
+    int second, ms;
+    int rows;        // data rows after the tick
+    int nextTickMs;  // Timer1's delay after the tick
+  } ticks[] = {
+      {0, 20, 1, 1010},   // due
+      {0, 990, 1, 40},    // the same second again: nothing
+      {1, 30, 1, 1000},
+      {5, 560, 2, 470},   // late in its second, still measured
+      {5, 980, 2, 50},
+      {10, 0, 3, 1030},
+  };
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(std::to_string(t.second) + "." + std::to_string(t.ms));
+    TickAt(At(6, 9, 5, t.second).addMSecs(t.ms));
+    EXPECT_EQ(DataRows(), t.rows);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), t.nextTickMs);
+  }
+  const QStringList stamps = {form1().List().Row(0)[station::kColumnDateTime],
+                              form1().List().Row(1)[station::kColumnDateTime],
+                              form1().List().Row(2)[station::kColumnDateTime]};
+  EXPECT_TRUE(stamps[0].endsWith("9.05.00") && stamps[1].endsWith("9.05.05") && stamps[2].endsWith("9.05.10"))
+      << stamps.join(" | ").toStdString();
+}
+
 charts::Trend ShownTrend(const charts::StationChart& chart) {
   const QImage shown = chart.trendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
   for (charts::Trend t : {charts::Trend::Up, charts::Trend::Right, charts::Trend::Down}) {
