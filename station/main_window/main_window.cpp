@@ -394,7 +394,13 @@ CycleSettings TForm1::Settings() {
   return s;
 }
 
-std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.ReadAveraged(count); }
+std::optional<SensorReading> TForm1::ReadAveraged(int count) {
+  auto reading = sensor_.ReadAveraged(count);
+  // A sensor that went away without a removal notice fails every reading:
+  // after a few, close it and search again (the timer keeps running).
+  if (failedMeasurements_.Record(reading.has_value())) OpenSensorAndArmTimer();
+  return reading;
+}
 
 SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "failed_measurements.h"
 #include "measurement_cycle.h"
 #include "station_sensor.h"
 #include "tick_clock.h"
@@ -209,6 +210,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   StationSensor sensor_;
   MeasurementCycle cycle_{*this};
   TickClock tickClock_;
+  FailedMeasurements failedMeasurements_;
   MeasurementListModel* list_;
   std::unique_ptr<settings::GraphTarget> pressureGraph_;
   std::unique_ptr<settings::GraphTarget> temperatureGraph_;

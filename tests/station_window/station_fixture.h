@@ -26,6 +26,7 @@
 #include "../support/sim_process.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "hid_platforms.h"
 #include "hid_unit.h"
 #include "language.h"
 #include "list_model.h"
@@ -128,6 +129,13 @@ class StationWindowTest : public ::testing::Test {
       return model_->Answer(command, 0.0);
     };
     hid_.Add(kSensorPath, std::move(spec));
+  }
+
+  // The simulated sensors of `dir` (kestrova-sensor-sim) instead of the
+  // scripted one.
+  void UseSimulatedSensors(const QString& dir) {
+    env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(dir));
+    sensor::SetHidPlatform(&platform::SystemHidPlatform());
   }
 
   // The true pressure and temperature the sensor measures from now on.

@@ -8,6 +8,7 @@
 #include "list_files.h"
 #include "station_fixture.h"
 #include "trend_arrows.h"
+#include "usb_watcher.h"
 
 namespace kestrova::testing {
 namespace {
@@ -185,6 +186,67 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   EXPECT_EQ(DataRows(), 1);
   EXPECT_NEAR(form1().Chart1->value(0), 1013.25, 0.05);
   EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+}
+
+// A sensor that goes away without a removal notice: no watch event comes,
+// and every reading through the old handle fails. After three failed
+// measurements in a row the station closes it and searches again, at every
+// failed measurement after that, until a sensor answers.
+TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
+  const QString dir = Home() + "/sim";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  UseSimulatedSensors(dir);
+  SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
+  WriteSettings(QuickSettings());
+  Start();
+  station::TForm1& w = form1();
+  ASSERT_TRUE(w.Sensor().IsOpen());
+  w.UsbWatcher.reset();  // nothing will tell the window what happens
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_EQ(DataRows(), 1);
+
+  sim.Stop(SIGKILL);  // its entry stays behind
+  for (int s : {5, 10}) TickAt(At(6, 9, 5, s));
+  EXPECT_TRUE(w.Sensor().IsOpen()) << "two failures are not enough";
+  TickAt(At(6, 9, 5, 15));
+  EXPECT_FALSE(w.Sensor().IsOpen()) << "closed; the search found no live sensor";
+  EXPECT_TRUE(w.Timer1->isActive());
+  TickAt(At(6, 9, 5, 20));
+  EXPECT_FALSE(w.Sensor().IsOpen());
+
+  ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
+  TickAt(At(6, 9, 5, 25));  // fails, searches, finds the new one
+  EXPECT_TRUE(w.Sensor().IsOpen());
+  TickAt(At(6, 9, 5, 30));
+  TickAt(At(6, 9, 5, 35));
+  EXPECT_EQ(DataRows(), 3);
+  EXPECT_NEAR(w.Chart1->value(2), 1013.25, 1.0);
+  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+}
+
+TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
+  WriteSettings(QuickSettings());
+  AddSensor();
+  Start();
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_EQ(DataRows(), 1);
+  auto& answer = hid_.specs[kSensorPath].answer;
+  const auto answering = answer;
+  answer = [](const Report&) -> std::optional<Report> { return std::nullopt; };
+  const int opens = hid_.opens;
+  for (int s : {5, 10}) TickAt(At(6, 9, 5, s));
+  EXPECT_EQ(hid_.opens, opens);
+  TickAt(At(6, 9, 5, 15));
+  EXPECT_GT(hid_.opens, opens) << "searched and opened again";
+  EXPECT_TRUE(form1().Sensor().IsOpen());
+
+  answer = answering;
+  TickAt(At(6, 9, 5, 20));
+  ASSERT_EQ(DataRows(), 2);
+  EXPECT_NEAR(form1().Chart1->value(1), 1013.25, 0.05);
+  EXPECT_TRUE(form1().Timer1->isActive());
 }
 
 using DayChange = StationWindowTest;
