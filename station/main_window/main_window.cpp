@@ -539,7 +539,9 @@ bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
   return station::SaveListToFile(list_->Rows(), path, SaveFormat());
 }
 
-void TForm1::SaveList1Click() { SaveListToFile(DataFolder + DayText()); }
+// Named after today, like Save Graphs; after a missed day change DayText
+// still names the day before.
+void TForm1::SaveList1Click() { SaveListToFile(DataFolder + MakeDayText(platform::Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());
