@@ -333,10 +333,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool TForm1::FormCloseQuery() {
+void TForm1::SaveDayFiles() {
   SaveChartPng(*Chart1, DataFolder + "P_" + DayText() + ".png");
   SaveChartPng(*Chart2, DataFolder + "T_" + DayText() + ".png");
   SaveListToFile(DataFolder + DayText());
+}
+
+bool TForm1::FormCloseQuery() {
+  SaveDayFiles();
   QString failedPath;
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
@@ -346,6 +350,14 @@ bool TForm1::FormCloseQuery() {
     return false;
   }
   return true;
+}
+
+bool TForm1::CloseForSignal(QString* failedPath) {
+  SaveDayFiles();
+  const bool saved = !settingsLoaded_ || !SaveSettings || SaveSettings(failedPath);
+  FormClose();
+  hide();
+  return saved;
 }
 
 void TForm1::FormClose() {

@@ -128,6 +128,10 @@ class TForm1 : public QMainWindow, private CycleHost {
   // not be written (the close is then abandoned).
   bool FormCloseQuery();
   void FormClose();
+  // Ends the station for a termination signal: the close sequence, but a
+  // settings file that cannot be written neither stops it nor shows a box;
+  // it is left as it is. False then, with the path. The window is hidden.
+  bool CloseForSignal(QString* failedPath);
   void Timer1Timer();
   void Exit1Click();
   void About1Click();
@@ -202,6 +206,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   void OpenSensorAndArmTimer();
   // Arms Timer1 (single shot) for the next tick the tick clock asks for.
   void ArmTimer1();
+  // The day's graph pictures and list under DayText.
+  void SaveDayFiles();
   void SaveGraphAs(charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
