@@ -129,12 +129,20 @@ int main(int argc, char** argv) {
   }
   std::vector<int> offsets;
   for (const QDateTime& t : recorder.starts) offsets.push_back(t.time().msec());
+  if (qEnvironmentVariableIsSet("KESTROVA_BENCH_TICKS")) {
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      if (offsets[i] > 100) std::printf("tick %zu began %d ms into its second\n", i, offsets[i]);
+    }
+  }
   std::sort(offsets.begin(), offsets.end());
   const int median = offsets.empty() ? -1 : offsets[offsets.size() / 2];
+  const int p99 = offsets.empty() ? -1 : offsets[offsets.size() * 99 / 100];
   const int maximum = offsets.empty() ? -1 : offsets.back();
+  const auto late = std::count_if(offsets.begin(), offsets.end(), [](int ms) { return ms > 100; });
   std::printf("phase %4d ms, %.1f min: ticks %zu, rows %d of %d due marks, duplicates %d, missed %d, "
-              "tick start in its second: median %d ms, max %d ms\n",
-              phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, maximum);
+              "tick start in its second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms\n",
+              phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, p99, maximum,
+              static_cast<long>(late));
   windows.reset();
   platform::SetClock({});
   return duplicates == 0 && missed == 0 ? 0 : 2;
