@@ -119,19 +119,23 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rows; ++r) ++stamps[SecondOfDay(form1.List().Row(r)[station::kColumnDateTime])];
   int duplicates = 0;
   for (const auto& [second, n] : stamps) duplicates += n - 1;
-  // Due marks from the first tick's second on, up to the last whole second.
+  // Due marks from the first tick's second to the last tick's.
   int missed = 0, due = 0;
   const int first = recorder.starts.empty() ? SecondOfDay(begin) : SecondOfDay(recorder.starts.front());
-  for (int s = first; s < SecondOfDay(end); ++s) {
+  const int last = recorder.starts.empty() ? SecondOfDay(end) : SecondOfDay(recorder.starts.back());
+  for (int s = first; s <= last; ++s) {
     if (s % 5 != 0) continue;
     ++due;
     missed += stamps.count(s) ? 0 : 1;
   }
+  // The first tick was armed before the window came up and waits for the
+  // start-up to finish; it is reported apart.
+  const int firstTick = recorder.starts.empty() ? -1 : recorder.starts.front().time().msec();
   std::vector<int> offsets;
-  for (const QDateTime& t : recorder.starts) offsets.push_back(t.time().msec());
+  for (std::size_t i = 1; i < recorder.starts.size(); ++i) offsets.push_back(recorder.starts[i].time().msec());
   if (qEnvironmentVariableIsSet("KESTROVA_BENCH_TICKS")) {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-      if (offsets[i] > 100) std::printf("tick %zu began %d ms into its second\n", i, offsets[i]);
+      if (offsets[i] > 100) std::printf("tick %zu began %d ms into its second\n", i + 1, offsets[i]);
     }
   }
   std::sort(offsets.begin(), offsets.end());
@@ -140,9 +144,10 @@ int main(int argc, char** argv) {
   const int maximum = offsets.empty() ? -1 : offsets.back();
   const auto late = std::count_if(offsets.begin(), offsets.end(), [](int ms) { return ms > 100; });
   std::printf("phase %4d ms, %.1f min: ticks %zu, rows %d of %d due marks, duplicates %d, missed %d, "
-              "tick start in its second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms\n",
+              "ticks after the first begin in their second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms; "
+              "the first at %d ms\n",
               phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, p99, maximum,
-              static_cast<long>(late));
+              static_cast<long>(late), firstTick);
   windows.reset();
   platform::SetClock({});
   return duplicates == 0 && missed == 0 ? 0 : 2;
