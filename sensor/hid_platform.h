@@ -39,7 +39,11 @@ enum class HidString { Manufacturer, Product, SerialNumber };
 // order, so the next answers that arrive belong to these commands.
 struct OwedAnswers {
   int count = 0;
-  std::chrono::steady_clock::time_point lastCommand{};  // when the newest of them was written
+  // When the first command of the current run of unanswered exchanges was
+  // written. A sensor that lost an answer would otherwise keep the run going
+  // for ever: each answer is taken for the one before, and each exchange
+  // then waits in vain for its own.
+  std::chrono::steady_clock::time_point firstUnanswered{};
 };
 
 // An open device interface. Closing happens in the destructor.

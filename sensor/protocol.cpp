@@ -113,13 +113,15 @@ ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command,
     // are taken as lost.
     HidStatus s = DropOwedAnswers(device, Clock::now());
     if (s == HidStatus::Timeout) {
-      if (Clock::now() - owed.lastCommand > std::chrono::milliseconds(kOwedAnswersLostMs))
+      if (Clock::now() - owed.firstUnanswered > std::chrono::milliseconds(kOwedAnswersLostMs))
         owed.count = 0;
       else
         s = DropOwedAnswers(device, Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     }
     if (s != HidStatus::Ok && s != HidStatus::Timeout) return FromHid(s);
   }
+  // Answers still owed now: this exchange goes on a run of unanswered ones.
+  const bool inUnansweredRun = owed.count > 0;
   if (owed.count == 0) {
     // Reports that no command asked for.
     Report stale{};
@@ -139,7 +141,7 @@ ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command,
   if (read == HidStatus::Ok) read = device.Read(answer, RemainingMs(deadline));
   if (read == HidStatus::Timeout) {
     ++owed.count;  // this command's answer may still come
-    owed.lastCommand = writtenAt;
+    if (!inUnansweredRun) owed.firstUnanswered = writtenAt;
   }
   if (read != HidStatus::Ok) return FromHid(read);
   response_ = answer;

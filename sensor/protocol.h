@@ -25,8 +25,9 @@ inline constexpr Report kCmdWriteOffsets{0x00, 0x01, 0x85, 0x11, 0x00, 0, 0, 0, 
 // before it counts as unanswered, and how long the next exchange first waits
 // for the answers such exchanges still owe.
 inline constexpr int kAnswerTimeoutMs = 500;
-// Answers owed this long after their command are taken as lost, so that a
-// sensor that dropped one answer is not refused for good.
+// Answers owed this long after the first unanswered command of a run are
+// taken as lost, so that a sensor that dropped one answer is not refused for
+// good, however often it is asked.
 inline constexpr int kOwedAnswersLostMs = 10000;
 
 // The pressure chip's oversampling settings are 0..3; nothing else is measured.

@@ -1,10 +1,16 @@
 #include "termination_signals.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <utility>
+
+#include "main_window.h"
 
 namespace kestrova::station {
 namespace {
@@ -19,13 +25,23 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget* window) {
+void CloseOnTerminationSignals(TForm1* window) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, window);
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
     char byte;
     [[maybe_unused]] const auto n = ::read(g_signalPipe[1], &byte, 1);
-    window->close();
+    // The saves let events run; a second signal meanwhile changes nothing.
+    static bool ending = false;
+    if (std::exchange(ending, true)) return;
+    QString failedPath;
+    if (window->CloseForSignal(&failedPath)) {
+      QCoreApplication::exit(0);
+      return;
+    }
+    std::fprintf(stderr, "kestrova: the settings were not saved: %s cannot be written\n",
+                 qUtf8Printable(QDir::toNativeSeparators(failedPath)));
+    QCoreApplication::exit(1);
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;

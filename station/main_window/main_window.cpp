@@ -90,6 +90,10 @@ TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
 
   Timer1 = Named(new QTimer(this), "Timer1");
+  // Every tick arms the next one for just after the next wall-clock second
+  // begins (ArmTimer1); a coarse timer would drift against the wall clock.
+  Timer1->setSingleShot(true);
+  Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
@@ -324,7 +328,7 @@ void TForm1::OpenSensorAndArmTimer() {
   sensor_.ReadSensorOffsets();
   sensor_.ReadSensorCoefficients([this] {
     cycle_.History().Clear();
-    Timer1->start();
+    ArmTimer1();
   });
 }
 
@@ -442,6 +446,15 @@ bool TForm1::FormCloseQuery() {
   return true;
 }
 
+bool TForm1::CloseForSignal(QString* failedPath) {
+  // Today's journal stays, as at any close.
+  WriteDayFiles(cycle_.Day());
+  const bool saved = !settingsLoaded_ || SaveSettings(failedPath);
+  FormClose();
+  hide();
+  return saved;
+}
+
 void TForm1::FormClose() {
   UsbWatcher.reset();
   Timer1->stop();
@@ -469,16 +482,25 @@ void TForm1::Timer1Timer() {
   const QDateTime now = platform::Now();
   Timer1->stop();
   // Re-armed on every path, also when something in the tick fails.
-  const auto rearm = qScopeGuard([this] { Timer1->start(); });
-  cycle_.Tick(now);
+  const auto rearm = qScopeGuard([this] { ArmTimer1(); });
+  // A tick in a second that was handled already does nothing.
+  if (tickClock_.Claim(now)) cycle_.Tick(now);
 }
+
+void TForm1::ArmTimer1() { Timer1->start(tickClock_.DelayToNextTick(platform::Now())); }
 
 CycleSettings TForm1::Settings() {
   const settings::StationSettings& v = settings_.Values();
   return {v.measurementInterval, v.averaging, v.smoothing, v.ftpUploadInterval, v.wuUploadInterval};
 }
 
-std::optional<SensorReading> TForm1::ReadAveraged(int count) { return sensor_.ReadAveraged(count); }
+std::optional<SensorReading> TForm1::ReadAveraged(int count) {
+  auto reading = sensor_.ReadAveraged(count);
+  // A sensor that went away without a removal notice fails every reading:
+  // after a few, close it and search again (the timer keeps running).
+  if (failedMeasurements_.Record(reading.has_value())) OpenSensorAndArmTimer();
+  return reading;
+}
 
 SensorOffsets TForm1::Offsets() { return sensor_.Offsets(); }
 
@@ -630,7 +652,9 @@ bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
   return station::SaveListToFile(list_->Rows(), path, SaveFormat());
 }
 
-void TForm1::SaveList1Click() { SaveListToFile(DataFolder + DayText()); }
+// Named after today, like Save Graphs; after a missed day change DayText
+// still names the day before.
+void TForm1::SaveList1Click() { SaveListToFile(DataFolder + MakeDayText(platform::Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());
@@ -748,7 +772,7 @@ void TForm1::Calibration1Click() {
   Timer1->stop();
   // The timer gets its earlier state back on every path.
   const auto restore = qScopeGuard([this, wasRunning] {
-    if (wasRunning) Timer1->start();
+    if (wasRunning) ArmTimer1();
   });
   if (!sensor_.IsOpen()) {
     platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
@@ -819,7 +843,7 @@ bool IsTheSensor(const QString& vendorId, const QString& productId) {
 void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
   if (!IsTheSensor(vendorId, productId)) return;
   OpenSensorAndArmTimer();
-  if (sensor_.IsOpen()) Timer1->start();
+  if (sensor_.IsOpen()) ArmTimer1();
 }
 
 void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {

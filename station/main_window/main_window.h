@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "day_record.h"
+#include "failed_measurements.h"
 #include "measurement_cycle.h"
 #include "settings_model.h"
 #include "station_sensor.h"
+#include "tick_clock.h"
 
 namespace kestrova::charts {
 class StationChart;
@@ -130,6 +132,10 @@ class TForm1 : public QMainWindow, private CycleHost {
   // not be written (the close is then abandoned).
   bool FormCloseQuery();
   void FormClose();
+  // Ends the station for a termination signal: the close sequence, but a
+  // settings file that cannot be written neither stops it nor shows a box;
+  // it is left as it is. False then, with the path. The window is hidden.
+  bool CloseForSignal(QString* failedPath);
   void Timer1Timer();
   void Exit1Click();
   void About1Click();
@@ -218,6 +224,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   void BuildListPage();
   void BuildInstrumentsPage();
   void OpenSensorAndArmTimer();
+  // Arms Timer1 (single shot) for the next tick the tick clock asks for.
+  void ArmTimer1();
   void SaveGraphAs(charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
@@ -240,6 +248,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   StationSensor sensor_;
   DayRecord record_;
   MeasurementCycle cycle_{*this};
+  TickClock tickClock_;
+  FailedMeasurements failedMeasurements_;
   MeasurementListModel* list_;
   std::unique_ptr<settings::GraphTarget> pressureGraph_;
   std::unique_ptr<settings::GraphTarget> temperatureGraph_;

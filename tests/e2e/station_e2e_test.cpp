@@ -120,5 +120,48 @@ TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
   EXPECT_EQ(service.WaitForEnd(60s), 0);
 }
 
+// A settings file that cannot be written keeps the window's own close from
+// going through; a signal from the session or a service manager still ends
+// the station: the day's files are saved, the settings file stays as it
+// was, stderr says why, and the exit status is not 0.
+class SignalWithBlockedSettings : public StationProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalWithBlockedSettings, SavesTheDayLeavesTheSettingsAndEndsWithStatus1) {
+  const QString settings = home_ + "/.config/Kestrova/Kestrova.ini";
+  const QByteArray before = ReadAll(settings);
+  // Read-only: the writer refuses it, also for root.
+  ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0400), 0);
+  SimulatorProcess sensor;
+  ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString())) << sensor.Error();
+
+  const QDate firstDay = QDate::currentDate();
+  const QString log = QString::fromStdString(Log("kestrova.log"));
+  Program station({kStationBinary}, log.toStdString());
+  ASSERT_TRUE(station.Started());
+  const QString ticking = home_ + "/run/kestrova/Pressure.png";
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!QFile::exists(ticking) && station.Running() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(QFile::exists(ticking)) << "no tick within a minute\n" << ReadAll(log).toStdString();
+
+  station.Signal(GetParam());
+  EXPECT_EQ(station.WaitForEnd(30s), 1) << ReadAll(log).toStdString();
+  QString day = DayText(firstDay);
+  if (!QFile::exists(DataFolder() + day + ".txt")) day = DayText(QDate::currentDate());
+  EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files, QDir::Name),
+            (QStringList{day + ".txt", "P_" + day + ".png", "T_" + day + ".png"}));
+  EXPECT_GE(ReadAll(DataFolder() + day + ".txt").count("\r\n"), 1);
+  EXPECT_EQ(ReadAll(settings), before);
+  EXPECT_EQ(FileMode(settings), 0400);
+  EXPECT_EQ(QDir(home_ + "/.config/Kestrova").entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrova.ini"});
+  EXPECT_TRUE(ReadAll(log).contains("the settings were not saved: " + QFile::encodeName(settings) +
+                                    " cannot be written\n"))
+      << ReadAll(log).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, SignalWithBlockedSettings, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Sigterm" : "Sighup"); });
+
 }  // namespace
 }  // namespace kestrova::testing

@@ -40,6 +40,17 @@ TEST_F(Saving, SaveGraphsNamesThePicturesAfterToday) {
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
+TEST_F(Saving, SaveListNamesTheFileAfterToday) {
+  StartMeasuring();
+  now_ = At(7, 10, 0, 0);  // no tick at midnight: the day still says the 6th
+  ASSERT_EQ(form1().DayText(), "6-3-2013");
+  const station::ListRows rows = form1().List().Rows();
+  form1().SaveList1->trigger();
+  EXPECT_EQ(Entries(form1().DataFolder), QStringList{"7-3-2013.txt"});
+  EXPECT_EQ(ReadAll(form1().DataFolder + "7-3-2013.txt"), station::ListTextBytes(rows));
+  EXPECT_TRUE(dialogs_.calls().isEmpty());
+}
+
 TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   StartMeasuring();
   const struct Case {

@@ -1,8 +1,9 @@
 // The station's five windows as the program makes them, on a private home
 // folder, with a scripted sensor on the in-process HID platform, the dialogs
 // recorder and a clock the test sets. Ticks are driven by calling
-// Timer1Timer() directly; Timer1's own timeouts are cut off so that no tick
-// comes from the real clock, while its armed state stays observable.
+// Timer1Timer() directly; Timer1's own timer events are swallowed so that no
+// tick comes from the real clock, while its armed state (single shot) and its
+// delay stay observable.
 #pragma once
 
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include "../support/sim_process.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "hid_platforms.h"
 #include "hid_unit.h"
 #include "language.h"
 #include "list_model.h"
@@ -61,6 +63,12 @@ inline QByteArray QuickSettings(const QByteArray& general = {}) {
 
 // A moment in March 2013.
 inline QDateTime At(int day, int h, int m, int s) { return {QDate(2013, 3, day), QTime(h, m, s)}; }
+
+// Eats the timer events of the object it filters.
+class SwallowTimerEvents : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
 
 class StationWindowTest : public ::testing::Test {
  protected:
@@ -124,6 +132,13 @@ class StationWindowTest : public ::testing::Test {
     hid_.Add(kSensorPath, std::move(spec));
   }
 
+  // The simulated sensors of `dir` (kestrova-sensor-sim) instead of the
+  // scripted one.
+  void UseSimulatedSensors(const QString& dir) {
+    env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(dir));
+    sensor::SetHidPlatform(&platform::SystemHidPlatform());
+  }
+
   // The true pressure and temperature the sensor measures from now on.
   void SetTruth(double hpa, double celsius) {
     sim::ModelConfig config;
@@ -137,7 +152,7 @@ class StationWindowTest : public ::testing::Test {
   // FormShow, which runs from the event loop once the window is up.
   void Start() {
     windows_ = std::make_unique<station::ProgramWindows>();
-    QObject::disconnect(form1().Timer1, &QTimer::timeout, nullptr, nullptr);
+    form1().Timer1->installEventFilter(&swallowTimer_);
     form1().show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().GraphsPrepared(); }, 10000))
         << "FormShow did not run";
@@ -178,6 +193,7 @@ class StationWindowTest : public ::testing::Test {
   StationHid hid_;
   std::unique_ptr<sim::SensorModel> model_;
   std::function<void()> onCommand_;  // runs at every command the sensor gets
+  SwallowTimerEvents swallowTimer_;  // outlives the windows
   std::unique_ptr<station::ProgramWindows> windows_;
 
  private:

@@ -8,6 +8,7 @@
 #include "list_files.h"
 #include "station_fixture.h"
 #include "trend_arrows.h"
+#include "usb_watcher.h"
 
 namespace kestrova::testing {
 namespace {
@@ -83,6 +84,45 @@ const RearmCase kRearmCases[] = {
 INSTANTIATE_TEST_SUITE_P(Station, TickRearm, ::testing::ValuesIn(kRearmCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using TickTiming = StationWindowTest;
+
+// Two ticks in one wall-clock second (a timer firing early, the wall clock
+// out of phase with it) measure once; each tick arms a precise single-shot
+// timer for 30 ms into the next second, from the clock read at its end.
+TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
+  WriteSettings(QuickSettings());
+  AddSensor();
+  Start();
+  QTimer& timer = *form1().Timer1;
+  EXPECT_TRUE(timer.isSingleShot());
+  EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
+
+  const struct {
+    int second, ms;
+    int rows;        // data rows after the tick
+    int nextTickMs;  // Timer1's delay after the tick
+  } ticks[] = {
+      {0, 20, 1, 1010},   // due
+      {0, 990, 1, 40},    // the same second again: nothing
+      {1, 30, 1, 1000},
+      {5, 560, 2, 470},   // late in its second, still measured
+      {5, 980, 2, 50},
+      {10, 0, 3, 1030},
+  };
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(std::to_string(t.second) + "." + std::to_string(t.ms));
+    TickAt(At(6, 9, 5, t.second).addMSecs(t.ms));
+    EXPECT_EQ(DataRows(), t.rows);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), t.nextTickMs);
+  }
+  const QStringList stamps = {form1().List().Row(0)[station::kColumnDateTime],
+                              form1().List().Row(1)[station::kColumnDateTime],
+                              form1().List().Row(2)[station::kColumnDateTime]};
+  EXPECT_TRUE(stamps[0].endsWith("9.05.00") && stamps[1].endsWith("9.05.05") && stamps[2].endsWith("9.05.10"))
+      << stamps.join(" | ").toStdString();
+}
+
 charts::Trend ShownTrend(const charts::StationChart& chart) {
   const QImage shown = chart.trendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
   for (charts::Trend t : {charts::Trend::Up, charts::Trend::Right, charts::Trend::Down}) {
@@ -146,6 +186,73 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   EXPECT_EQ(DataRows(), 1);
   EXPECT_NEAR(form1().Chart1->value(0), 1013.25, 0.05);
   EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+}
+
+// A sensor that goes away without a removal notice: no watch event comes,
+// and every reading through the old handle fails. After three failed
+// measurements in a row the station closes it and searches again, at every
+// failed measurement after that, until a sensor answers.
+TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
+  const QString dir = Home() + "/sim";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  UseSimulatedSensors(dir);
+  SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
+  WriteSettings(QuickSettings());
+  Start();
+  station::TForm1& w = form1();
+  ASSERT_TRUE(w.Sensor().IsOpen());
+  w.UsbWatcher.reset();  // nothing will tell the window what happens
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_EQ(DataRows(), 1);
+
+  sim.Stop(SIGKILL);  // its entry stays behind
+  for (int s : {5, 10}) TickAt(At(6, 9, 5, s));
+  EXPECT_TRUE(w.Sensor().IsOpen()) << "two failures are not enough";
+  TickAt(At(6, 9, 5, 15));
+  EXPECT_FALSE(w.Sensor().IsOpen()) << "closed; the search found no live sensor";
+  EXPECT_TRUE(w.Timer1->isActive());
+  TickAt(At(6, 9, 5, 20));
+  EXPECT_FALSE(w.Sensor().IsOpen());
+
+  ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
+  TickAt(At(6, 9, 5, 25));  // fails, searches, finds the new one
+  EXPECT_TRUE(w.Sensor().IsOpen());
+  TickAt(At(6, 9, 5, 30));
+  TickAt(At(6, 9, 5, 35));
+  EXPECT_EQ(DataRows(), 3);
+  EXPECT_NEAR(w.Chart1->value(2), 1013.25, 1.0);
+  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+}
+
+TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
+  WriteSettings(QuickSettings());
+  AddSensor();
+  Start();
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_EQ(DataRows(), 1);
+  auto& answer = hid_.specs[kSensorPath].answer;
+  const auto answering = answer;
+  answer = [](const Report&) -> std::optional<Report> { return std::nullopt; };
+  const int opens = hid_.opens;
+  for (int s : {5, 10}) TickAt(At(6, 9, 5, s));
+  EXPECT_EQ(hid_.opens, opens);
+  TickAt(At(6, 9, 5, 15));
+  EXPECT_GT(hid_.opens, opens) << "searched and opened again";
+  EXPECT_TRUE(form1().Sensor().IsOpen());
+
+  // Answering again. The reopened device still owes the answers of its
+  // unanswered start-up commands, and an answer is never taken for another
+  // command's: until those are taken as lost, or the failures close the
+  // device once more and a fresh open starts clean, no reading is made -
+  // never a wrong one.
+  answer = answering;
+  int second = 20;
+  for (; second <= 40 && DataRows() < 2; second += 5) TickAt(At(6, 9, 5, second));
+  ASSERT_EQ(DataRows(), 2) << "rows resume within four measurements";
+  EXPECT_NEAR(form1().Chart1->value(1), 1013.25, 0.05);
+  EXPECT_TRUE(form1().Timer1->isActive());
 }
 
 using DayChange = StationWindowTest;
