@@ -92,12 +92,10 @@ void TForm1::CreateUsbWatcher() {
   UsbWatcher = std::make_unique<platform::TUsbClass>();
   // The sensor needs a moment after it appears before it answers; the
   // search waits a second without holding up the window.
-  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
-                                    const QString& vendorId, const QString& productId) {
+  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     QTimer::singleShot(1000, this, [this, vendorId, productId] { UsbArrival(vendorId, productId); });
   };
-  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
-                                    const QString& vendorId, const QString& productId) {
+  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     UsbRemoval(vendorId, productId);
   };
 }
@@ -706,23 +704,14 @@ void TForm1::Hardwareinformation1Click() {
 
 // ---- plugging ------------------------------------------------------------------
 
-namespace {
-
-bool IsTheSensor(const QString& vendorId, const QString& productId) {
-  return vendorId.toUShort(nullptr, 16) == sensor::kSensorVendorId &&
-         productId.toUShort(nullptr, 16) == sensor::kSensorProductId;
-}
-
-}  // namespace
-
-void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
-  if (!IsTheSensor(vendorId, productId)) return;
+void TForm1::UsbArrival(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId)) return;
   OpenSensorAndArmTimer();
   if (sensor_.IsOpen()) Timer1->start();
 }
 
-void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {
-  if (!IsTheSensor(vendorId, productId)) return;
+void TForm1::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId)) return;
   Timer1->stop();
   sensor_.Close();
 }

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -148,9 +149,9 @@ class TForm1 : public QMainWindow, private CycleHost {
   void Slider2Change();
   void RadioButton1Click();
   void RadioButton2Click();
-  // The sensor was plugged in or pulled out (IDs as hexadecimal texts).
-  void UsbArrival(const QString& vendorId, const QString& productId);
-  void UsbRemoval(const QString& vendorId, const QString& productId);
+  // A USB device was plugged in or pulled out; only the sensor's IDs count.
+  void UsbArrival(std::uint16_t vendorId, std::uint16_t productId);
+  void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
 
   // One measurement into the list; with "Autoscroll" (Meten1) checked the
   // new row becomes the grid's current row, which selects it and scrolls it

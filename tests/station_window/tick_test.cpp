@@ -47,7 +47,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
     case Arrange::PulledOutMidReading:
       // The unplug notice is handled while the reading waits for the sensor.
       onCommand_ = [&] {
-        if (commands++ == 0) form1().UsbRemoval("0C45", "7405");
+        if (commands++ == 0) form1().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
       };
       break;
   }
@@ -109,14 +109,14 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   EXPECT_EQ(ShownTrend(*w.Chart1), charts::Trend::Up);
 
   // Another device coming and going changes nothing.
-  w.UsbRemoval("046D", "C52B");
+  w.UsbRemoval(0x046D, 0xC52B);
   EXPECT_TRUE(w.Timer1->isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
-  w.UsbRemoval("0C45", "7405");
+  w.UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_FALSE(w.Sensor().IsOpen());
-  w.UsbArrival("0C45", "7405");
+  w.UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_TRUE(w.Timer1->isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
@@ -139,7 +139,7 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   ASSERT_FALSE(form1().Timer1->isActive());
 
   AddSensor();
-  form1().UsbArrival("0C45", "7405");
+  form1().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_TRUE(form1().Sensor().IsOpen());
   EXPECT_TRUE(form1().Timer1->isActive());
   TickAt(At(6, 9, 5, 0));
