@@ -59,7 +59,7 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
 TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
   setObjectName("TForm1");
   setWindowTitle("Quendal");
-  list_ = new MeasurementListModel(this);
+  list_ = new MeasurementListModel(record_, this);
   BuildMenus();
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   BuildGraphPage();
@@ -81,7 +81,6 @@ TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow
           [this](bool on) { settings_.Set(&S::verticalThermometer, on); });
   connect(&settings_, &settings::SettingsModel::loaded, this, &TForm1::LoadControls);
   connect(&record_, &DayRecord::added, this, &TForm1::ShowRecorded);
-  connect(&record_, &DayRecord::cleared, list_, &MeasurementListModel::EraseList);
 
   FormCreate();
 }
@@ -196,6 +195,7 @@ void TForm1::BuildListPage() {
   }
   connect(Pauze1, &QAction::triggered, this, &TForm1::Pauze1Click);
   connect(Meten1, &QAction::triggered, this, &TForm1::Meten1Click);
+  connect(list_, &MeasurementListModel::rowAppended, this, &TForm1::FollowNewListRow);
   StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(StringGrid1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
@@ -441,7 +441,6 @@ void TForm1::ShowRecorded(const Measurement& m) {
   charts::ShowTemperatureValue(*Chart2, m.temperature);
   charts::ShowTrend(*Chart1, m.pressureTrend);
   charts::ShowTrend(*Chart2, m.temperatureTrend);
-  AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
 // The local copy of a picture to upload: the remote name's last component
@@ -554,8 +553,7 @@ void TForm1::SaveListas1Click() {
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
 }
 
-void TForm1::AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date) {
-  const int row = list_->AppendListRow(timeText, pressure, temperature, date);
+void TForm1::FollowNewListRow(int row) {
   // "Autoscroll": the new row becomes the current row, selected and in view.
   if (!Meten1->isChecked()) return;
   const QModelIndex index = list_->index(row, 0);
@@ -563,7 +561,8 @@ void TForm1::AppendListRow(const QString& timeText, double pressure, double temp
   StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
-void TForm1::EraseList1Click() { record_.Clear(); }
+// The list empties; the day record, and the graphs that follow it, keep the day.
+void TForm1::EraseList1Click() { list_->EraseList(); }
 
 void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
 void TForm1::Meten1Click() { Meten1->setChecked(true); }

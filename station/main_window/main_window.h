@@ -153,10 +153,6 @@ class TForm1 : public QMainWindow, private CycleHost {
   void UsbArrival(std::uint16_t vendorId, std::uint16_t productId);
   void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
 
-  // One measurement into the list; with "Autoscroll" (Meten1) checked the
-  // new row becomes the grid's current row, which selects it and scrolls it
-  // into view.
-  void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
   // The list in the chosen format to `pathWithoutExtension` + extension.
@@ -194,9 +190,13 @@ class TForm1 : public QMainWindow, private CycleHost {
   bool SaveSettings(QString* failedPath);
   // The model's values that the main window itself shows.
   void LoadControls();
-  // The graphs, labels, arrows, list and Weather Underground panels follow
-  // the day record.
+  // The graphs, labels, arrows and Weather Underground panels follow the day
+  // record (the list model follows it itself).
   void ShowRecorded(const Measurement& m);
+  // A measurement reached the list at `row`: with "Autoscroll" (Meten1)
+  // checked it becomes the grid's current row, which selects it and scrolls
+  // it into view.
+  void FollowNewListRow(int row);
   // The day's pictures and list under the name of `day`.
   void SaveDayFiles(const QString& dayName);
   void BuildMenus();

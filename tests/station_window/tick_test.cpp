@@ -221,7 +221,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   w.PageControl1->setCurrentWidget(w.TabSheet2);
   QApplication::processEvents();
   ASSERT_TRUE(w.Meten1->isChecked());
-  for (int row = 0; row < 60; ++row) w.AppendListRow("9.00.00", 1013.0, 20.0, QDate(2013, 3, 6));
+  for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), "9.00.00", 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = w.StringGrid1->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
