@@ -72,7 +72,18 @@ ListRows MeasurementListModel::Rows() const {
   if (count == 0) return EmptyListRows();
   ListRows rows;
   rows.reserve(count);
-  for (int row = 0; row < count; ++row) rows.append(Row(row));
+  // A day's rows share their date: its part of the cell is made once.
+  QDate date;
+  QString datePart;
+  for (int row = 0; row < count; ++row) {
+    const Measurement& m = record_.Measurements().at(first_ + row);
+    if (datePart.isNull() || m.time.date() != date) {
+      date = m.time.date();
+      datePart = FormatDateTimeCell(date, QString(), locale_);
+    }
+    rows.append({QString::number(row + 1), datePart + m.timeText, FormatPressureCell(m.pressure, locale_),
+                 FormatTemperatureCell(m.temperature, locale_)});
+  }
   return rows;
 }
 
