@@ -78,7 +78,6 @@ bool IsControlText(TextKind kind) {
     case TextKind::DefaultFieldText:
     case TextKind::Item:
     case TextKind::ColumnHeader:
-    case TextKind::LeftPosition:
     case TextKind::OtherColorsButton:
       return true;
     case TextKind::Message:

@@ -73,7 +73,6 @@ enum class TextKind : std::uint8_t {
                       // the other language's default (see TextUse::NewText)
   Item,               // item `index` of a radio group or combo box
   ColumnHeader,       // header cell (row 0) of grid column `index`
-  LeftPosition,       // the control's left position in pixels, as decimal text
   OtherColorsButton,  // a colour picker's button that opens the full colour dialog
   // Texts picked when shown:
   Message,            // message-box text, or a piece of one
@@ -115,7 +114,7 @@ struct TextUse {
   QString component;  // find the control by this object name; empty: the window
   TextKind kind;
   int index;          // item or column; -1 when none
-  QString text;       // the new text (pixels as decimal text for LeftPosition)
+  QString text;       // the new text
   // Set for DefaultFieldText when a language is applied: the field takes
   // `text` only while it holds exactly this (the other language's default).
   std::optional<QString> onlyReplacing;

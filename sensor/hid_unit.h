@@ -13,6 +13,11 @@ namespace kestrova::sensor {
 
 inline constexpr std::uint16_t kSensorVendorId = 0x0C45;
 inline constexpr std::uint16_t kSensorProductId = 0x7405;
+
+// True for the sensor's vendor and product ID (a USB device that arrived or left).
+constexpr bool IsSensorIds(std::uint16_t vendorId, std::uint16_t productId) {
+  return vendorId == kSensorVendorId && productId == kSensorProductId;
+}
 inline constexpr int kMaxHidDevicePaths = 127;
 inline constexpr int kInvalidHandle = -1;
 

@@ -72,7 +72,7 @@ class SensorSession {
   SensorSession(ProtocolProfile profile, WaitFunction wait);
 
   // Writes the command, waits `waitMs` (when above 0) and reads its answer
-  // into ResponseBuffer(). The answers carry nothing that names their
+  // into the session's response buffer. The answers carry nothing that names their
   // command, so an answer is known to be this command's by its place: the
   // sensor answers each command once and in order, and the answers still
   // owed to earlier unanswered commands (device.Owed()) are read and dropped
@@ -94,7 +94,6 @@ class SensorSession {
   // MeasureRaw and CompensateReading with the session's coefficients; no offsets added.
   std::optional<CompensatedValues> ReadCompensated(HidDevice& device, int oversampling);
 
-  const Report& ResponseBuffer() const { return response_; }
   const SensorCoefficients& Coefficients() const { return coefficients_; }
   void SetCoefficients(const SensorCoefficients& c) { coefficients_ = c; }
   const SensorOffsets& Offsets() const { return offsets_; }

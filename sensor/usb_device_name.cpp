@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace kestrova::sensor {
 namespace {
@@ -41,12 +40,6 @@ UsbDeviceName ParseUsbDeviceName(const std::string& name) {
   rest = After(rest);
   out.instance = Before(rest);
   return out;
-}
-
-std::string MakeUsbDeviceName(unsigned vendorId, unsigned productId, const std::string& instance) {
-  char ids[32];
-  std::snprintf(ids, sizeof ids, "VID_%04X&PID_%04X", vendorId & 0xFFFF, productId & 0xFFFF);
-  return std::string("\\\\?\\USB#") + ids + "#" + instance + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 }
 
 }  // namespace kestrova::sensor

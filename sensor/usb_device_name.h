@@ -1,4 +1,5 @@
-// The parts of a USB device-interface name as the plug watcher delivers it:
+// The parts of a USB device-interface name in the form the platform's plug
+// notifications give it:
 // "\\?\USB#VID_0C45&PID_7405#5&1A2B3C4D&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}".
 #pragma once
 
@@ -15,8 +16,5 @@ struct UsbDeviceName {
 
 // Empty or partial parts for a name without the expected "#" parts.
 UsbDeviceName ParseUsbDeviceName(const std::string& name);
-
-// The name the watcher reports for a device with these IDs and instance.
-std::string MakeUsbDeviceName(unsigned vendorId, unsigned productId, const std::string& instance);
 
 }  // namespace kestrova::sensor

@@ -15,97 +15,14 @@ using K = SettingKey;
 using T = SettingType;
 using R = SettingRange;
 
-constexpr const char16_t* G = kSectionGeneral;
-constexpr const char16_t* F = kSectionFtp;
-constexpr const char16_t* W = kSectionWunderground;
-
-// Reading order. Columns: key, section, name, type, number default, text
-// default, range, low, high, control, handler run after filling, field.
+// Reading order: the order of settings_keys.inc.
 const std::array<SettingDef, kSettingCount> kTable = {{
-    {K::Averaging, G, u"Averaging", T::Integer, 5, nullptr, R::Clamp, 1, 10,
-     "SpinEdit1 of TForm4", nullptr, &S::averaging},
-    {K::Language, G, u"Language", T::String, 0, u"English", R::Any, 0, 0,
-     "CurrentLanguage", nullptr, &S::language},
-    {K::ListSaveDir, G, u"ListSaveDir", T::String, 0, u"", R::Any, 0, 0,
-     "ListSaveDir", nullptr, &S::listSaveDir},
-    {K::MeasurementInterval, G, u"MeasurementInterval", T::Integer, 1, nullptr, R::RadioGroup, -1, 9,
-     "RadioGroup1 of TForm4", nullptr, &S::measurementInterval},
-    {K::PngSaveDir, G, u"PngSaveDir", T::String, 0, u"", R::Any, 0, 0,
-     "PngSaveDir", nullptr, &S::pngSaveDir},
-    {K::PressureDateString, G, u"PressureDateString", T::String, 0, u"Date:", R::Any, 0, 0,
-     "Edit3 of TForm4", "Edit3Change", &S::pressureDateText},
-    {K::PressureGraphAutoScale, G, u"PressureGraphAutoScale", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox6 of TForm4", nullptr, &S::pressureAutoScale},
-    {K::PressureGraphColor, G, u"PressureGraphColor", T::Colour, 255, nullptr, R::Any, 0, 0,
-     "PressureGraphColor", nullptr, &S::pressureGraphColor},
-    {K::PressureGraphDotted, G, u"PressureGraphDotted", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox4 of TForm4", "CheckBox4Click", &S::pressureGraphDotted},
-    {K::PressureGraphHeader, G, u"PressureGraphHeader", T::String, 0, u"Barometric Pressure (hPa.)", R::Any, 0, 0,
-     "Edit1 of TForm4", "Edit1Change", &S::pressureGraphHeader},
-    {K::PressureGraphMaxValue, G, u"PressureGraphMaxValue", T::Integer, 1100, nullptr, R::Any, 0, 0,
-     "IntEdit2 of TForm4", nullptr, &S::pressureScaleMax},
-    {K::PressureGraphMinValue, G, u"PressureGraphMinValue", T::Integer, 700, nullptr, R::Any, 0, 0,
-     "IntEdit1 of TForm4", nullptr, &S::pressureScaleMin},
-    {K::PressureGraphStepped, G, u"PressureGraphStepped", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox2 of TForm4", "CheckBox2Click", &S::pressureGraphStepped},
-    {K::PressureGraphWidth, G, u"PressureGraphWidth", T::Integer, 1, nullptr, R::Clamp, 1, 5,
-     "SpinEdit2 of TForm4", "SpinEdit2Change", &S::pressureGraphWidth},
-    {K::PressureImageSize, G, u"PressureImageSize", T::Integer, 275, nullptr, R::Clamp, 75, 290,
-     "Slider1 of TForm1", nullptr, &S::pressureImageSize},
-    {K::SaveFormat, G, u"SaveFormat", T::Integer, 0, nullptr, R::RadioGroup, -1, 2,
-     "RadioGroup2 of TForm4", nullptr, &S::saveFormat},
-    {K::Smoothing, G, u"Smoothing", T::Boolean, 1, nullptr, R::Any, 0, 0,
-     "CheckBox1 of TForm4", nullptr, &S::smoothing},
-    {K::TemperatureDateString, G, u"TemperatureDateString", T::String, 0, u"Date:", R::Any, 0, 0,
-     "Edit4 of TForm4", "Edit4Change", &S::temperatureDateText},
-    {K::TemperatureGraphAutoScale, G, u"TemperatureGraphAutoScale", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox7 of TForm4", nullptr, &S::temperatureAutoScale},
-    {K::TemperatureGraphColor, G, u"TemperatureGraphColor", T::Colour, 255, nullptr, R::Any, 0, 0,
-     "TemperatureGraphColor", nullptr, &S::temperatureGraphColor},
-    {K::TemperatureGraphDotted, G, u"TemperatureGraphDotted", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox5 of TForm4", "CheckBox5Click", &S::temperatureGraphDotted},
-    {K::TemperatureGraphHeader, G, u"TemperatureGraphHeader", T::String, 0, u"Sensor Temperature (\u00B0C.)",
-     R::Any, 0, 0, "Edit2 of TForm4", "Edit2Change", &S::temperatureGraphHeader},
-    {K::TemperatureGraphMaxValue, G, u"TemperatureGraphMaxValue", T::Integer, 80, nullptr, R::Any, 0, 0,
-     "IntEdit4 of TForm4", nullptr, &S::temperatureScaleMax},
-    {K::TemperatureGraphMinValue, G, u"TemperatureGraphMinValue", T::Integer, -40, nullptr, R::Any, 0, 0,
-     "IntEdit3 of TForm4", nullptr, &S::temperatureScaleMin},
-    {K::TemperatureGraphStepped, G, u"TemperatureGraphStepped", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "CheckBox3 of TForm4", "CheckBox3Click", &S::temperatureGraphStepped},
-    {K::TemperatureGraphWidth, G, u"TemperatureGraphWidth", T::Integer, 1, nullptr, R::Clamp, 1, 5,
-     "SpinEdit3 of TForm4", "SpinEdit3Change", &S::temperatureGraphWidth},
-    {K::TemperatureImageSize, G, u"TemperatureImageSize", T::Integer, 275, nullptr, R::Clamp, 75, 290,
-     "Slider2 of TForm1", nullptr, &S::temperatureImageSize},
-    {K::VerticalThermometer, G, u"VerticalThermometer", T::Boolean, 0, nullptr, R::Any, 0, 0,
-     "RadioButton2 of TForm1 (RadioButton1 the opposite)", nullptr, &S::verticalThermometer},
-
-    {K::FtpBarometerName, F, u"BarometerName", T::String, 0, u"Barometer.png", R::Any, 0, 0,
-     "Edit4 of TForm2", nullptr, &S::ftpBarometerName},
-    {K::FtpHost, F, u"Host", T::String, 0, u"", R::Any, 0, 0,
-     "EdtFtpHost of TForm2", nullptr, &S::ftpHost},
-    {K::FtpPassword, F, u"Password", T::Scrambled, 0, u"", R::Any, 0, 0,
-     "edtFtpPassword of TForm2", nullptr, &S::ftpPassword},
-    {K::FtpPressureGraphName, F, u"PressureGraphName", T::String, 0, u"Pressure.png", R::Any, 0, 0,
-     "Edit2 of TForm2", nullptr, &S::ftpPressureGraphName},
-    {K::FtpServerDir, F, u"ServerDir", T::String, 0, u"", R::Any, 0, 0,
-     "Edit1 of TForm2", nullptr, &S::ftpServerDir},
-    {K::FtpTemperatureGraphName, F, u"TemperatureGraphName", T::String, 0, u"Temperature.png", R::Any, 0, 0,
-     "Edit3 of TForm2", nullptr, &S::ftpTemperatureGraphName},
-    {K::FtpThermometerName, F, u"ThermometerName", T::String, 0, u"Thermometer.png", R::Any, 0, 0,
-     "Edit5 of TForm2", nullptr, &S::ftpThermometerName},
-    {K::FtpUploadInterval, F, u"UploadInterval", T::Integer, 7, nullptr, R::RadioGroup, -1, 13,
-     "RadioGroup1 of TForm2", nullptr, &S::ftpUploadInterval},
-    {K::FtpUploadPictures, F, u"UploadPictures", T::BitSet, 0, nullptr, R::LowBits, 0, 15,
-     "CheckBox1..CheckBox4 of TForm2", nullptr, &S::ftpUploadPictures},
-    {K::FtpUser, F, u"User", T::String, 0, u"", R::Any, 0, 0,
-     "edtFtpUser of TForm2", nullptr, &S::ftpUser},
-
-    {K::WuPassword, W, u"Password", T::Scrambled, 0, u"", R::Any, 0, 0,
-     "Edit2 of TfWunder", nullptr, &S::wuPassword},
-    {K::WuStationId, W, u"StationID", T::String, 0, u"", R::Any, 0, 0,
-     "Edit1 of TfWunder", nullptr, &S::wuStationId},
-    {K::WuUploadInterval, W, u"UploadInterval", T::Integer, 0, nullptr, R::ComboIndex, 0, 9,
-     "ComboBox1 of TfWunder", nullptr, &S::wuUploadInterval},
+#define KESTROVA_SETTING(id, FieldType, field, section, key, type, numberDefault, textDefault, range, low, \
+                         high, control, handler)                                                     \
+  {K::id, kSection##section, key, T::type, numberDefault, textDefault, R::range, low, high, control, handler, \
+   &S::field},
+#include "settings_keys.inc"
+#undef KESTROVA_SETTING
 }};
 
 std::array<const SettingDef*, kSettingCount> MakeWritingOrder() {

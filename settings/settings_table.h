@@ -1,7 +1,8 @@
-// The 41 keys of "Kestrova.ini", described once: section, key, type, default,
-// the range its control applies, the control or variable it belongs to and
-// the handler that runs after it is filled. Reading and writing both run from
-// this table, each in its own order.
+// The keys of "Kestrova.ini": section, key, type, default, the range its
+// control applies, the control or variable it belongs to and the handler that
+// runs after it is filled. They are listed once, in settings_keys.inc; this
+// header and the table are made from that list. Reading and writing both run
+// from the table, each in its own order.
 //
 // StationSettings is a plain copy of the values; the windows copy between it
 // and their controls. Loading gives the values as the controls hold them after
@@ -45,74 +46,29 @@ int FtpPicturesToBits(const FtpPictures& pictures);
 // Colours are kept as the file stores them (blue * 65536 + green * 256 +
 // red); graph_color.h turns them into QColor and back.
 
-// One field per key. Value-initialised it is all zeros and empty texts: use
-// DefaultSettings() for the defaults of the table.
+// One field per key, made from settings_keys.inc (which says, for each, the
+// control that shows it). Value-initialised it is all zeros and empty texts:
+// use DefaultSettings() for the defaults of the table.
 struct StationSettings {
-  // [General]
-  int averaging = 0;                     // "Averaging", SpinEdit1 of TForm4, 1..10
-  QString language;                      // "Language", CurrentLanguage
-  QString listSaveDir;                   // "ListSaveDir", ListSaveDir
-  int measurementInterval = 0;           // "MeasurementInterval", RadioGroup1 of TForm4 item index, -1..9
-  QString pngSaveDir;                    // "PngSaveDir", PngSaveDir
-  QString pressureDateText;              // "PressureDateString", Edit3 of TForm4
-  bool pressureAutoScale = false;        // "PressureGraphAutoScale", CheckBox6 of TForm4
-  int pressureGraphColor = 0;            // "PressureGraphColor", PressureGraphColor (file colour value)
-  bool pressureGraphDotted = false;      // "PressureGraphDotted", CheckBox4 of TForm4
-  QString pressureGraphHeader;           // "PressureGraphHeader", Edit1 of TForm4
-  int pressureScaleMax = 0;              // "PressureGraphMaxValue", IntEdit2 of TForm4
-  int pressureScaleMin = 0;              // "PressureGraphMinValue", IntEdit1 of TForm4
-  bool pressureGraphStepped = false;     // "PressureGraphStepped", CheckBox2 of TForm4
-  int pressureGraphWidth = 0;            // "PressureGraphWidth", SpinEdit2 of TForm4, 1..5
-  int pressureImageSize = 0;             // "PressureImageSize", Slider1 of TForm1, 75..290
-  int saveFormat = 0;                    // "SaveFormat", RadioGroup2 of TForm4 item index, -1..2
-  bool smoothing = false;                // "Smoothing", CheckBox1 of TForm4
-  QString temperatureDateText;           // "TemperatureDateString", Edit4 of TForm4
-  bool temperatureAutoScale = false;     // "TemperatureGraphAutoScale", CheckBox7 of TForm4
-  int temperatureGraphColor = 0;         // "TemperatureGraphColor", TemperatureGraphColor (file colour value)
-  bool temperatureGraphDotted = false;   // "TemperatureGraphDotted", CheckBox5 of TForm4
-  QString temperatureGraphHeader;        // "TemperatureGraphHeader", Edit2 of TForm4
-  int temperatureScaleMax = 0;           // "TemperatureGraphMaxValue", IntEdit4 of TForm4
-  int temperatureScaleMin = 0;           // "TemperatureGraphMinValue", IntEdit3 of TForm4
-  bool temperatureGraphStepped = false;  // "TemperatureGraphStepped", CheckBox3 of TForm4
-  int temperatureGraphWidth = 0;         // "TemperatureGraphWidth", SpinEdit3 of TForm4, 1..5
-  int temperatureImageSize = 0;          // "TemperatureImageSize", Slider2 of TForm1, 75..290
-  bool verticalThermometer = false;      // "VerticalThermometer", RadioButton2 of TForm1 (RadioButton1 the opposite)
-
-  // [FTP]
-  QString ftpBarometerName;              // "BarometerName", Edit4 of TForm2
-  QString ftpHost;                       // "Host", EdtFtpHost of TForm2
-  QString ftpPassword;                   // "Password" (stored scrambled), edtFtpPassword of TForm2
-  QString ftpPressureGraphName;          // "PressureGraphName", Edit2 of TForm2
-  QString ftpServerDir;                  // "ServerDir", Edit1 of TForm2
-  QString ftpTemperatureGraphName;       // "TemperatureGraphName", Edit3 of TForm2
-  QString ftpThermometerName;            // "ThermometerName", Edit5 of TForm2
-  int ftpUploadInterval = 0;             // "UploadInterval", RadioGroup1 of TForm2 item index, -1..13
-  FtpPictures ftpUploadPictures;         // "UploadPictures", CheckBox1..CheckBox4 of TForm2
-  QString ftpUser;                       // "User", edtFtpUser of TForm2
-
-  // [Wunderground]
-  QString wuPassword;                    // "Password" (stored scrambled), Edit2 of TfWunder
-  QString wuStationId;                   // "StationID", Edit1 of TfWunder
-  int wuUploadInterval = 0;              // "UploadInterval", ComboBox1 of TfWunder item index, 0..9 or -1
+#define KESTROVA_SETTING(id, FieldType, field, ...) FieldType field{};
+#include "settings_keys.inc"
+#undef KESTROVA_SETTING
 
   friend bool operator==(const StationSettings&, const StationSettings&) = default;
 };
 
 // The keys in reading order (the order of the table).
 enum class SettingKey {
-  Averaging, Language, ListSaveDir, MeasurementInterval, PngSaveDir,
-  PressureDateString, PressureGraphAutoScale, PressureGraphColor, PressureGraphDotted,
-  PressureGraphHeader, PressureGraphMaxValue, PressureGraphMinValue, PressureGraphStepped,
-  PressureGraphWidth, PressureImageSize, SaveFormat, Smoothing,
-  TemperatureDateString, TemperatureGraphAutoScale, TemperatureGraphColor, TemperatureGraphDotted,
-  TemperatureGraphHeader, TemperatureGraphMaxValue, TemperatureGraphMinValue, TemperatureGraphStepped,
-  TemperatureGraphWidth, TemperatureImageSize, VerticalThermometer,
-  FtpBarometerName, FtpHost, FtpPassword, FtpPressureGraphName, FtpServerDir,
-  FtpTemperatureGraphName, FtpThermometerName, FtpUploadInterval, FtpUploadPictures, FtpUser,
-  WuPassword, WuStationId, WuUploadInterval,
+#define KESTROVA_SETTING(id, ...) id,
+#include "settings_keys.inc"
+#undef KESTROVA_SETTING
 };
 
-inline constexpr int kSettingCount = 41;
+inline constexpr int kSettingCount = 0
+#define KESTROVA_SETTING(...) +1
+#include "settings_keys.inc"
+#undef KESTROVA_SETTING
+    ;
 
 enum class SettingType {
   Integer,    // signed decimal

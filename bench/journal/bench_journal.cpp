@@ -9,6 +9,7 @@
 #include "graph_setup.h"
 #include "journal_reader.h"
 #include "list_cells.h"
+#include "day_record.h"
 #include "list_model.h"
 #include "station_chart.h"
 
@@ -69,15 +70,19 @@ void BM_RestoreFullDayIntoListAndGraphs(benchmark::State& state) {
   FullDay day;
   std::unique_ptr<charts::StationChart> pressure(charts::MakePressureChart());
   std::unique_ptr<charts::StationChart> temperature(charts::MakeTemperatureChart());
-  station::MeasurementListModel list;
+  station::DayRecord record;
+  station::MeasurementListModel list(record);
+  QObject::connect(&record, &station::DayRecord::added, [&](const station::Measurement& m) {
+    pressure->addPoint(m.time, m.pressure, Qt::red);
+    temperature->addPoint(m.time, m.temperature, Qt::red);
+  });
   for (auto _ : state) {
     charts::PrepareGraphs(*pressure, {"Date:", 700, 1100}, *temperature, {"Date:", -40, 80}, kDay);
-    list.EraseList();
+    record.Clear();
     const JournalContents contents = ReadJournal(day.Path(), {});
     for (const JournalEntry& e : contents.entries) {
-      pressure->addPoint(e.time, e.pressure, Qt::red);
-      temperature->addPoint(e.time, e.temperature, Qt::red);
-      list.AppendListRow(station::TimeText(e.time.time()), e.pressure, e.temperature, e.time.date());
+      record.Add({e.time, station::TimeText(e.time.time()), e.pressure, e.temperature, station::Trend::Right,
+                  station::Trend::Right});
     }
     pressure->grab();  // the first paint of the restored day
     temperature->grab();

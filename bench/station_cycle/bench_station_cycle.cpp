@@ -1,7 +1,7 @@
 // What the measurement cycle costs: one tick with a measurement of ten
-// readings from the simulated sensor process, a day's list (17 280 rows at
-// the 5-second interval) in memory and its time per appended row, and saving
-// that list in the three formats.
+// readings from the simulated sensor process, a day's record and list (17 280
+// measurements at the 5-second interval) in memory and its time per added
+// measurement, and saving that list in the three formats.
 //
 // Goals: the tick within 1.10 x the 170 ms that ten readings spend waiting
 // for the sensor (counter x_floor); the day's list within 10 MB of memory
@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "clock.h"
+#include "day_record.h"
 #include "dialogs.h"
 #include "hid_platforms.h"
 #include "hid_unit.h"
@@ -68,8 +69,9 @@ QString TimeAt(int row) { return station::TimeText(QTime(0, 0).addSecs(row * 5))
 double PressureAt(int row) { return 1013.0 + 2.5 * std::sin(row / 2000.0) + 0.05 * (row % 7); }
 double TemperatureAt(int row) { return 18.0 + 6.0 * std::sin(row / 3000.0) - 0.01 * (row % 11); }
 
-void Append(station::MeasurementListModel& list, int row) {
-  list.AppendListRow(TimeAt(row), PressureAt(row), TemperatureAt(row), QDate(2013, 3, 6));
+station::Measurement MeasurementAt(int row) {
+  return {QDateTime(QDate(2013, 3, 6), QTime(0, 0).addSecs(row * 5)), TimeAt(row), PressureAt(row),
+          TemperatureAt(row)};
 }
 
 // The simulated sensor, made in main and started by the first benchmark that reads.
@@ -86,11 +88,13 @@ testing::SimulatorProcess& Sensor() {
 
 // --- the day's list -----------------------------------------------------------
 
-// 17 280 rows into an empty list: memory growth of the process, and the time
-// per row of the first and the last thousand. Arg 0: the list model alone.
-// Arg 1: TForm1::AppendListRow on the main window, its List page shown, with
-// "Autoscroll" (the grid selects and scrolls to every new row), and the
-// window's events running after each row as they do between ticks (not timed).
+// 17 280 measurements into an empty day record: memory growth of the
+// process, and the time per measurement of the first and the last thousand.
+// Arg 0: the record with the list model following it. Arg 1: the main
+// window's record, its List page shown, with "Autoscroll" (the grid selects
+// and scrolls to every new row); the graphs, labels and arrows follow the
+// record as well. The window's events run after each measurement as they do
+// between ticks (not timed).
 void BM_ListDay(benchmark::State& state) {
   const bool inWindow = state.range(0) == 1;
   platform::RecordingDialogs dialogs;  // the no-sensor warning
@@ -104,14 +108,17 @@ void BM_ListDay(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<station::MeasurementListModel> own;
-    station::MeasurementListModel* list = nullptr;
+    std::unique_ptr<station::DayRecord> ownRecord;
+    std::unique_ptr<station::MeasurementListModel> ownList;
+    station::DayRecord* record = nullptr;
     if (inWindow) {
-      windows->form1.EraseList1Click();
-      list = &windows->form1.List();
+      windows->form1.Record().Clear();  // a new day: empty record, list and graphs
+      windows->form1.EraseGraph1Click();
+      record = &windows->form1.Record();
     } else {
-      own = std::make_unique<station::MeasurementListModel>();
-      list = own.get();
+      ownRecord = std::make_unique<station::DayRecord>();
+      ownList = std::make_unique<station::MeasurementListModel>(*ownRecord);
+      record = ownRecord.get();
     }
     QApplication::processEvents();
     malloc_trim(0);  // what earlier runs freed must not hide the growth
@@ -122,11 +129,7 @@ void BM_ListDay(benchmark::State& state) {
     Clock::duration early{}, late{};
     for (int row = 0; row < kDayRows; ++row) {
       const auto start = Clock::now();
-      if (inWindow) {
-        windows->form1.AppendListRow(TimeAt(row), PressureAt(row), TemperatureAt(row), QDate(2013, 3, 6));
-      } else {
-        Append(*list, row);
-      }
+      record->Add(MeasurementAt(row));
       const auto took = Clock::now() - start;
       if (row < 1000) early += took;
       if (row >= kDayRows - 1000) late += took;
@@ -172,7 +175,7 @@ BENCHMARK(BM_ReadAveraged10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 // TForm1::Timer1Timer on the five real windows, shown, at a due second with
 // averaging 10: reading, instruments, graphs, labels, arrows, list row. With
-// arg 1 the graphs and the list already hold a whole day.
+// arg 1 the record, and so the graphs and the list, already hold a whole day.
 void BM_Timer1TimerMeasurement(benchmark::State& state) {
   if (!Sensor().Running()) return state.SkipWithError("no simulator");
   QDir().mkpath(g_home + "/.config/Kestrova");
@@ -194,12 +197,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
   if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
   if (state.range(0) == 1) {
-    const qint64 midnight = QDateTime(QDate(2013, 3, 6), QTime(0, 0)).toMSecsSinceEpoch();
-    for (int row = 0; row < kDayRows - 1; ++row) {
-      form1.Chart1->addPoint(midnight + row * 5000LL, PressureAt(row), Qt::red);
-      form1.Chart2->addPoint(midnight + row * 5000LL, TemperatureAt(row), Qt::red);
-      Append(form1.List(), row);
-    }
+    for (int row = 0; row < kDayRows - 1; ++row) form1.Record().Add(MeasurementAt(row));
   }
   QApplication::processEvents();
 
@@ -228,9 +226,13 @@ BENCHMARK(BM_Timer1TimerMeasurement)
 
 // Saving a day's list in each format (0 text, 1 CSV, 2 spreadsheet).
 void BM_SaveListDay(benchmark::State& state) {
-  station::MeasurementListModel list;
-  for (int row = 0; row < kDayRows; ++row) Append(list, row);
+  station::DayRecord record;
+  station::MeasurementListModel list(record);
+  for (int row = 0; row < kDayRows; ++row) record.Add(MeasurementAt(row));
+  // The rows are formatted from the record when a save begins.
+  const auto formatStart = Clock::now();
   const station::ListRows rows = list.Rows();
+  state.counters["rows_ms"] = Seconds(Clock::now() - formatStart) * 1e3;
   const int format = static_cast<int>(state.range(0));
   const QString path = g_home + "/day" + station::ListExtension(format);
   for (auto _ : state) {

@@ -60,8 +60,6 @@ void Apply(QWidget* window, const TextUse& use) {
     case TextKind::OtherColorsButton:
       if (auto* picker = qobject_cast<widgets::ColorPickCombo*>(target)) picker->setOtherColorsText(use.text);
       break;
-    case TextKind::LeftPosition:
-      // The windows lay out their controls; fixed pixel positions do not apply.
     default:
       break;
   }

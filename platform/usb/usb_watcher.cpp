@@ -9,7 +9,6 @@
 
 #include "hid_platforms.h"
 #include "sim_wire.h"
-#include "usb_device_name.h"
 
 namespace kestrova::platform {
 
@@ -31,13 +30,9 @@ TUsbClass::TUsbClass(QObject* parent) : QObject(parent) {
 
 TUsbClass::~TUsbClass() = default;
 
-void TUsbClass::Notify(bool arrival, const QString& deviceName) {
-  const sensor::UsbDeviceName n = sensor::ParseUsbDeviceName(deviceName.toStdString());
+void TUsbClass::Notify(bool arrival, std::uint16_t vendorId, std::uint16_t productId) {
   const TUsbNotifyEvent& handler = arrival ? OnUsbArrival : OnUsbRemoval;
-  // No device registry here: the three descriptions stay empty.
-  if (handler)
-    handler(this, QString(), QString(), QString(), QString::fromStdString(n.vendorId),
-            QString::fromStdString(n.productId));
+  if (handler) handler(this, vendorId, productId);
 }
 
 void TUsbClass::StartUdev() {
@@ -61,13 +56,11 @@ void TUsbClass::ReadUdev() {
   const char* action = udev_device_get_action(dev);
   // PRODUCT is "vid/pid/bcd" in hexadecimal, on removals as well.
   const char* product = udev_device_get_property_value(dev, "PRODUCT");
-  const char* sysname = udev_device_get_sysname(dev);
   unsigned vid = 0, pid = 0, bcd = 0;
   const bool arrival = action && QByteArray(action) == "add";
   const bool removal = action && QByteArray(action) == "remove";
   if ((arrival || removal) && product && std::sscanf(product, "%x/%x/%x", &vid, &pid, &bcd) >= 2) {
-    const std::string name = sensor::MakeUsbDeviceName(vid, pid, sysname ? sysname : "");
-    Notify(arrival, QString::fromStdString(name));
+    Notify(arrival, std::uint16_t(vid), std::uint16_t(pid));
   }
   udev_device_unref(dev);
 }
@@ -99,20 +92,20 @@ void TUsbClass::ScanSimulatedDirectory(bool report) {
         continue;
       }
       // Replaced: the device that was there is gone, whatever comes now.
-      if (report) Notify(false, known.value().deviceName);
+      if (report) Notify(false, known.value().vendorId, known.value().productId);
       simDevices_.erase(known);
     }
     auto device = platform->Open(std::string(simwire::kPathPrefix) + path.toStdString());
     if (!device) continue;
     const auto a = platform->Attributes(*device);
     if (!a) continue;
-    seen.deviceName = QString::fromStdString(
-        sensor::MakeUsbDeviceName(a->vendorId, a->productId, "sim-" + entry.toStdString()));
+    seen.vendorId = a->vendorId;
+    seen.productId = a->productId;
     now.insert(entry, seen);
-    if (report) Notify(true, seen.deviceName);
+    if (report) Notify(true, seen.vendorId, seen.productId);
   }
   for (auto it = simDevices_.cbegin(); it != simDevices_.cend(); ++it) {
-    if (!now.contains(it.key()) && report) Notify(false, it.value().deviceName);
+    if (!now.contains(it.key()) && report) Notify(false, it.value().vendorId, it.value().productId);
   }
   simDevices_ = std::move(now);
 }

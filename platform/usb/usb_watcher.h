@@ -2,15 +2,16 @@
 //
 // Sources: the kernel's device events (libudev monitor on the "usb"
 // subsystem) and, when KESTROVA_SIM_DIR names a directory, simulated sensors
-// appearing in or leaving it. Each event carries a device name of the form
-// "\\?\USB#VID_vvvv&PID_pppp#instance#{class guid}", which the watcher parses
-// for its handlers.
+// appearing in or leaving it. Both give the device's vendor and product ID as
+// numbers, and the handlers receive them as such (the sensor layer compares
+// them with kSensorVendorId and kSensorProductId).
 #pragma once
 
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -18,11 +19,8 @@ namespace kestrova::platform {
 
 class TUsbClass;
 
-// Sender, DeviceDesc, StorageDeviceDesc, StorageFriendlyName, VendorId, ProductId.
-using TUsbNotifyEvent = std::function<void(TUsbClass* sender, const QString& deviceDesc,
-                                           const QString& storageDeviceDesc,
-                                           const QString& storageFriendlyName, const QString& vendorId,
-                                           const QString& productId)>;
+// Sender, vendor ID, product ID.
+using TUsbNotifyEvent = std::function<void(TUsbClass* sender, std::uint16_t vendorId, std::uint16_t productId)>;
 
 class TUsbClass : public QObject {
   Q_OBJECT
@@ -34,7 +32,7 @@ class TUsbClass : public QObject {
   TUsbNotifyEvent OnUsbArrival;
 
   // One notification as the platform gives it; also the way tests feed events.
-  void Notify(bool arrival, const QString& deviceName);
+  void Notify(bool arrival, std::uint16_t vendorId, std::uint16_t productId);
 
  private:
   void StartUdev();
@@ -50,7 +48,8 @@ class TUsbClass : public QObject {
   // entry behind and the next one replaces it under the same name: the entry's
   // identity tells the two apart.
   struct SimEntry {
-    QString deviceName;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
     quint64 fileSystem = 0;
     quint64 inode = 0;
     qint64 changedNs = 0;  // status change time: a reused inode number is not the same entry

@@ -31,7 +31,8 @@ class DayRecord : public QObject {
   explicit DayRecord(QObject* parent = nullptr) : QObject(parent) {}
 
   void Add(const Measurement& m);
-  // A new day, or "Clear List": no measurements. Latest() stays.
+  // A new day: no measurements. Latest() stays. ("Clear List" empties only
+  // the list's view, see MeasurementListModel::EraseList.)
   void Clear();
 
   const QVector<Measurement>& Measurements() const { return day_; }

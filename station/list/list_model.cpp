@@ -2,18 +2,24 @@
 
 #include "list_cells.h"
 
+#include <algorithm>
+
 namespace kestrova::station {
 
 ListRows EmptyListRows() {
   return ListRows{ListRow{}};
 }
 
-MeasurementListModel::MeasurementListModel(QObject* parent)
+MeasurementListModel::MeasurementListModel(const DayRecord& record, QObject* parent)
     : QAbstractTableModel(parent),
-      rows_(EmptyListRows()),
+      record_(record),
       headers_{QStringLiteral("Nr."), QStringLiteral("Date/Time"), QStringLiteral("Pressure (hPa.)"),
                QStringLiteral("Temperature (°C.)")},
-      locale_(QLocale::system()) {}
+      locale_(QLocale::system()),
+      shown_(static_cast<int>(record.Measurements().size())) {
+  connect(&record, &DayRecord::added, this, &MeasurementListModel::Append);
+  connect(&record, &DayRecord::cleared, this, &MeasurementListModel::RecordCleared);
+}
 
 void MeasurementListModel::SetHeaderText(int column, const QString& text) {
   if (column < 0 || column >= kListColumnCount || headers_[column] == text) return;
@@ -35,40 +41,83 @@ QString MeasurementListModel::HeaderText(int column) const {
 
 void MeasurementListModel::SetLocale(const QLocale& locale) {
   locale_ = locale;
+  if (ShownCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kListColumnCount - 1));
 }
 
-bool MeasurementListModel::HoldsOnlyEmptyRow() const {
-  return rows_.size() == 1 && rows_.front()[kColumnNr].isEmpty();
-}
+bool MeasurementListModel::HoldsOnlyEmptyRow() const { return ShownCount() == 0; }
 
-int MeasurementListModel::AppendListRow(const QString& timeText, double pressure, double temperature,
-                                        const QDate& date) {
-  ListRow row{QString(), FormatDateTimeCell(date, timeText, locale_), FormatPressureCell(pressure, locale_),
-              FormatTemperatureCell(temperature, locale_)};
-  // Only the first row can be the empty one; any other row was appended and
-  // therefore carries its number.
-  if (rows_.front()[kColumnNr].isEmpty()) {
-    row[kColumnNr] = QString::number(1);
-    rows_.front() = std::move(row);
-    emit dataChanged(index(0, 0), index(0, kListColumnCount - 1));
-    return 0;
+QString MeasurementListModel::Cell(int row, int column) const {
+  const Measurement& m = record_.Measurements().at(first_ + row);
+  switch (column) {
+    case kColumnNr:
+      return QString::number(row + 1);
+    case kColumnDateTime:
+      return FormatDateTimeCell(m.time.date(), m.timeText, locale_);
+    case kColumnPressure:
+      return FormatPressureCell(m.pressure, locale_);
+    default:
+      return FormatTemperatureCell(m.temperature, locale_);
   }
-  const int at = static_cast<int>(rows_.size());
-  row[kColumnNr] = QString::number(at + 1);
-  beginInsertRows(QModelIndex(), at, at);
-  rows_.append(std::move(row));
-  endInsertRows();
-  return at;
+}
+
+ListRow MeasurementListModel::Row(int row) const {
+  ListRow out;
+  if (row < 0 || row >= ShownCount()) return out;
+  for (int column = 0; column < kListColumnCount; ++column) out[column] = Cell(row, column);
+  return out;
+}
+
+ListRows MeasurementListModel::Rows() const {
+  const int count = ShownCount();
+  if (count == 0) return EmptyListRows();
+  ListRows rows;
+  rows.reserve(count);
+  // A day's rows share their date: its part of the cell is made once.
+  QDate date;
+  QString datePart;
+  for (int row = 0; row < count; ++row) {
+    const Measurement& m = record_.Measurements().at(first_ + row);
+    if (datePart.isNull() || m.time.date() != date) {
+      date = m.time.date();
+      datePart = FormatDateTimeCell(date, QString(), locale_);
+    }
+    rows.append({QString::number(row + 1), datePart + m.timeText, FormatPressureCell(m.pressure, locale_),
+                 FormatTemperatureCell(m.temperature, locale_)});
+  }
+  return rows;
+}
+
+void MeasurementListModel::Append() {
+  const int row = shown_;
+  // The first measurement fills the empty row; later ones add a row.
+  if (row == 0) {
+    shown_ = 1;
+    emit dataChanged(index(0, 0), index(0, kListColumnCount - 1));
+  } else {
+    beginInsertRows(QModelIndex(), row, row);
+    ++shown_;
+    endInsertRows();
+  }
+  emit rowAppended(row);
 }
 
 void MeasurementListModel::EraseList() {
   beginResetModel();
-  rows_ = EmptyListRows();
+  first_ = static_cast<int>(record_.Measurements().size());
+  shown_ = 0;
+  endResetModel();
+}
+
+void MeasurementListModel::RecordCleared() {
+  beginResetModel();
+  first_ = 0;
+  shown_ = 0;
   endResetModel();
 }
 
 int MeasurementListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  // An empty list shows one empty row.
+  return parent.isValid() ? 0 : std::max(ShownCount(), 1);
 }
 
 int MeasurementListModel::columnCount(const QModelIndex& parent) const {
@@ -76,9 +125,8 @@ int MeasurementListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MeasurementListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size() || index.column() >= kListColumnCount) return {};
-  if (role == Qt::DisplayRole) return rows_.at(index.row())[index.column()];
-  return {};
+  if (role != Qt::DisplayRole || !index.isValid() || index.column() >= kListColumnCount) return {};
+  return index.row() < ShownCount() ? Cell(index.row(), index.column()) : QString();
 }
 
 QVariant MeasurementListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,9 +1,16 @@
-// The day's measurement list: the rows behind StringGrid1.
+// The day's measurement list: the rows behind StringGrid1, a view of the day
+// record. It keeps no measurements of its own: each cell is formatted from
+// the record's values when it is asked for.
+//
+// The list shows the record's measurements from a start index on. "Clear
+// List" (EraseList) moves the start to the end of the record, so the list
+// empties while the record, and the graphs that follow it, keep the day; a
+// new day (the record cleared) starts the list at 0 again.
 //
 // All cells are text. A new or cleared list holds one empty data row (its "Nr."
-// cell is empty); the first appended measurement fills that row, every later
-// one adds a row at the bottom. A row's number is its place in the list,
-// counted from 1.
+// cell is empty); the first measurement added fills that row, every later one
+// adds a row at the bottom. A row's number is its place in the list, counted
+// from 1.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -14,6 +21,8 @@
 
 #include <array>
 
+#include "day_record.h"
+
 namespace kestrova::station {
 
 enum ListColumn { kColumnNr = 0, kColumnDateTime = 1, kColumnPressure = 2, kColumnTemperature = 3 };
@@ -21,7 +30,8 @@ inline constexpr int kListColumnCount = 4;
 
 // One data row: "Nr.", "Date/Time", pressure, temperature.
 using ListRow = std::array<QString, kListColumnCount>;
-// Implicitly shared: a copy is a snapshot that later appends leave alone.
+// Rows as texts, for the files; a copy made once, which later measurements
+// leave alone.
 using ListRows = QList<ListRow>;
 
 // The rows of a new or cleared list: one empty row.
@@ -31,7 +41,8 @@ class MeasurementListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit MeasurementListModel(QObject* parent = nullptr);
+  // Follows `record` (added(), cleared()), which must outlive the model.
+  explicit MeasurementListModel(const DayRecord& record, QObject* parent = nullptr);
 
   // Column headers; "Nr.", "Date/Time", "Pressure (hPa.)", "Temperature (°C.)"
   // until set otherwise (the language sets columns 1 to 3).
@@ -42,18 +53,17 @@ class MeasurementListModel : public QAbstractTableModel {
   void SetLocale(const QLocale& locale);
   QLocale Locale() const { return locale_; }
 
-  // Fills the empty first row, or adds a row at the bottom, with the next
-  // number, `date` in the short date format and `timeText`, and the two
-  // values. Returns the model row that was written (its number minus 1), for
-  // the view to select and scroll to.
-  int AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
-
-  // Back to one empty row; numbering starts again at 1.
+  // "Clear List": back to one empty row, numbering starts again at 1; the
+  // record's measurements so far are no longer shown.
   void EraseList();
+  // The record's index of the list's first row.
+  int FirstShown() const { return first_; }
 
-  // The rows as they stand now. Cheap: shares the storage until the next change.
-  ListRows Rows() const { return rows_; }
-  const ListRow& Row(int row) const { return rows_.at(row); }
+  // The rows as they stand now, formatted (one empty row for an empty list).
+  ListRows Rows() const;
+  // One row: "Nr.", the locale's short date, two blanks and the time text,
+  // the pressure and the temperature.
+  ListRow Row(int row) const;
   // True when the list is new or cleared (one row, its "Nr." empty).
   bool HoldsOnlyEmptyRow() const;
 
@@ -66,10 +76,26 @@ class MeasurementListModel : public QAbstractTableModel {
                      int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+ signals:
+  // A measurement was added to the list at model row `row` (its number minus
+  // 1), for the view to select and scroll to.
+  void rowAppended(int row);
+
  private:
-  ListRows rows_;
+  void Append();
+  void RecordCleared();
+  int ShownCount() const { return shown_; }
+  // The text of one cell of a shown measurement.
+  QString Cell(int row, int column) const;
+
+  const DayRecord& record_;
+  int first_ = 0;
   std::array<QString, kListColumnCount> headers_;
   QLocale locale_;
+  // Measurements shown, from record index first_ on. The model's own count:
+  // the record has grown already when added() arrives, and the views must
+  // learn of the new row between beginInsertRows and endInsertRows.
+  int shown_ = 0;
 };
 
 }  // namespace kestrova::station

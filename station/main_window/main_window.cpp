@@ -79,7 +79,7 @@ Trend RecordTrend(journal::EntryTrend t) {
 TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
   setObjectName("TForm1");
   setWindowTitle("Quendal");
-  list_ = new MeasurementListModel(this);
+  list_ = new MeasurementListModel(record_, this);
   BuildMenus();
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   BuildGraphPage();
@@ -105,7 +105,6 @@ TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow
           [this](bool on) { settings_.Set(&S::verticalThermometer, on); });
   connect(&settings_, &settings::SettingsModel::loaded, this, &TForm1::LoadControls);
   connect(&record_, &DayRecord::added, this, &TForm1::ShowRecorded);
-  connect(&record_, &DayRecord::cleared, list_, &MeasurementListModel::EraseList);
 
   FormCreate();
 }
@@ -116,12 +115,10 @@ void TForm1::CreateUsbWatcher() {
   UsbWatcher = std::make_unique<platform::TUsbClass>();
   // The sensor needs a moment after it appears before it answers; the
   // search waits a second without holding up the window.
-  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
-                                    const QString& vendorId, const QString& productId) {
+  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     QTimer::singleShot(1000, this, [this, vendorId, productId] { UsbArrival(vendorId, productId); });
   };
-  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, const QString&, const QString&, const QString&,
-                                    const QString& vendorId, const QString& productId) {
+  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     UsbRemoval(vendorId, productId);
   };
 }
@@ -224,6 +221,7 @@ void TForm1::BuildListPage() {
   }
   connect(Pauze1, &QAction::triggered, this, &TForm1::Pauze1Click);
   connect(Meten1, &QAction::triggered, this, &TForm1::Meten1Click);
+  connect(list_, &MeasurementListModel::rowAppended, this, &TForm1::FollowNewListRow);
   StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(StringGrid1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
@@ -400,6 +398,7 @@ void TForm1::RestoreRecord(const std::vector<journal::JournalEntry>& entries) {
   const settings::StationSettings& v = settings_.Values();
   if (v.pressureAutoScale) pressureGraph_->applyAutomaticScale();
   if (v.temperatureAutoScale) temperatureGraph_->applyAutomaticScale();
+  if (list_->rowCount() > 0) FollowNewListRow(list_->rowCount() - 1);
   cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
 }
 
@@ -551,7 +550,6 @@ void TForm1::ShowRecorded(const Measurement& m) {
   charts::ShowTemperatureValue(*Chart2, m.temperature);
   charts::ShowTrend(*Chart1, m.pressureTrend);
   charts::ShowTrend(*Chart2, m.temperatureTrend);
-  AppendListRow(m.timeText, m.pressure, m.temperature, m.time.date());
 }
 
 // The local copy of a picture to upload: the remote name's last component
@@ -671,18 +669,20 @@ void TForm1::SaveListas1Click() {
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
 }
 
-void TForm1::AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date) {
-  const int row = list_->AppendListRow(timeText, pressure, temperature, date);
+void TForm1::FollowNewListRow(int row) {
   // "Autoscroll": the new row becomes the current row, selected and in view.
-  if (!Meten1->isChecked()) return;
+  // A restored day scrolls once, to its last row.
+  if (!Meten1->isChecked() || restoring_) return;
   const QModelIndex index = list_->index(row, 0);
   StringGrid1->setCurrentIndex(index);
   StringGrid1->scrollTo(index);  // also while the List page is not shown
 }
 
+// The list empties; the day record, and the graphs that follow it, keep the
+// day. A list the user cleared is not brought back by the next start: the
+// journal starts anew.
 void TForm1::EraseList1Click() {
-  record_.Clear();
-  // A list the user cleared is not brought back by the next start.
+  list_->EraseList();
   journal_->StartAnew(cycle_.Day());
 }
 
@@ -831,23 +831,14 @@ void TForm1::Hardwareinformation1Click() {
 
 // ---- plugging ------------------------------------------------------------------
 
-namespace {
-
-bool IsTheSensor(const QString& vendorId, const QString& productId) {
-  return vendorId.toUShort(nullptr, 16) == sensor::kSensorVendorId &&
-         productId.toUShort(nullptr, 16) == sensor::kSensorProductId;
-}
-
-}  // namespace
-
-void TForm1::UsbArrival(const QString& vendorId, const QString& productId) {
-  if (!IsTheSensor(vendorId, productId)) return;
+void TForm1::UsbArrival(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId)) return;
   OpenSensorAndArmTimer();
   if (sensor_.IsOpen()) ArmTimer1();
 }
 
-void TForm1::UsbRemoval(const QString& vendorId, const QString& productId) {
-  if (!IsTheSensor(vendorId, productId)) return;
+void TForm1::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId)) return;
   Timer1->stop();
   sensor_.Close();
 }

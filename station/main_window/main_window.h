@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -161,14 +162,10 @@ class TForm1 : public QMainWindow, private CycleHost {
   void Slider2Change();
   void RadioButton1Click();
   void RadioButton2Click();
-  // The sensor was plugged in or pulled out (IDs as hexadecimal texts).
-  void UsbArrival(const QString& vendorId, const QString& productId);
-  void UsbRemoval(const QString& vendorId, const QString& productId);
+  // A USB device was plugged in or pulled out; only the sensor's IDs count.
+  void UsbArrival(std::uint16_t vendorId, std::uint16_t productId);
+  void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
 
-  // One measurement into the list; with "Autoscroll" (Meten1) checked the
-  // new row becomes the grid's current row, which selects it and scrolls it
-  // into view.
-  void AppendListRow(const QString& timeText, double pressure, double temperature, const QDate& date);
   // Empties both graphs, renews date lines and ranges for a new day.
   void PrepareGraphs();
   // The day journal: every measurement on disk; restored at start-up.
@@ -215,9 +212,13 @@ class TForm1 : public QMainWindow, private CycleHost {
   bool SaveSettings(QString* failedPath);
   // The model's values that the main window itself shows.
   void LoadControls();
-  // The graphs, labels, arrows, list and Weather Underground panels follow
-  // the day record.
+  // The graphs, labels, arrows and Weather Underground panels follow the day
+  // record (the list model follows it itself).
   void ShowRecorded(const Measurement& m);
+  // A measurement reached the list at `row`: with "Autoscroll" (Meten1)
+  // checked it becomes the grid's current row, which selects it and scrolls
+  // it into view.
+  void FollowNewListRow(int row);
   // The day's pictures and list under the name of `day`.
   void BuildMenus();
   void BuildGraphPage();

@@ -141,9 +141,6 @@ TEST(TextTable, RepresentativeTextsInBothLanguages) {
        "Komma gescheiden tekst (*.csv)|*.csv"},
       {TextId::TForm1_PngFilter, "PNG files (*.png)|*.png", "PNG bestanden (*.png)|*.png"},
       {TextId::TForm2_FillAllFieldsMessage, "Please fill all fields!", "A.u.b. alle velden invullen!"},
-      // Positions beside the averaging label.
-      {TextId::TForm4_SpinEdit1_Left, "72", "96"},
-      {TextId::TForm4_Label2_Left, "108", "134"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(KeyOf(c.id).toStdString());
@@ -187,8 +184,6 @@ TEST(TextTable, BuiltInTextsDifferWhereTheWindowsWereBuiltSo) {
       {TextId::TForm4_GroupBox2, "Pressure graph: "},
       {TextId::TForm4_RadioGroup1_Item4, "   1 minute"},
       {TextId::TForm4_RadioGroup2_Item1, "Comma Seperated Text (CSV)"},
-      {TextId::TForm4_SpinEdit1_Left, "92"},
-      {TextId::TForm4_Label2_Left, "126"},
       {TextId::TfWunder_Label7, "For more information: "},
       // Unchanged ones are the English text.
       {TextId::TForm1_TabSheet2, "List"},
@@ -316,18 +311,6 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
 
-TEST(TableIntegrity, LeftPositionsAreNumbers) {
-  for (TextId id : AllIds()) {
-    if (Describe(id).kind != TextKind::LeftPosition) continue;
-    SCOPED_TRACE(KeyOf(id).toStdString());
-    for (const QString& text : {Text(id, Language::English), Text(id, Language::Dutch), BuiltInText(id)}) {
-      bool ok = false;
-      EXPECT_GT(text.toInt(&ok), 0);
-      EXPECT_TRUE(ok) << text.toStdString();
-    }
-  }
-}
-
 // ---- Lists ---------------------------------------------------------------------
 
 TEST(ItemLists, CompleteInEverySet) {
@@ -405,13 +388,11 @@ TEST(ApplyingTexts, UntouchedDefaultsFollowTheLanguageAndEditedOnesStay) {
     EXPECT_EQ(settings("Edit3", TextKind::DefaultFieldText), "Datum:");
     EXPECT_EQ(settings("Edit2", TextKind::DefaultFieldText), "My own temperature title");
     EXPECT_EQ(settings("GroupBox1"), " Middelen:");
-    EXPECT_EQ(settings("SpinEdit1", TextKind::LeftPosition), "96");
 
     settings.Apply(Language::English);
     EXPECT_EQ(settings("Edit1", TextKind::DefaultFieldText), "Barometric Pressure (hPa.)");
     EXPECT_EQ(settings("Edit3", TextKind::DefaultFieldText), "Date:");
     EXPECT_EQ(settings("Edit2", TextKind::DefaultFieldText), "My own temperature title");
-    EXPECT_EQ(settings("Label2", TextKind::LeftPosition), "108");
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 struct Event {
   bool arrival;
-  QString vendorId, productId;
+  std::uint16_t vendorId, productId;
   bool operator==(const Event&) const = default;
 };
 
@@ -20,10 +20,8 @@ class UsbWatcher : public ::testing::Test {
   void TearDown() override { qunsetenv("KESTROVA_SIM_DIR"); }
 
   void Watch(TUsbClass& w) {
-    w.OnUsbArrival = [this](TUsbClass*, const QString&, const QString&, const QString&, const QString& v,
-                            const QString& p) { events.push_back({true, v, p}); };
-    w.OnUsbRemoval = [this](TUsbClass*, const QString&, const QString&, const QString&, const QString& v,
-                            const QString& p) { events.push_back({false, v, p}); };
+    w.OnUsbArrival = [this](TUsbClass*, std::uint16_t v, std::uint16_t p) { events.push_back({true, v, p}); };
+    w.OnUsbRemoval = [this](TUsbClass*, std::uint16_t v, std::uint16_t p) { events.push_back({false, v, p}); };
   }
 
   testing::TempDir dir;
@@ -43,7 +41,7 @@ TEST_F(UsbWatcher, SimulatedSensorsArriveAndLeave) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
   sensor.Stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
-  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405"}, {true, "0781", "5567"}, {false, "0C45", "7405"}}))
+  EXPECT_EQ(events, (std::vector<Event>{{true, 0x0C45, 0x7405}, {true, 0x0781, 0x5567}, {false, 0x0C45, 0x7405}}))
       << "a device present before the watcher started is not reported";
 }
 
@@ -62,15 +60,15 @@ TEST_F(UsbWatcher, SensorReplacedUnderItsEntryLeavesAndArrivesAgain) {
   ASSERT_TRUE(next.Start(dir.Path(), "sensor", {"--pid", "0x7406"})) << next.Error();
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 5000));
   QTest::qWait(200);
-  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405"}, {false, "0C45", "7405"}, {true, "0C45", "7406"}}));
+  EXPECT_EQ(events, (std::vector<Event>{{true, 0x0C45, 0x7405}, {false, 0x0C45, 0x7405}, {true, 0x0C45, 0x7406}}));
 }
 
-TEST_F(UsbWatcher, NotificationsAreParsed) {
+TEST_F(UsbWatcher, NotificationsReachTheirHandlerWithTheIds) {
   TUsbClass watcher;
   Watch(watcher);
-  watcher.Notify(true, "\\\\?\\USB#VID_0C45&PID_7405&MI_00#7&1&0#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
-  watcher.Notify(false, "not a device name");
-  EXPECT_EQ(events, (std::vector<Event>{{true, "0C45", "7405&MI_00"}, {false, "", ""}}));
+  watcher.Notify(true, 0x0C45, 0x7405);
+  watcher.Notify(false, 0x046D, 0xC52B);
+  EXPECT_EQ(events, (std::vector<Event>{{true, 0x0C45, 0x7405}, {false, 0x046D, 0xC52B}}));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ TEST(ParseUsbDeviceName, Parts) {
   }
 }
 
-TEST(MakeUsbDeviceName, ParsesBack) {
-  const UsbDeviceName n = ParseUsbDeviceName(MakeUsbDeviceName(0x0C45, 0x7405, "1-1.2"));
+TEST(ParseUsbDeviceName, IdsPartAndABusPathInstance) {
+  const UsbDeviceName n = ParseUsbDeviceName("\\\\?\\USB#VID_0C45&PID_7405#1-1.2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
   EXPECT_EQ(n.vendorId, "0C45");
   EXPECT_EQ(n.productId, "7405");
   EXPECT_EQ(n.instance, "1-1.2");

@@ -12,16 +12,24 @@ namespace {
 
 class ListModel : public ::testing::Test {
  protected:
-  ListModel() { model.SetLocale(QLocale(QStringLiteral("nl_NL"))); }
+  ListModel() {
+    model.SetLocale(QLocale(QStringLiteral("nl_NL")));
+    QObject::connect(&model, &MeasurementListModel::rowAppended, [this](int row) { appendedRow = row; });
+  }
 
+  // Adds a measurement to the record; returns the row the list reported for it.
   int Append(double pressure = 1013.25, double temperature = 21.5) {
-    return model.AppendListRow(QStringLiteral("9.05.00"), pressure, temperature, QDate(2013, 3, 6));
+    appendedRow = -1;
+    record.Add({QDateTime(QDate(2013, 3, 6), QTime(9, 5, 0)), QStringLiteral("9.05.00"), pressure, temperature});
+    return appendedRow;
   }
   QString Cell(int row, int column) const {
     return model.data(model.index(row, column)).toString();
   }
 
-  MeasurementListModel model;
+  DayRecord record;
+  MeasurementListModel model{record};
+  int appendedRow = -1;
   // Checks every change the model announces against what it then reports.
   // (It re-reads the whole model at each change, so the bulk test drops it.)
   std::optional<QAbstractItemModelTester> tester{std::in_place, &model,
@@ -59,6 +67,23 @@ TEST_F(ListModel, ClearingStartsTheNumberingAgain) {
   EXPECT_EQ(Cell(0, kColumnNr), QStringLiteral("1"));
   EXPECT_EQ(Append(), 1);
   EXPECT_EQ(Cell(1, kColumnNr), QStringLiteral("2"));
+}
+
+TEST_F(ListModel, ClearListHidesTheRecordSoFarANewDayStartsAgain) {
+  for (int i = 0; i < 3; ++i) Append(1000.0 + i);
+  model.EraseList();
+  EXPECT_EQ(record.Measurements().size(), 3) << "the record keeps the day";
+  EXPECT_TRUE(model.HoldsOnlyEmptyRow());
+  EXPECT_EQ(Append(1005.0), 0);
+  EXPECT_EQ(model.Rows(), (ListRows{{QStringLiteral("1"), QStringLiteral("06-03-2013  9.05.00"),
+                                     QStringLiteral("1005,0"), QStringLiteral("21,50")}}));
+
+  record.Clear();  // a new day
+  EXPECT_TRUE(model.HoldsOnlyEmptyRow());
+  EXPECT_EQ(model.Rows(), EmptyListRows());
+  EXPECT_EQ(Append(1006.0), 0);
+  EXPECT_EQ(Cell(0, kColumnPressure), QStringLiteral("1006,0"));
+  EXPECT_EQ(model.rowCount(), 1);
 }
 
 TEST_F(ListModel, NumberFollowsThePlaceOverManyRows) {

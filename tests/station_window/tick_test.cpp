@@ -48,7 +48,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
     case Arrange::PulledOutMidReading:
       // The unplug notice is handled while the reading waits for the sensor.
       onCommand_ = [&] {
-        if (commands++ == 0) form1().UsbRemoval("0C45", "7405");
+        if (commands++ == 0) form1().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
       };
       break;
   }
@@ -149,14 +149,14 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   EXPECT_EQ(ShownTrend(*w.Chart1), charts::Trend::Up);
 
   // Another device coming and going changes nothing.
-  w.UsbRemoval("046D", "C52B");
+  w.UsbRemoval(0x046D, 0xC52B);
   EXPECT_TRUE(w.Timer1->isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
-  w.UsbRemoval("0C45", "7405");
+  w.UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_FALSE(w.Sensor().IsOpen());
-  w.UsbArrival("0C45", "7405");
+  w.UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_TRUE(w.Timer1->isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
@@ -179,7 +179,7 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   ASSERT_FALSE(form1().Timer1->isActive());
 
   AddSensor();
-  form1().UsbArrival("0C45", "7405");
+  form1().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_TRUE(form1().Sensor().IsOpen());
   EXPECT_TRUE(form1().Timer1->isActive());
   TickAt(At(6, 9, 5, 0));
@@ -328,7 +328,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   w.PageControl1->setCurrentWidget(w.TabSheet2);
   QApplication::processEvents();
   ASSERT_TRUE(w.Meten1->isChecked());
-  for (int row = 0; row < 60; ++row) w.AppendListRow("9.00.00", 1013.0, 20.0, QDate(2013, 3, 6));
+  for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), "9.00.00", 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = w.StringGrid1->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
