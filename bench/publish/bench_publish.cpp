@@ -9,7 +9,11 @@
 // run with publishing off does not lose too: a due second in which no tick
 // falls is missed by design, and ticks come a little over a second apart), the
 // window's longest event-loop stall, seen by a 5 ms timer (goal: under
-// 50 ms), the mean tick time of the measuring ticks; and the ratio of that
+// 50 ms), with two figures that tell the station's share from the machine's:
+// the most CPU time the window's thread used between two timeouts of that
+// timer (work that holds the loop up), and the longest a bare thread that
+// sleeps 5 ms at a time overslept meanwhile (a loaded machine alone stalls a
+// loop by that much); the mean tick time of the measuring ticks; and the ratio of that
 // mean with publishing on to publishing off (goal: at most 1.05).
 //
 // Usage: bench_publish [seconds per run, default 120]
@@ -22,7 +26,11 @@
 
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <memory>
 
@@ -44,7 +52,7 @@ namespace {
 
 struct Figures {
   int due = 0, taken = 0;
-  double longestStallMs = 0;
+  double longestStallMs = 0, longestBusyMs = 0, machineOversleepMs = 0;
   double meanMeasuringTickMs = 0, longestTickMs = 0;
   int ftpRuns = 0, wuRuns = 0;
 };
@@ -55,6 +63,22 @@ int DueSeconds(const QDateTime& from, const QDateTime& to) {
   for (QDateTime t = from; t < to; t = t.addSecs(1))
     if (t.time().second() % 5 == 0) ++due;
   return due;
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// How late a thread that only sleeps 5 ms at a time wakes, at most, until `stop`.
+void MeasureOversleep(const std::atomic<bool>& stop, double& longestMs) {
+  while (!stop) {
+    QElapsedTimer t;
+    t.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    longestMs = std::max(longestMs, t.nsecsElapsed() / 1e6 - 5);
+  }
 }
 
 Figures RunStation(int seconds, bool publishing, int ftpPort) {
@@ -102,7 +126,7 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
     lastTick = platform::Now();
     if (!firstTick.isValid()) firstTick = lastTick;
     const bool measuring = platform::Now().time().second() % 5 == 0;
-    const bool ftpWasRunning = ftp.TransferRunning(), wuWasRunning = wu.ObservationRunning();
+    const bool wuWasRunning = wu.ObservationRunning();
     QElapsedTimer timer;
     timer.start();
     form1.Timer1Timer();
@@ -112,7 +136,6 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
       measuringTotalMs += ms;
       ++measuringTicks;
     }
-    if (!ftpWasRunning && ftp.TransferRunning()) ++f.ftpRuns;
     if (!wuWasRunning && wu.ObservationRunning()) ++f.wuRuns;
   });
 
@@ -121,16 +144,29 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   probe.setTimerType(Qt::PreciseTimer);
   probe.setInterval(5);
   QElapsedTimer sinceLast;
+  double cpuAtLast = 0;
+  bool ftpWasRunning = false;  // the run starts once its pictures are written
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (sinceLast.isValid()) f.longestStallMs = std::max(f.longestStallMs, sinceLast.nsecsElapsed() / 1e6 - 5);
+    const double cpu = ThreadCpuMs();
+    if (sinceLast.isValid()) {
+      f.longestStallMs = std::max(f.longestStallMs, sinceLast.nsecsElapsed() / 1e6 - 5);
+      f.longestBusyMs = std::max(f.longestBusyMs, cpu - cpuAtLast);
+    }
     sinceLast.restart();
+    cpuAtLast = cpu;
+    if (!ftpWasRunning && ftp.TransferRunning()) ++f.ftpRuns;
+    ftpWasRunning = ftp.TransferRunning();
   });
+  std::atomic<bool> stopSleeper{false};
 
   const int pointsBefore = form1.Chart1->count();
   form1.Timer1->start();
   probe.start();
+  std::thread sleeper(MeasureOversleep, std::cref(stopSleeper), std::ref(f.machineOversleepMs));
   QTest::qWait(seconds * 1000);
   probe.stop();
+  stopSleeper = true;
+  sleeper.join();
   form1.Timer1->stop();
   // From the first tick's second to the last one's, both included.
   f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
@@ -143,9 +179,11 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
 
 void Print(const char* name, const Figures& f) {
   std::printf("%-16s due %3d  taken %3d  lost %3d  longest stall %7.1f ms  measuring tick mean %6.1f ms  "
-              "longest tick %6.1f ms  FTP runs %d  WU reports %d\n",
+              "longest tick %6.1f ms  FTP runs %d  WU reports %d\n"
+              "%16s window thread busy at most %.1f ms between two timeouts; "
+              "a bare sleeping thread woke up to %.1f ms late\n",
               name, f.due, f.taken, f.due - f.taken, f.longestStallMs, f.meanMeasuringTickMs, f.longestTickMs,
-              f.ftpRuns, f.wuRuns);
+              f.ftpRuns, f.wuRuns, "", f.longestBusyMs, f.machineOversleepMs);
 }
 
 }  // namespace

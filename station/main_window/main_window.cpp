@@ -565,20 +565,38 @@ void TForm1::UploadPictures() {
   // The previous run still goes: this due moment is skipped (the FTP window
   // says so), so there is nothing to draw.
   if (form2_ && form2_->TransferRunning()) return UploadFiles({}, {}, {}, {});
+  // The previous moment's pictures are still being written (a disk that
+  // hangs): they are sent when done, and this moment has nothing to add.
+  if (uploadCopies_.Running()) return;
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
   const settings::StationSettings& v = settings_.Values();
-  const QString pressureGraph = LocalUploadPath(folder, v.ftpPressureGraphName);
-  const QString temperatureGraph = LocalUploadPath(folder, v.ftpTemperatureGraphName);
-  const QString barometer = LocalUploadPath(folder, v.ftpBarometerName);
-  const QString thermometer = LocalUploadPath(folder, v.ftpThermometerName);
-  if (!pressureGraph.isEmpty()) (void)charts::SaveChartPng(*Chart1, pressureGraph);
-  if (!temperatureGraph.isEmpty()) (void)charts::SaveChartPng(*Chart2, temperatureGraph);
-  if (!barometer.isEmpty()) (void)instruments::SaveInstrumentPng(*Pressure, barometer);
+  // The pictures are drawn here, as the windows show them at this moment;
+  // PNG encoding and writing take longer than the window may stand still
+  // and go to a thread of their own.
+  struct Picture {
+    QString path;
+    QImage image;
+  };
   QWidget& shownThermometer = !v.verticalThermometer ? static_cast<QWidget&>(*Temperature)
                                                         : static_cast<QWidget&>(*Temperature1);
-  if (!thermometer.isEmpty()) (void)instruments::SaveInstrumentPng(shownThermometer, thermometer);
-  UploadFiles(pressureGraph, temperatureGraph, barometer, thermometer);
+  const auto draw = [&](const QString& remoteName, auto&& render) {
+    Picture p{LocalUploadPath(folder, remoteName), {}};
+    if (!p.path.isEmpty()) p.image = render();
+    return p;
+  };
+  const std::array<Picture, 4> pictures{
+      draw(v.ftpPressureGraphName, [&] { return Chart1->renderImage(); }),
+      draw(v.ftpTemperatureGraphName, [&] { return Chart2->renderImage(); }),
+      draw(v.ftpBarometerName, [&] { return instruments::RenderInstrumentImage(*Pressure); }),
+      draw(v.ftpThermometerName, [&] { return instruments::RenderInstrumentImage(shownThermometer); })};
+  uploadCopies_.Start(
+      [pictures](const publish::BackgroundRun::Context&) {
+        for (const Picture& p : pictures) {
+          if (!p.path.isEmpty()) (void)instruments::WritePngAtomically(p.image, p.path);
+        }
+      },
+      [this, pictures] { UploadFiles(pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path); });
 }
 
 void TForm1::SendObservation() {

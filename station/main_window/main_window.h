@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "background_run.h"
 #include "day_record.h"
 #include "failed_measurements.h"
 #include "measurement_cycle.h"
@@ -262,6 +263,9 @@ class TForm1 : public QMainWindow, private CycleHost {
   bool shown_ = false;
   bool settingsLoaded_ = false;
   bool closing_ = false;
+  // Encodes and writes the pictures of an FTP due moment off the window's
+  // thread; the run is handed their files when they are on the disk.
+  publish::BackgroundRun uploadCopies_;
 };
 
 }  // namespace kestrova::station

@@ -3,7 +3,9 @@
 // replug restarts the smoothing but not the trend arrows.
 #include <QApplication>
 #include <QBuffer>
+#include <QImage>
 #include <QScrollBar>
+#include <QTest>
 
 #include "list_files.h"
 #include "station_fixture.h"
@@ -66,8 +68,11 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
     EXPECT_EQ(DataRows(), c.rows);
   }
   if (c.arrange == Arrange::FtpEveryTenSeconds) {
+    // Drawn in the tick, written as PNG files off it.
     for (const char* name : {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}) {
-      EXPECT_TRUE(QFileInfo::exists(Home() + "/run/kestrova/" + name)) << name;
+      const QString path = Home() + "/run/kestrova/" + name;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 5000)) << name;
+      EXPECT_FALSE(QImage(path, "png").isNull()) << name;
     }
   }
 }
