@@ -9,6 +9,21 @@
 #include "hid_unit.h"
 
 namespace kestrova::station {
+namespace {
+
+// Marks a sensor busy for one exchange sequence.
+class BusyScope {
+ public:
+  explicit BusyScope(int& busy) : busy_(busy) { ++busy_; }
+  ~BusyScope() { --busy_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  int& busy_;
+};
+
+}  // namespace
 
 void WaitWithMessages(unsigned ms) {
   // Events are handled as they come and the thread sleeps in between; a
@@ -45,18 +60,23 @@ bool StationSensor::IsOpen() const {
 }
 
 void StationSensor::ReadSensorOffsets() {
-  if (!IsOpen()) return;
+  if (!IsOpen() || Busy()) return;
+  const BusyScope busy(busy_);
   if (auto device = sensor::DeviceForHandle(handle_)) session_.ReadOffsets(*device);
 }
 
 void StationSensor::ReadSensorCoefficients(const std::function<void()>& onRead) {
   if (!IsOpen()) return;
-  if (auto device = sensor::DeviceForHandle(handle_)) session_.ReadCoefficients(*device);
+  if (!Busy()) {
+    const BusyScope busy(busy_);
+    if (auto device = sensor::DeviceForHandle(handle_)) session_.ReadCoefficients(*device);
+  }
   if (onRead) onRead();
 }
 
 std::optional<sensor::SensorReading> StationSensor::ReadSensorOnce() {
-  if (!IsOpen()) return std::nullopt;
+  if (!IsOpen() || Busy()) return std::nullopt;
+  const BusyScope busy(busy_);
   // Held for the whole exchange sequence: an unplug handled during a wait
   // closes the handle, but the device object lives until we let go.
   const auto device = sensor::DeviceForHandle(handle_);
@@ -81,7 +101,8 @@ std::optional<sensor::SensorReading> StationSensor::ReadAveraged(int count) {
 }
 
 bool StationSensor::WriteOffsets(long double pressure, long double temperature) {
-  if (!IsOpen()) return false;
+  if (!IsOpen() || Busy()) return false;
+  const BusyScope busy(busy_);
   const auto device = sensor::DeviceForHandle(handle_);
   if (!device) return false;
   return session_.WriteOffsets(*device, pressure, temperature);

@@ -47,6 +47,13 @@ class StationSensor {
   // Range-checked write; false when refused (nothing sent). Not open: false.
   bool WriteOffsets(long double pressure, long double temperature);
 
+  // An exchange sequence is under way. Its waits keep events flowing, so a
+  // timer or a plug event can come back here meanwhile; such a nested call
+  // exchanges nothing (a reading gives nullopt, offsets and coefficients stay,
+  // a write is refused): two sequences on one device would take each other's
+  // answers.
+  bool Busy() const { return busy_ > 0; }
+
   const sensor::SensorOffsets& Offsets() const { return session_.Offsets(); }
   void SetOffsets(const sensor::SensorOffsets& o) { session_.SetOffsets(o); }
 
@@ -54,6 +61,7 @@ class StationSensor {
   std::string path_;
   int handle_ = -1;
   sensor::SensorSession session_;
+  int busy_ = 0;
 };
 
 }  // namespace kestrova::station

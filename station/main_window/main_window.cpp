@@ -480,6 +480,13 @@ void TForm1::Files1Click() {
 void TForm1::Timer1Timer() {
   const QDateTime now = platform::Now();
   Timer1->stop();
+  // Fired inside a wait of another exchange with the sensor (the first
+  // reading at start-up, calibration): this second's tick comes once that
+  // exchange is over.
+  if (sensor_.Busy()) {
+    Timer1->start(10);
+    return;
+  }
   // Re-armed on every path, also when something in the tick fails.
   const auto rearm = qScopeGuard([this] { ArmTimer1(); });
   // A tick in a second that was handled already does nothing.

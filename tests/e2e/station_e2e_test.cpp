@@ -60,7 +60,7 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   QList<QByteArray> lines = bytes.split('\n');
   lines.removeLast();  // after the last CR LF
   const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_GE(lines.size(), 2);
+  EXPECT_GE(lines.size(), 2) << bytes.toStdString() << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
   EXPECT_LE(lines.size(), ran.count() / 5 + 1) << "one row per 5-second mark at most";
   static const QRegularExpression dateTime(R"(^\S.*  (\d{1,2})\.(\d{2})\.(\d{2})$)");
   for (int i = 0; i < lines.size(); ++i) {

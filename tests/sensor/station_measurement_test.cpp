@@ -2,6 +2,7 @@
 // sensor's answers fall behind: a measurement is right or missing, never
 // made from the answer to another command.
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +60,43 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     }
     station.Close();
   }
+  sensor::SetHidPlatform(nullptr);
+}
+
+// The station's waits keep events flowing, so a timer can ask for a reading
+// while another is waiting for its answer (the first reading at start-up
+// with the measurement timer already armed). The nested one exchanges
+// nothing; the outer one is right, and so is every reading after them.
+TEST(StationMeasurement, AReadingAskedForDuringAnotherExchangesNothing) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const auto platform = platform::MakeSimulatedPlatform(dir.Path());
+  sensor::SetHidPlatform(platform.get());
+  SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start(dir.Path(), "sensor", {"--pressure", "1000", "--temperature", "20"})) << sim.Error();
+
+  StationSensor station;
+  station.FindAndOpen();
+  ASSERT_TRUE(station.IsOpen());
+  station.ReadSensorCoefficients({});
+  std::optional<std::optional<sensor::SensorReading>> nested;
+  QTimer::singleShot(5, [&] {
+    EXPECT_TRUE(station.Busy());
+    nested = station.ReadSensorOnce();
+  });
+  const auto outer = station.ReadAveraged(2);
+  ASSERT_TRUE(nested.has_value()) << "the timer ran during the reading's waits";
+  EXPECT_FALSE(nested->has_value());
+  ASSERT_TRUE(outer.has_value());
+  EXPECT_NEAR(outer->pressure, 1000.0, 0.03);
+  for (int i = 0; i < 3; ++i) {
+    const auto next = station.ReadSensorOnce();
+    ASSERT_TRUE(next.has_value()) << i;
+    EXPECT_NEAR(next->pressure, 1000.0, 0.03);
+    EXPECT_NEAR(next->temperature, 20.0, 0.01);
+  }
+  EXPECT_FALSE(station.Busy());
+  station.Close();
   sensor::SetHidPlatform(nullptr);
 }
 
