@@ -69,7 +69,8 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   const qint64 offsetMs = realStart.msecsTo(shifted);
   platform::SetClock([offsetMs] { return QDateTime::currentDateTime().addMSecs(offsetMs); });
 
-  auto windows = std::make_unique<station::ProgramWindows>();
+  auto windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
   form1.show();
   QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);

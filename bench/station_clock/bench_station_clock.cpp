@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   platform::RecordingDialogs dialogs;
   platform::ScopedDialogs scoped(&dialogs);
 
-  auto windows = std::make_unique<station::ProgramWindows>();
+  auto windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
   TickRecorder recorder;
   form1.Timer1->installEventFilter(&recorder);

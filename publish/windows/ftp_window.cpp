@@ -25,9 +25,10 @@ TForm2::TForm2(QWidget* parent) : TForm2(*new settings::SettingsModel, parent) {
   ownSettings_.reset(&settings_);
 }
 
-TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent)
+TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent, platform::WindowSeams seams)
     : QDialog(parent),
       settings_(settings),
+      seams_(std::move(seams)),
       publisher_([this]() -> std::unique_ptr<FtpSession> {
         return sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
       },
@@ -166,7 +167,7 @@ void TForm2::TransferFinished(FtpRunResult result) {
   Button1->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
-    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
+    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
                                    language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
   }
 }
@@ -175,7 +176,7 @@ void TForm2::Button1Click() {
   const settings::StationSettings& v = settings_.Values();
   if (v.ftpHost.isEmpty() || v.ftpUser.isEmpty() || v.ftpPassword.isEmpty()) {
     using language::TextId;
-    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
+    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
                                    language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
     return;
   }

@@ -52,7 +52,7 @@ QString MqttProblemText(MqttProblem problem) {
   return {};
 }
 
-MqttWindow::MqttWindow(QWidget* parent) : QDialog(parent) {
+MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
   setObjectName("MqttWindow");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* panel = widgets::Named(new QFrame(this), "Panel1");
@@ -149,7 +149,7 @@ MqttSettings MqttWindow::Settings() const {
 bool MqttWindow::CheckSettings() {
   const MqttProblem problem = ValidateMqttSettings(Settings());
   if (problem == MqttProblem::None) return true;
-  platform::dialogs().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
+  seams_.Ask().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
                                  platform::MessageIcon::Error);
   return false;
 }

@@ -44,8 +44,12 @@ void SetIfDifferent(Control* control, const Value& now, const Value& wanted, Set
 }  // namespace
 
 TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-               QWidget* parent)
-    : QDialog(parent), settings_(settings), pressure_(pressureGraph), temperature_(temperatureGraph) {
+               QWidget* parent, platform::WindowSeams seams)
+    : QDialog(parent),
+      settings_(settings),
+      seams_(std::move(seams)),
+      pressure_(pressureGraph),
+      temperature_(temperatureGraph) {
   setObjectName("TForm4");
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -106,7 +110,7 @@ TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget&
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
-    picker->setChooser([this](const QColor& current) { return platform::dialogs().chooseColor(this, current); });
+    picker->setChooser([this](const QColor& current) { return seams_.Ask().chooseColor(this, current); });
   }
   // Every change goes to the model first, so the handlers below read it.
   ConnectToModel();
@@ -289,10 +293,10 @@ void TForm4::Edit1Change() { pressure_.setTitleLine(settings_.Values().pressureG
 void TForm4::Edit2Change() { temperature_.setTitleLine(settings_.Values().temperatureGraphHeader); }
 
 void TForm4::Edit3Change() {
-  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, platform::Today()));
+  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, seams_.Today()));
 }
 void TForm4::Edit4Change() {
-  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, platform::Today()));
+  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, seams_.Today()));
 }
 
 void TForm4::AutomaticScaleClick(bool on, int bottom, int top, widgets::IntEdit* bottomEdit,

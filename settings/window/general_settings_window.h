@@ -18,6 +18,7 @@
 #include "int_edit.h"
 #include "radio_group.h"
 #include "settings_model.h"
+#include "window_seams.h"
 
 namespace kestrova::settings {
 
@@ -26,7 +27,7 @@ class TForm4 : public QDialog {
  public:
   // The model and the graphs are the program's; they outlive this window.
   TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-         QWidget* parent = nullptr);
+         QWidget* parent = nullptr, platform::WindowSeams seams = {});
 
   widgets::RadioGroup* RadioGroup1;  // measurement interval
   QGroupBox* GroupBox1;
@@ -121,6 +122,7 @@ class TForm4 : public QDialog {
   void SettingsLoaded();
 
   SettingsModel& settings_;
+  platform::WindowSeams seams_;
   GraphTarget& pressure_;
   GraphTarget& temperature_;
 };

@@ -76,7 +76,8 @@ Trend RecordTrend(journal::EntryTrend t) {
 
 }  // namespace
 
-TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+TForm1::TForm1(settings::SettingsModel& settings, StationSeams seams, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), seams_(std::move(seams)) {
   setObjectName("TForm1");
   setWindowTitle("Quendal");
   list_ = new MeasurementListModel(record_, this);
@@ -342,12 +343,12 @@ void TForm1::FormShow() {
   CreateUsbWatcher();
   // The day first: the no-sensor warning below runs its own event loop, and
   // a close handled there (SIGTERM) saves the day's files under this name.
-  cycle_.SetDay(platform::Today());
+  cycle_.SetDay(seams_.windows.Today());
   LoadSettings();
   settingsLoaded_ = true;
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
                                    Tr(TextId::TForm1_NoSensorCaption), platform::MessageIcon::Warning);
   }
   Temperature->setVisible(RadioButton1->isChecked());
@@ -363,7 +364,7 @@ void TForm1::FormShow() {
     form4_->CheckBox7Click();
   }
   Meten1->setChecked(true);
-  RecoverJournals(platform::Today());
+  RecoverJournals(seams_.windows.Today());
 }
 
 void TForm1::RecoverJournals(const QDate& today) {
@@ -438,7 +439,7 @@ bool TForm1::FormCloseQuery() {
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
   if (settingsLoaded_ && !SaveSettings(&failedPath)) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
                                    Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
     return false;
   }
@@ -468,7 +469,7 @@ void TForm1::About1Click() {
                            "<p>Kestrova weather station for the USB barometric sensor.</p>"
                            "<p>Copyright &copy; the Kestrova developers. All rights reserved.</p>")
                            .arg(QApplication::applicationVersion());
-  platform::dialogs().about(this, About1->text().remove('&').remove("..."), text);
+  seams_.windows.Ask().about(this, About1->text().remove('&').remove("..."), text);
 }
 
 void TForm1::Files1Click() {
@@ -478,7 +479,7 @@ void TForm1::Files1Click() {
 // ---- the tick ------------------------------------------------------------------
 
 void TForm1::Timer1Timer() {
-  const QDateTime now = platform::Now();
+  const QDateTime now = seams_.windows.Now();
   Timer1->stop();
   // Re-armed on every path, also when something in the tick fails.
   const auto rearm = qScopeGuard([this] { ArmTimer1(); });
@@ -486,7 +487,7 @@ void TForm1::Timer1Timer() {
   if (tickClock_.Claim(now)) cycle_.Tick(now);
 }
 
-void TForm1::ArmTimer1() { Timer1->start(tickClock_.DelayToNextTick(platform::Now())); }
+void TForm1::ArmTimer1() { Timer1->start(tickClock_.DelayToNextTick(seams_.windows.Now())); }
 
 CycleSettings TForm1::Settings() {
   const settings::StationSettings& v = settings_.Values();
@@ -590,7 +591,7 @@ void TForm1::SendObservation() {
 
 // ---- graphs --------------------------------------------------------------------
 
-void TForm1::PrepareGraphs() { PrepareGraphsFor(platform::Today()); }
+void TForm1::PrepareGraphs() { PrepareGraphsFor(seams_.windows.Today()); }
 
 void TForm1::PrepareGraphsFor(const QDate& day) {
   const settings::StationSettings& v = settings_.Values();
@@ -601,12 +602,12 @@ void TForm1::PrepareGraphsFor(const QDate& day) {
 }
 
 void TForm1::ReportWriteFailure(const QString& path) {
-  platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
+  seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
                                  Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
 }
 
 void TForm1::SaveGraph1Click() {
-  const QString day = MakeDayText(platform::Today());
+  const QString day = MakeDayText(seams_.windows.Today());
   for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
     const QString path = DataFolder + prefix + day + ".png";
     if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
@@ -623,7 +624,7 @@ void TForm1::SaveGraphAs(charts::StationChart& chart, int titleId) {
   request.defaultExtension = "png";
   const QString startFolder = settings_.Values().pngSaveDir;
   if (QFileInfo(startFolder).isDir()) request.folder = startFolder;
-  const QString chosen = platform::dialogs().saveFileName(this, request);
+  const QString chosen = seams_.windows.Ask().saveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::pngSaveDir, QFileInfo(chosen).absolutePath() + "/");
   if (!charts::SaveChartPng(chart, chosen)) ReportWriteFailure(chosen);
@@ -652,7 +653,7 @@ bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
 
 // Named after today, like Save Graphs; after a missed day change DayText
 // still names the day before.
-void TForm1::SaveList1Click() { SaveListToFile(DataFolder + MakeDayText(platform::Today())); }
+void TForm1::SaveList1Click() { SaveListToFile(DataFolder + MakeDayText(seams_.windows.Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());
@@ -663,7 +664,7 @@ void TForm1::SaveListas1Click() {
     request.defaultExtension = texts.defaultExtension;
   }
   request.folder = ListSaveDialogStartFolder(settings_.Values().listSaveDir);
-  const QString chosen = platform::dialogs().saveFileName(this, request);
+  const QString chosen = seams_.windows.Ask().saveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::listSaveDir, ListSaveDirFromFileName(chosen));
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
@@ -775,7 +776,7 @@ void TForm1::Calibration1Click() {
     if (wasRunning) ArmTimer1();
   });
   if (!sensor_.IsOpen()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
                                    Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
     return;
   }
@@ -790,7 +791,7 @@ void TForm1::Calibration1Click() {
   if (pressure == shownPressure && temperature == shownTemperature) return;
   // A text that is no number is refused like a value out of range.
   if (!pressure || !temperature || !sensor::OffsetInRange(*pressure) || !sensor::OffsetInRange(*temperature)) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage),
                                    Tr(TextId::TForm1_OffsetRangeCaption), platform::MessageIcon::Error);
     return;
   }
@@ -807,25 +808,25 @@ void TForm1::WeatherUnderground1Click() {
 
 QString TForm1::SensorSerialNumber() const {
   std::string serial;
-  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Path(), serial);
+  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Hid(), sensor_.Path(), serial);
   return QString::fromStdString(serial);
 }
 
 void TForm1::Hardwareinformation1Click() {
   if (!sensor_.IsOpen()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
                                    Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
     return;
   }
   const std::string& path = sensor_.Path();
-  const std::uint16_t version = sensor::GetHidVersionNumber(path);
+  const std::uint16_t version = sensor::GetHidVersionNumber(sensor_.Hid(), path);
   std::string product, manufacturer, serial;
-  sensor::GetHidProductString(path, product);
-  sensor::GetHidManufacturerString(path, manufacturer);
-  sensor::GetHidSerialNumberString(path, serial);
+  sensor::GetHidProductString(sensor_.Hid(), path, product);
+  sensor::GetHidManufacturerString(sensor_.Hid(), path, manufacturer);
+  sensor::GetHidSerialNumberString(sensor_.Hid(), path, serial);
   const QString text = DeviceInfoText(QString::fromStdString(product), version, QString::fromStdString(manufacturer),
                                       QString::fromStdString(serial), language::LanguageOf(language::CurrentLanguage()));
-  platform::dialogs().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption),
+  seams_.windows.Ask().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption),
                                  platform::MessageIcon::Information);
 }
 

@@ -23,6 +23,7 @@
 #include "failed_measurements.h"
 #include "measurement_cycle.h"
 #include "settings_model.h"
+#include "station_seams.h"
 #include "station_sensor.h"
 #include "tick_clock.h"
 
@@ -60,8 +61,8 @@ class TForm1 : public QMainWindow, private CycleHost {
  public:
   // FormCreate runs here: folders, the sensor search, the timer armed when
   // the sensor opened. The settings model is the program's and outlives the
-  // window.
-  explicit TForm1(settings::SettingsModel& settings, QWidget* parent = nullptr);
+  // window; the seams are the sensor's transport, the dialogs and the clock.
+  TForm1(settings::SettingsModel& settings, StationSeams seams, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The windows created after this one, in their order; not owned.
@@ -244,9 +245,10 @@ class TForm1 : public QMainWindow, private CycleHost {
   void PrepareGraphsFor(const QDate& day);
 
   settings::SettingsModel& settings_;
+  StationSeams seams_;
   std::unique_ptr<journal::DayJournal> journal_;
   bool restoring_ = false;
-  StationSensor sensor_;
+  StationSensor sensor_{seams_.hid};
   DayRecord record_;
   MeasurementCycle cycle_{*this};
   TickClock tickClock_;

@@ -24,7 +24,6 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
   const auto platform = platform::MakeSimulatedPlatform(dir.Path());
-  sensor::SetHidPlatform(platform.get());
   const std::string state = dir.File("offsets");
 
   for (const AnswerTiming& timing : AnswerTimings()) {
@@ -36,7 +35,7 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     ASSERT_TRUE(sim.Start(dir.Path(), "sensor", args)) << sim.Error();
 
     // As the main window opens the sensor: offsets, then coefficients.
-    StationSensor station;
+    StationSensor station(sensor::HidAccess{platform.get(), {}});
     station.FindAndOpen();
     ASSERT_TRUE(station.IsOpen());
     station.ReadSensorOffsets();
@@ -59,7 +58,6 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     }
     station.Close();
   }
-  sensor::SetHidPlatform(nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 // The program's windows; the file steps of start-up and close on `folder`.
 struct Windows : station::ProgramWindows {
-  explicit Windows(const QString& folder) : path(folder + "Kestrova.ini") {}
+  explicit Windows(const QString& folder) : ProgramWindows(station::StationSeams{}), path(folder + "Kestrova.ini") {}
   void LoadSettings() { settings.LoadFile(path); }
   bool SaveSettings(QString* failed) {
     if (settings.SaveFile(path)) return true;

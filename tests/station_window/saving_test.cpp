@@ -233,10 +233,9 @@ class ClosingDialogs : public RecordingDialogs {
 TEST_F(Saving, ClosedDuringTheNoSensorWarningSavesUnderTheDaysName) {
   WriteSettings(QuickSettings());
   ClosingDialogs dialogs;
-  platform::ScopedDialogs scoped(&dialogs);
   bool closed = false;
   dialogs.during = [&] { closed = form1().close(); };
-  Start();
+  Start(&dialogs);
   EXPECT_TRUE(closed);
   ASSERT_EQ(dialogs.calls().size(), 1);
   EXPECT_EQ(dialogs.lastCall().text, "Pressure sensor not found!");
