@@ -79,7 +79,7 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
     std::fprintf(stderr, "sensor not open\n");
     return f;
   }
-  form1.Timer1->stop();
+  form1.TickTimer().stop();
   form1.EraseList1Click();
 
   publish::TForm2& ftp = windows->form2;
@@ -95,11 +95,11 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   wu.ComboBox1->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
 
   // Every tick timed, as the timer calls it.
-  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   double measuringTotalMs = 0;
   int measuringTicks = 0;
   QDateTime firstTick, lastTick;
-  QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&] {
+  QObject::connect(&form1.TickTimer(), &QTimer::timeout, &form1, [&] {
     lastTick = platform::Now();
     if (!firstTick.isValid()) firstTick = lastTick;
     const bool measuring = platform::Now().time().second() % 5 == 0;
@@ -127,15 +127,15 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
     sinceLast.restart();
   });
 
-  const int pointsBefore = form1.Chart1->count();
-  form1.Timer1->start();
+  const int pointsBefore = form1.PressureChart().count();
+  form1.TickTimer().start();
   probe.start();
   QTest::qWait(seconds * 1000);
   probe.stop();
-  form1.Timer1->stop();
+  form1.TickTimer().stop();
   // From the first tick's second to the last one's, both included.
   f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
-  f.taken = form1.Chart1->count() - pointsBefore;
+  f.taken = form1.PressureChart().count() - pointsBefore;
   f.meanMeasuringTickMs = measuringTicks ? measuringTotalMs / measuringTicks : 0;
   windows.reset();  // ends runs that still go
   platform::SetClock({});

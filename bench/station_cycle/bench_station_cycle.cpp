@@ -104,7 +104,8 @@ void BM_ListDay(benchmark::State& state) {
     windows = std::make_unique<station::ProgramWindows>(
       station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
     windows->form1.show();
-    windows->form1.PageControl1->setCurrentWidget(windows->form1.TabSheet2);
+    windows->form1.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(
+        windows->form1.findChild<QWidget*>("TabSheet2"));
     QTest::qWaitFor([&] { return windows->form1.Cycle().GraphsPrepared(); }, 10000);
   }
   for (auto _ : state) {
@@ -194,7 +195,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   auto windows = std::make_unique<station::ProgramWindows>(
       station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
-  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   form1.show();
   QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
   if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
@@ -214,7 +215,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
-  state.counters["points"] = form1.Chart1->count();
+  state.counters["points"] = form1.PressureChart().count();
   windows.reset();
   platform::SetClock({});
 }

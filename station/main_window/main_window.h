@@ -70,50 +70,13 @@ class TForm1 : public QMainWindow, private CycleHost {
                      publish::TfWunder* wunder);
 
 
-  // --- controls -------------------------------------------------------------
-  QMenu* Fi1;
-  QAction* SaveGraph1;
-  QAction* SavePressureGraphas1;
-  QAction* SaveTemperatureGraphas1;
-  QAction* SaveList1;
-  QAction* SaveListas1;
-  QAction* Files1;
-  QAction* Exit1;
-  QMenu* Options1;
-  QAction* Generalsettings1;
-  QAction* Calibration1;
-  QAction* FTPupload1;
-  QAction* WeatherUnderground1;
-  QAction* Mqtt1;
-  QMenu* Taal1;
-  QAction* Nederlands1;
-  QAction* Engels1;
-  QAction* EraseGraph1;
-  QAction* EraseList1;
-  QMenu* Help1;
-  QAction* About1;
-  QAction* Hardwareinformation1;
-
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;  // Graph
-  QWidget* TabSheet2;  // List
-  QWidget* TabSheet3;  // Instruments
-  charts::StationChart* Chart1;
-  charts::StationChart* Chart2;
-  QTableView* StringGrid1;
-  QMenu* PopupMenu1;
-  QAction* Pauze1;
-  QAction* Meten1;
-  instruments::AngularGauge* Pressure;
-  instruments::AngularGauge* Temperature;
-  instruments::ThermometerWidget* Temperature1;
-  QSlider* Slider1;
-  QSlider* Slider2;
-  QLabel* Panel1;
-  QLabel* Panel2;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QTimer* Timer1;
+  // --- what tests and the program look at --------------------------------
+  // Timer1: armed (single shot) for the next tick.
+  QTimer& TickTimer() { return *tickTimer_; }
+  // Chart1 and Chart2.
+  charts::StationChart& PressureChart() { return *pressureChart_; }
+  charts::StationChart& TemperatureChart() { return *temperatureChart_; }
+  // The other controls are found by their object names (findChild).
 
   // --- state ----------------------------------------------------------------
   StationSensor& Sensor() { return sensor_; }
@@ -122,11 +85,13 @@ class TForm1 : public QMainWindow, private CycleHost {
   DayRecord& Record() { return record_; }
   settings::GraphTarget& PressureGraph() { return *pressureGraph_; }
   settings::GraphTarget& TemperatureGraph() { return *temperatureGraph_; }
-  QString SettingsFolder;
-  QString DataFolder;
+  // Where the settings file and the day files go; set by FormCreate.
+  const QString& SettingsFolder() const { return settingsFolder_; }
+  const QString& DataFolder() const { return dataFolder_; }
   QString DayText() const;
-  // Plug and unplug notifications; from the first showing to the close.
-  std::unique_ptr<platform::TUsbClass> UsbWatcher;
+  // Stops the plug and unplug notifications (a sensor that goes away
+  // unannounced); they run from the first showing to the close.
+  void StopUsbWatcher();
 
   // --- handlers ---------------------------------------------------------------
   void FormShow();
@@ -246,6 +211,54 @@ class TForm1 : public QMainWindow, private CycleHost {
 
   settings::SettingsModel& settings_;
   StationSeams seams_;
+  // The controls; each comment is the object name.
+  QMenu* fileMenu_;  // Fi1
+  QAction* saveGraphsAction_;  // SaveGraph1
+  QAction* savePressureGraphAsAction_;  // SavePressureGraphas1
+  QAction* saveTemperatureGraphAsAction_;  // SaveTemperatureGraphas1
+  QAction* saveListAction_;  // SaveList1
+  QAction* saveListAsAction_;  // SaveListas1
+  QAction* filesAction_;  // Files1
+  QAction* exitAction_;  // Exit1
+  QMenu* optionsMenu_;  // Options1
+  QAction* generalSettingsAction_;  // Generalsettings1
+  QAction* calibrationAction_;  // Calibration1
+  QAction* ftpUploadAction_;  // FTPupload1
+  QAction* weatherUndergroundAction_;  // WeatherUnderground1
+  QAction* mqttAction_;  // Mqtt1
+  QMenu* languageMenu_;  // Taal1
+  QAction* dutchAction_;  // Nederlands1
+  QAction* englishAction_;  // Engels1
+  QAction* eraseGraphsAction_;  // EraseGraph1
+  QAction* eraseListAction_;  // EraseList1
+  QMenu* helpMenu_;  // Help1
+  QAction* aboutAction_;  // About1
+  QAction* hardwareInformationAction_;  // Hardwareinformation1
+
+  QTabWidget* pages_;  // PageControl1
+  QWidget* graphPage_;  // TabSheet1, Graph
+  QWidget* listPage_;  // TabSheet2, List
+  QWidget* instrumentsPage_;  // TabSheet3, Instruments
+  charts::StationChart* pressureChart_;  // Chart1
+  charts::StationChart* temperatureChart_;  // Chart2
+  QTableView* listView_;  // StringGrid1
+  QMenu* listPopupMenu_;  // PopupMenu1
+  QAction* stopScrollingAction_;  // Pauze1
+  QAction* autoscrollAction_;  // Meten1
+  instruments::AngularGauge* barometer_;  // Pressure
+  instruments::AngularGauge* roundThermometer_;  // Temperature
+  instruments::ThermometerWidget* verticalThermometer_;  // Temperature1
+  QSlider* barometerSizeSlider_;  // Slider1
+  QSlider* thermometerSizeSlider_;  // Slider2
+  QLabel* barometerSizeLabel_;  // Panel1
+  QLabel* thermometerSizeLabel_;  // Panel2
+  QRadioButton* roundThermometerButton_;  // RadioButton1
+  QRadioButton* verticalThermometerButton_;  // RadioButton2
+  QTimer* tickTimer_;  // Timer1
+
+  QString settingsFolder_;
+  QString dataFolder_;
+  std::unique_ptr<platform::TUsbClass> usbWatcher_;
   std::unique_ptr<journal::DayJournal> journal_;
   bool restoring_ = false;
   StationSensor sensor_{seams_.hid};

@@ -90,14 +90,14 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_TRUE(form1().Timer1->isActive());
+  ASSERT_TRUE(form1().TickTimer().isActive());
   bool activeDuring = true;
-  Calibrate([&](station::TForm3&) { activeDuring = form1().Timer1->isActive(); });
+  Calibrate([&](station::TForm3&) { activeDuring = form1().TickTimer().isActive(); });
   EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
-  EXPECT_TRUE(form1().Timer1->isActive());
-  form1().Timer1->stop();
+  EXPECT_TRUE(form1().TickTimer().isActive());
+  form1().TickTimer().stop();
   Calibrate();
-  EXPECT_FALSE(form1().Timer1->isActive()) << "a timer that was off stays off";
+  EXPECT_FALSE(form1().TickTimer().isActive()) << "a timer that was off stays off";
 }
 
 TEST(DeviceInfo, VersionAndText) {
@@ -143,20 +143,20 @@ TEST_F(Language, SwitchingRelabelsTheWindows) {
   WriteSettings(QuickSettings());
   Start();
   auto header = [this](int column) {
-    return form1().StringGrid1->model()->headerData(column, Qt::Horizontal).toString();
+    return FindControl<QTableView>(form1(), "StringGrid1")->model()->headerData(column, Qt::Horizontal).toString();
   };
   EXPECT_EQ(header(1), "Date/Time");
   form1().Nederlands1Click();
   EXPECT_EQ(header(1), "Datum/Tijd");
-  EXPECT_EQ(form1().PageControl1->tabText(1), "Lijst");
-  EXPECT_EQ(form1().EraseList1->text(), "Lijst wissen");
+  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "Lijst");
+  EXPECT_EQ(FindControl<QAction>(form1(), "EraseList1")->text(), "Lijst wissen");
   EXPECT_EQ(windows_->form4.windowTitle(), "Meet gegevens");
   EXPECT_EQ(windows_->form2.Edit2->text(), "Druk.png");
   form1().Options1Click();
-  EXPECT_TRUE(form1().Nederlands1->isChecked());
+  EXPECT_TRUE(FindControl<QAction>(form1(), "Nederlands1")->isChecked());
   form1().Engels1Click();
   EXPECT_EQ(header(3), QString::fromUtf8("Temperature (\u00B0C.)"));
-  EXPECT_EQ(form1().PageControl1->tabText(1), "List");
+  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "List");
 }
 
 }  // namespace

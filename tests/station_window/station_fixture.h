@@ -24,6 +24,7 @@
 
 #include "../platform_services/env_guard.h"
 #include "../support/fake_hid.h"
+#include "../support/find_control.h"
 #include "../support/sim_process.h"
 #include "clock.h"
 #include "dialogs.h"
@@ -153,7 +154,7 @@ class StationWindowTest : public ::testing::Test {
     seams.windows.dialogs = dialogs ? dialogs : &dialogs_;
     seams.windows.clock = [this] { return now_; };
     windows_ = std::make_unique<station::ProgramWindows>(seams);
-    form1().Timer1->installEventFilter(&swallowTimer_);
+    form1().TickTimer().installEventFilter(&swallowTimer_);
     form1().show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().GraphsPrepared(); }, 10000))
         << "FormShow did not run";
