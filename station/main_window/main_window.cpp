@@ -14,6 +14,7 @@
 #include "calibration_window.h"
 #include "chart_graph_target.h"
 #include "clock.h"
+#include "day_files.h"
 #include "day_journal.h"
 #include "device_info.h"
 #include "dialogs.h"
@@ -406,21 +407,7 @@ void TForm1::RestoreRecord(const std::vector<journal::JournalEntry>& entries) {
 }
 
 bool TForm1::WriteDayFiles(const QDate& day) {
-  const QString name = MakeDayText(day);
-  bool written = true;
-  for (auto [chart, prefix] : {std::pair{pressureChart_, "P_"}, std::pair{temperatureChart_, "T_"}}) {
-    const QString path = dataFolder_ + prefix + name + ".png";
-    if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
-      journal::StderrLog()("cannot write " + path);
-      written = false;
-    }
-  }
-  const bool listChosen = !ListExtension(SaveFormat()).isEmpty();
-  if (listChosen && !SaveListToFile(dataFolder_ + name)) {
-    journal::StderrLog()("cannot write " + dataFolder_ + name + ListExtension(SaveFormat()));
-    written = false;
-  }
-  return written;
+  return station::WriteDayFiles(*pressureChart_, *temperatureChart_, *list_, dataFolder_, day, SaveFormat());
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -555,15 +542,6 @@ void TForm1::ShowRecorded(const Measurement& m) {
   charts::ShowTrend(*temperatureChart_, m.temperatureTrend);
 }
 
-// The local copy of a picture to upload: the remote name's last component
-// in the private temporary folder, so a name such as "../x" or "a/b" cannot
-// send the picture anywhere else on this machine. Empty when no name is left.
-QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName) {
-  const QString name = QFileInfo(remoteName).fileName();
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
-  return folder + name;
-}
-
 void TForm1::UploadPictures() {
   // The previous run still goes: this due moment is skipped (the FTP window
   // says so), so there is nothing to draw.
@@ -571,17 +549,11 @@ void TForm1::UploadPictures() {
   const QString folder = platform::TempFolder();
   if (folder.isEmpty()) return;
   const settings::StationSettings& v = settings_.Values();
-  const QString pressureGraph = LocalUploadPath(folder, v.ftpPressureGraphName);
-  const QString temperatureGraph = LocalUploadPath(folder, v.ftpTemperatureGraphName);
-  const QString barometer = LocalUploadPath(folder, v.ftpBarometerName);
-  const QString thermometer = LocalUploadPath(folder, v.ftpThermometerName);
-  if (!pressureGraph.isEmpty()) (void)charts::SaveChartPng(*pressureChart_, pressureGraph);
-  if (!temperatureGraph.isEmpty()) (void)charts::SaveChartPng(*temperatureChart_, temperatureGraph);
-  if (!barometer.isEmpty()) (void)instruments::SaveInstrumentPng(*barometer_, barometer);
   QWidget& shownThermometer = !v.verticalThermometer ? static_cast<QWidget&>(*roundThermometer_)
                                                         : static_cast<QWidget&>(*verticalThermometer_);
-  if (!thermometer.isEmpty()) (void)instruments::SaveInstrumentPng(shownThermometer, thermometer);
-  UploadFiles(pressureGraph, temperatureGraph, barometer, thermometer);
+  const UploadPicturePaths p =
+      WriteUploadPictures(*pressureChart_, *temperatureChart_, *barometer_, shownThermometer, v, folder);
+  UploadFiles(p.pressureGraph, p.temperatureGraph, p.barometer, p.thermometer);
 }
 
 void TForm1::SendObservation() {
@@ -647,10 +619,7 @@ void TForm1::EraseGraph1Click() { PrepareGraphs(); }
 int TForm1::SaveFormat() const { return settings_.Values().saveFormat; }
 
 bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
-  const QString path = pathWithoutExtension + ListExtension(SaveFormat());
-  if (QDir::isRelativePath(path)) return false;
-  // The rows as they stand now; a tick during the save does not change them.
-  return station::SaveListToFile(list_->Rows(), path, SaveFormat());
+  return SaveListAs(*list_, pathWithoutExtension, SaveFormat());
 }
 
 // Named after today, like Save Graphs; after a missed day change DayText

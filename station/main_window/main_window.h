@@ -143,7 +143,6 @@ class TForm1 : public QMainWindow, private CycleHost {
   std::function<void(const QString& pressureGraph, const QString& temperatureGraph, const QString& barometer,
                      const QString& thermometer)>
       UploadFiles = [](const QString&, const QString&, const QString&, const QString&) {};
-  static QString LocalUploadPath(const QString& folder, const QString& remoteName);
   // The "MQTT..." menu item, and each measurement as it is shown; both set
   // by the program to the MQTT window and publisher.
   std::function<void()> Mqtt1Click = [] {};
@@ -199,8 +198,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   int InstrumentsPageWidth() const;
   // Journalled measurements into the day record, as the ticks added them.
   void RestoreRecord(const std::vector<journal::JournalEntry>& entries);
-  // The day files (both pictures, the list) of `day` from what the graphs
-  // and the list hold; false when one could not be written (told on stderr).
+  // The day files (both pictures, the list) of `day` in the data folder
+  // (day_files.h).
   bool WriteDayFiles(const QDate& day);
   // Today's journal back into the list and graphs; earlier days' journals
   // to their day files.
