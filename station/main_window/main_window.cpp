@@ -752,13 +752,12 @@ void TForm1::Calibration1Click() {
     return;
   }
   if (!form3_) return;
-  form3_->FloatEdit1->setValue(sensor_.Offsets().pressure);
-  form3_->FloatEdit2->setValue(sensor_.Offsets().temperature);
-  const auto shownPressure = form3_->FloatEdit1->value();
-  const auto shownTemperature = form3_->FloatEdit2->value();
+  form3_->ShowOffsets(sensor_.Offsets().pressure, sensor_.Offsets().temperature);
+  const auto shownPressure = form3_->PressureOffset();
+  const auto shownTemperature = form3_->TemperatureOffset();
   form3_->exec();
-  const auto pressure = form3_->FloatEdit1->value();
-  const auto temperature = form3_->FloatEdit2->value();
+  const auto pressure = form3_->PressureOffset();
+  const auto temperature = form3_->TemperatureOffset();
   if (pressure == shownPressure && temperature == shownTemperature) return;
   // A text that is no number is refused like a value out of range.
   if (!pressure || !temperature || !sensor::OffsetInRange(*pressure) || !sensor::OffsetInRange(*temperature)) {
