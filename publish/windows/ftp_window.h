@@ -71,7 +71,7 @@ class TForm2 : public QDialog {
   QLineEdit* Edit4;  // barometer picture
   QCheckBox* CheckBox4;
   QLineEdit* Edit5;  // thermometer picture
-  widgets::RadioGroup* RadioGroup1;  // upload interval
+  platform::widgets::RadioGroup* RadioGroup1;  // upload interval
 
  protected:
   void showEvent(QShowEvent* event) override;

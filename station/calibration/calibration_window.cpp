@@ -10,17 +10,17 @@ namespace kestrova::station {
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm3");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  pressureLabel_ = widgets::Named(new QLabel(this), "Label1");
-  temperatureLabel_ = widgets::Named(new QLabel(this), "Label2");
-  pressureOffsetEdit_ = widgets::Named(new widgets::FloatEdit(this), "FloatEdit1");
-  temperatureOffsetEdit_ = widgets::Named(new widgets::FloatEdit(this), "FloatEdit2");
+  pressureLabel_ = platform::widgets::Named(new QLabel(this), "Label1");
+  temperatureLabel_ = platform::widgets::Named(new QLabel(this), "Label2");
+  pressureOffsetEdit_ = platform::widgets::Named(new platform::widgets::FloatEdit(this), "FloatEdit1");
+  temperatureOffsetEdit_ = platform::widgets::Named(new platform::widgets::FloatEdit(this), "FloatEdit2");
   pressureOffsetEdit_->setText("0,0");
   temperatureOffsetEdit_->setText("0,0");
   for (auto* edit : {pressureOffsetEdit_, temperatureOffsetEdit_}) {
-    edit->setStyleSheet(widgets::kFieldStyle);
+    edit->setStyleSheet(platform::widgets::kFieldStyle);
     edit->setMaximumWidth(70);
   }
-  okButton_ = widgets::Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
+  okButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
   okButton_->setDefault(true);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 

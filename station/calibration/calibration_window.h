@@ -25,8 +25,8 @@ class TForm3 : public QDialog {
  private:
   QLabel* pressureLabel_;                     // Label1
   QLabel* temperatureLabel_;                  // Label2
-  widgets::FloatEdit* pressureOffsetEdit_;    // FloatEdit1, hPa
-  widgets::FloatEdit* temperatureOffsetEdit_; // FloatEdit2, degrees C
+  platform::widgets::FloatEdit* pressureOffsetEdit_;    // FloatEdit1, hPa
+  platform::widgets::FloatEdit* temperatureOffsetEdit_; // FloatEdit2, degrees C
   QPushButton* okButton_;                     // BitBtn1
 };
 

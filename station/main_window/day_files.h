@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 class StationChart;
 }
 namespace kestrova::settings {

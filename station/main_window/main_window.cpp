@@ -48,7 +48,7 @@ using language::Tr;
 
 namespace {
 
-using widgets::Named;
+using platform::widgets::Named;
 
 QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   auto* a = Named(new QAction(text, menu), name);

@@ -27,10 +27,10 @@
 #include "station_sensor.h"
 #include "tick_clock.h"
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 class StationChart;
 }
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 class AngularGauge;
 class ThermometerWidget;
 }
@@ -74,8 +74,8 @@ class TForm1 : public QMainWindow, private CycleHost {
   // Timer1: armed (single shot) for the next tick.
   QTimer& TickTimer() { return *tickTimer_; }
   // Chart1 and Chart2.
-  charts::StationChart& PressureChart() { return *pressureChart_; }
-  charts::StationChart& TemperatureChart() { return *temperatureChart_; }
+  station::charts::StationChart& PressureChart() { return *pressureChart_; }
+  station::charts::StationChart& TemperatureChart() { return *temperatureChart_; }
   // The other controls are found by their object names (findChild).
 
   // --- state ----------------------------------------------------------------
@@ -192,7 +192,7 @@ class TForm1 : public QMainWindow, private CycleHost {
   void OpenSensorAndArmTimer();
   // Arms Timer1 (single shot) for the next tick the tick clock asks for.
   void ArmTimer1();
-  void SaveGraphAs(charts::StationChart& chart, int titleId);
+  void SaveGraphAs(station::charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
   int InstrumentsPageWidth() const;
@@ -238,15 +238,15 @@ class TForm1 : public QMainWindow, private CycleHost {
   QWidget* graphPage_;  // TabSheet1, Graph
   QWidget* listPage_;  // TabSheet2, List
   QWidget* instrumentsPage_;  // TabSheet3, Instruments
-  charts::StationChart* pressureChart_;  // Chart1
-  charts::StationChart* temperatureChart_;  // Chart2
+  station::charts::StationChart* pressureChart_;  // Chart1
+  station::charts::StationChart* temperatureChart_;  // Chart2
   QTableView* listView_;  // StringGrid1
   QMenu* listPopupMenu_;  // PopupMenu1
   QAction* stopScrollingAction_;  // Pauze1
   QAction* autoscrollAction_;  // Meten1
-  instruments::AngularGauge* barometer_;  // Pressure
-  instruments::AngularGauge* roundThermometer_;  // Temperature
-  instruments::ThermometerWidget* verticalThermometer_;  // Temperature1
+  station::instruments::AngularGauge* barometer_;  // Pressure
+  station::instruments::AngularGauge* roundThermometer_;  // Temperature
+  station::instruments::ThermometerWidget* verticalThermometer_;  // Temperature1
   QSlider* barometerSizeSlider_;  // Slider1
   QSlider* thermometerSizeSlider_;  // Slider2
   QLabel* barometerSizeLabel_;  // Panel1

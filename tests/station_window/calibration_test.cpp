@@ -16,7 +16,7 @@ class Calibration : public StationWindowTest {
   void Calibrate(const std::function<void(station::TForm3&)>& edit = {}) {
     QTimer::singleShot(0, [this, edit] {
       auto& dialog = windows_->form3;
-      shownPressure = FindControl<widgets::FloatEdit>(dialog, "FloatEdit1")->text();
+      shownPressure = FindControl<platform::widgets::FloatEdit>(dialog, "FloatEdit1")->text();
       if (edit) edit(dialog);
       FindControl<QPushButton>(dialog, "BitBtn1")->click();
     });
@@ -58,10 +58,10 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   Calibrate();  // OK without a change
   EXPECT_EQ(WritesSent(), 0) << "nothing is sent when nothing changed";
 
-  Calibrate([](station::TForm3& d) { FindControl<widgets::FloatEdit>(d, "FloatEdit1")->setText("1.03"); });
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("1.03"); });
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{0x10, 0x00}));
   EXPECT_EQ(form1().Sensor().Offsets().pressure, 1.0);
-  Calibrate([](station::TForm3& d) { FindControl<widgets::FloatEdit>(d, "FloatEdit1")->setText("-7.9"); });
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("-7.9"); });
   EXPECT_EQ(shownPressure, "1") << "the dialog shows the stored value the next time";
   EXPECT_EQ(model_->Offsets().pressure, 0x82) << "-7.9 parsed in extended precision is accepted";
   Calibrate();
@@ -77,7 +77,8 @@ TEST_F(Calibration, RefusedValues) {
   for (const char* text : {"-7.95", "8.5", "abc"}) {
     SCOPED_TRACE(text);
     dialogs_.clear();
-    Calibrate([text](station::TForm3& d) { FindControl<widgets::FloatEdit>(d, "FloatEdit2")->setText(text); });
+    Calibrate(
+        [text](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit2")->setText(text); });
     ASSERT_EQ(dialogs_.calls().size(), 1);
     EXPECT_EQ(dialogs_.lastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
     EXPECT_EQ(dialogs_.lastCall().caption, "Error");

@@ -56,7 +56,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   const struct Case {
     const char* name;
     const char* item;  // the menu item's object name
-    charts::StationChart& (station::TForm1::*chart)();
+    station::charts::StationChart& (station::TForm1::*chart)();
     QString language;
     const char* title;
     const char* filter;

@@ -123,13 +123,14 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
       << stamps.join(" | ").toStdString();
 }
 
-charts::Trend ShownTrend(const charts::StationChart& chart) {
+station::charts::Trend ShownTrend(const station::charts::StationChart& chart) {
   const QImage shown = chart.trendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-  for (charts::Trend t : {charts::Trend::Up, charts::Trend::Right, charts::Trend::Down}) {
-    if (charts::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
+  using station::charts::Trend;
+  for (Trend t : {Trend::Up, Trend::Right, Trend::Down}) {
+    if (station::charts::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
   }
   ADD_FAILURE() << "no trend arrow shown";
-  return charts::Trend::Right;
+  return station::charts::Trend::Right;
 }
 
 using Plugging = StationWindowTest;
@@ -146,7 +147,7 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   TickAt(At(6, 9, 5, 5));
   ASSERT_EQ(w.PressureChart().count(), 2);
   EXPECT_NEAR(w.PressureChart().value(1), 1011.0, 0.05) << "smoothed over two";
-  EXPECT_EQ(ShownTrend(w.PressureChart()), charts::Trend::Up);
+  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Up);
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
@@ -167,8 +168,8 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   TickAt(At(6, 9, 5, 10));
   ASSERT_EQ(w.PressureChart().count(), 3);
   EXPECT_NEAR(w.PressureChart().value(2), 1010.4, 0.05);
-  EXPECT_EQ(ShownTrend(w.PressureChart()), charts::Trend::Down);
-  EXPECT_EQ(ShownTrend(w.TemperatureChart()), charts::Trend::Right);
+  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Down);
+  EXPECT_EQ(ShownTrend(w.TemperatureChart()), station::charts::Trend::Right);
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
