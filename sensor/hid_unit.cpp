@@ -7,8 +7,10 @@
 namespace kestrova::sensor {
 namespace {
 
-HidPlatform* g_platform = nullptr;
-NoticeHook g_notice;
+HidAccess& Global() {
+  static HidAccess access;
+  return access;
+}
 std::vector<std::string> g_paths(kMaxHidDevicePaths);
 
 // Open devices by handle. A handle is a small positive number that is never
@@ -23,50 +25,55 @@ HandleTable& Handles() {
   return table;
 }
 
-std::unique_ptr<HidDevice> OpenDevice(const std::string& path) {
-  if (!g_platform || path.empty()) return nullptr;
-  return g_platform->Open(path);
-}
-
-std::optional<HidAttributes> QueryAttributes(const std::string& path, bool noticeOnFailure) {
-  auto device = OpenDevice(path);
-  if (!device) {
-    if (noticeOnFailure) ShowNotice("Could not open device", "Error");
-    return std::nullopt;
-  }
-  return g_platform->Attributes(*device);
-}
-
-void QueryString(const std::string& path, HidString which, std::string& text) {
-  text.clear();
-  auto device = OpenDevice(path);
-  if (!device) {
-    ShowNotice("Could not open device", "Error");
-    return;
-  }
-  if (auto s = g_platform->String(*device, which)) text = *s;
-}
-
-}  // namespace
-
-void SetHidPlatform(HidPlatform* platform) { g_platform = platform; }
-HidPlatform* CurrentHidPlatform() { return g_platform; }
-
-void SetNoticeHook(NoticeHook hook) { g_notice = std::move(hook); }
-
-void ShowNotice(const std::string& text, const std::string& caption) {
-  if (g_notice) {
-    g_notice(text, caption);
+void Notice(const HidAccess& access, const std::string& text, const std::string& caption) {
+  if (access.notice) {
+    access.notice(text, caption);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+std::unique_ptr<HidDevice> OpenDevice(const HidAccess& access, const std::string& path) {
+  if (!access.platform || path.empty()) return nullptr;
+  return access.platform->Open(path);
+}
+
+std::optional<HidAttributes> QueryAttributes(const HidAccess& access, const std::string& path,
+                                             bool noticeOnFailure) {
+  auto device = OpenDevice(access, path);
+  if (!device) {
+    if (noticeOnFailure) Notice(access, "Could not open device", "Error");
+    return std::nullopt;
+  }
+  return access.platform->Attributes(*device);
+}
+
+void QueryString(const HidAccess& access, const std::string& path, HidString which, std::string& text) {
+  text.clear();
+  auto device = OpenDevice(access, path);
+  if (!device) {
+    Notice(access, "Could not open device", "Error");
+    return;
+  }
+  if (auto s = access.platform->String(*device, which)) text = *s;
+}
+
+}  // namespace
+
+void SetHidPlatform(HidPlatform* platform) { Global().platform = platform; }
+HidPlatform* CurrentHidPlatform() { return Global().platform; }
+
+void SetNoticeHook(NoticeHook hook) { Global().notice = std::move(hook); }
+
+void ShowNotice(const std::string& text, const std::string& caption) { Notice(Global(), text, caption); }
+
 const std::vector<std::string>& HidDevicePaths() { return g_paths; }
 
-bool ListHidDevicePaths(int& count) {
-  if (!g_platform) return false;
-  const auto listed = g_platform->ListPaths();
+bool ListHidDevicePaths(int& count) { return ListHidDevicePaths(Global(), count); }
+
+bool ListHidDevicePaths(const HidAccess& access, int& count) {
+  if (!access.platform) return false;
+  const auto listed = access.platform->ListPaths();
   if (!listed) return false;
   int n = 0;
   for (const auto& path : *listed) {
@@ -77,42 +84,55 @@ bool ListHidDevicePaths(int& count) {
   return true;
 }
 
-std::uint16_t GetHidVendorID(const std::string& path) {
-  const auto a = QueryAttributes(path, false);
+std::uint16_t GetHidVendorID(const std::string& path) { return GetHidVendorID(Global(), path); }
+std::uint16_t GetHidProductID(const std::string& path) { return GetHidProductID(Global(), path); }
+std::uint16_t GetHidVersionNumber(const std::string& path) { return GetHidVersionNumber(Global(), path); }
+void GetHidManufacturerString(const std::string& path, std::string& text) {
+  GetHidManufacturerString(Global(), path, text);
+}
+void GetHidProductString(const std::string& path, std::string& text) { GetHidProductString(Global(), path, text); }
+void GetHidSerialNumberString(const std::string& path, std::string& text) {
+  GetHidSerialNumberString(Global(), path, text);
+}
+
+std::uint16_t GetHidVendorID(const HidAccess& access, const std::string& path) {
+  const auto a = QueryAttributes(access, path, false);
   return a ? a->vendorId : 0;
 }
 
-std::uint16_t GetHidProductID(const std::string& path) {
-  const auto a = QueryAttributes(path, false);
+std::uint16_t GetHidProductID(const HidAccess& access, const std::string& path) {
+  const auto a = QueryAttributes(access, path, false);
   return a ? a->productId : 0;
 }
 
-std::uint16_t GetHidVersionNumber(const std::string& path) {
-  const auto a = QueryAttributes(path, true);
+std::uint16_t GetHidVersionNumber(const HidAccess& access, const std::string& path) {
+  const auto a = QueryAttributes(access, path, true);
   return a ? a->versionNumber : 0;
 }
 
-void GetHidManufacturerString(const std::string& path, std::string& text) {
-  QueryString(path, HidString::Manufacturer, text);
+void GetHidManufacturerString(const HidAccess& access, const std::string& path, std::string& text) {
+  QueryString(access, path, HidString::Manufacturer, text);
 }
-void GetHidProductString(const std::string& path, std::string& text) {
-  QueryString(path, HidString::Product, text);
+void GetHidProductString(const HidAccess& access, const std::string& path, std::string& text) {
+  QueryString(access, path, HidString::Product, text);
 }
-void GetHidSerialNumberString(const std::string& path, std::string& text) {
-  QueryString(path, HidString::SerialNumber, text);
+void GetHidSerialNumberString(const HidAccess& access, const std::string& path, std::string& text) {
+  QueryString(access, path, HidString::SerialNumber, text);
 }
 
-std::string FindSensorPath(bool matchEither) {
+std::string FindSensorPath(bool matchEither) { return FindSensorPath(Global(), matchEither); }
+
+std::string FindSensorPath(const HidAccess& access, bool matchEither) {
   int count = 0;
-  if (!ListHidDevicePaths(count) || count == 0) return {};
+  if (!ListHidDevicePaths(access, count) || count == 0) return {};
   for (int i = 0; i < count; ++i) {
     const std::string path = g_paths[i];
     try {
       if (matchEither) {
-        if (GetHidVendorID(path) == kSensorVendorId) return path;
-        if (GetHidProductID(path) == kSensorProductId) return path;
-      } else if (GetHidVendorID(path) == kSensorVendorId &&
-                 GetHidProductID(path) == kSensorProductId) {
+        if (GetHidVendorID(access, path) == kSensorVendorId) return path;
+        if (GetHidProductID(access, path) == kSensorProductId) return path;
+      } else if (GetHidVendorID(access, path) == kSensorVendorId &&
+                 GetHidProductID(access, path) == kSensorProductId) {
         return path;
       }
     } catch (...) {
@@ -122,8 +142,10 @@ std::string FindSensorPath(bool matchEither) {
   return {};
 }
 
-int OpenSensor(const std::string& path) {
-  std::shared_ptr<HidDevice> device = OpenDevice(path);
+int OpenSensor(const std::string& path) { return OpenSensor(Global(), path); }
+
+int OpenSensor(const HidAccess& access, const std::string& path) {
+  std::shared_ptr<HidDevice> device = OpenDevice(access, path);
   if (!device) return kInvalidHandle;
   auto& table = Handles();
   std::lock_guard lock(table.mutex);

@@ -33,12 +33,21 @@ using NoticeHook = std::function<void(const std::string& text, const std::string
 void SetNoticeHook(NoticeHook hook);
 void ShowNotice(const std::string& text, const std::string& caption);
 
+// The transport and the notice of one user of the functions below. The
+// station hands its own to each call; the overloads without one use the
+// process-wide pair set above (the library's).
+struct HidAccess {
+  HidPlatform* platform = nullptr;  // not owned
+  NoticeHook notice;                // empty: standard error
+};
+
 // The unit-wide list of the last listing (room for 127 paths).
 const std::vector<std::string>& HidDevicePaths();
 
 // Lists the present HID interfaces into HidDevicePaths(); false when the
 // listing fails (then the count is not set).
 bool ListHidDevicePaths(int& count);
+bool ListHidDevicePaths(const HidAccess& access, int& count);
 
 // 0 / empty when the device cannot be opened or queried.
 std::uint16_t GetHidVendorID(const std::string& path);
@@ -48,13 +57,21 @@ std::uint16_t GetHidVersionNumber(const std::string& path);
 void GetHidManufacturerString(const std::string& path, std::string& text);
 void GetHidProductString(const std::string& path, std::string& text);
 void GetHidSerialNumberString(const std::string& path, std::string& text);
+std::uint16_t GetHidVendorID(const HidAccess& access, const std::string& path);
+std::uint16_t GetHidProductID(const HidAccess& access, const std::string& path);
+std::uint16_t GetHidVersionNumber(const HidAccess& access, const std::string& path);
+void GetHidManufacturerString(const HidAccess& access, const std::string& path, std::string& text);
+void GetHidProductString(const HidAccess& access, const std::string& path, std::string& text);
+void GetHidSerialNumberString(const HidAccess& access, const std::string& path, std::string& text);
 
 // The first listed path whose IDs match: both IDs when matchEither is false,
 // either of them when true. Empty when none.
 std::string FindSensorPath(bool matchEither);
+std::string FindSensorPath(const HidAccess& access, bool matchEither);
 
 // Opens `path`; returns a handle (a small positive number) or kInvalidHandle.
 int OpenSensor(const std::string& path);
+int OpenSensor(const HidAccess& access, const std::string& path);
 
 // Closes a handle from OpenSensor. Unknown or closed handles are ignored.
 // A device still in use by a running exchange sequence (see DeviceForHandle)

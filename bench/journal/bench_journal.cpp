@@ -68,8 +68,8 @@ BENCHMARK(BM_ReadFullDay)->Unit(benchmark::kMillisecond);
 // the list and both graphs, the way the main window restores it.
 void BM_RestoreFullDayIntoListAndGraphs(benchmark::State& state) {
   FullDay day;
-  std::unique_ptr<charts::StationChart> pressure(charts::MakePressureChart());
-  std::unique_ptr<charts::StationChart> temperature(charts::MakeTemperatureChart());
+  std::unique_ptr<station::charts::StationChart> pressure(station::charts::MakePressureChart());
+  std::unique_ptr<station::charts::StationChart> temperature(station::charts::MakeTemperatureChart());
   station::DayRecord record;
   station::MeasurementListModel list(record);
   QObject::connect(&record, &station::DayRecord::added, [&](const station::Measurement& m) {
@@ -77,7 +77,7 @@ void BM_RestoreFullDayIntoListAndGraphs(benchmark::State& state) {
     temperature->addPoint(m.time, m.temperature, Qt::red);
   });
   for (auto _ : state) {
-    charts::PrepareGraphs(*pressure, {"Date:", 700, 1100}, *temperature, {"Date:", -40, 80}, kDay);
+    station::charts::PrepareGraphs(*pressure, {"Date:", 700, 1100}, *temperature, {"Date:", -40, 80}, kDay);
     record.Clear();
     const JournalContents contents = ReadJournal(day.Path(), {});
     for (const JournalEntry& e : contents.entries) {

@@ -93,7 +93,8 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   const qint64 offsetMs = realStart.msecsTo(shifted);
   platform::SetClock([offsetMs] { return QDateTime::currentDateTime().addMSecs(offsetMs); });
 
-  auto windows = std::make_unique<station::ProgramWindows>();
+  auto windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
   form1.show();
   QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
@@ -102,7 +103,7 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
     std::fprintf(stderr, "sensor not open\n");
     return f;
   }
-  form1.Timer1->stop();
+  form1.TickTimer().stop();
   form1.EraseList1Click();
 
   publish::TForm2& ftp = windows->form2;
@@ -118,11 +119,11 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   wu.ComboBox1->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
 
   // Every tick timed, as the timer calls it.
-  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   double measuringTotalMs = 0;
   int measuringTicks = 0;
   QDateTime firstTick, lastTick;
-  QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&] {
+  QObject::connect(&form1.TickTimer(), &QTimer::timeout, &form1, [&] {
     lastTick = platform::Now();
     if (!firstTick.isValid()) firstTick = lastTick;
     const bool measuring = platform::Now().time().second() % 5 == 0;
@@ -159,18 +160,18 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   });
   std::atomic<bool> stopSleeper{false};
 
-  const int pointsBefore = form1.Chart1->count();
-  form1.Timer1->start();
+  const int pointsBefore = form1.PressureChart().count();
+  form1.TickTimer().start();
   probe.start();
   std::thread sleeper(MeasureOversleep, std::cref(stopSleeper), std::ref(f.machineOversleepMs));
   QTest::qWait(seconds * 1000);
   probe.stop();
   stopSleeper = true;
   sleeper.join();
-  form1.Timer1->stop();
+  form1.TickTimer().stop();
   // From the first tick's second to the last one's, both included.
   f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
-  f.taken = form1.Chart1->count() - pointsBefore;
+  f.taken = form1.PressureChart().count() - pointsBefore;
   f.meanMeasuringTickMs = measuringTicks ? measuringTotalMs / measuringTicks : 0;
   windows.reset();  // ends runs that still go
   platform::SetClock({});

@@ -40,16 +40,16 @@ double TemperatureAt(qint64 i) {
 }
 
 struct Graphs {
-    std::unique_ptr<charts::StationChart> pressure{charts::MakePressureChart()};
-    std::unique_ptr<charts::StationChart> temperature{charts::MakeTemperatureChart()};
+    std::unique_ptr<station::charts::StationChart> pressure{station::charts::MakePressureChart()};
+    std::unique_ptr<station::charts::StationChart> temperature{station::charts::MakeTemperatureChart()};
     qint64 next = 0;
 
     explicit Graphs(qint64 points, bool show) {
-        charts::PrepareGraphs(*pressure, {QStringLiteral("Date:"), 700, 1100}, *temperature,
+        station::charts::PrepareGraphs(*pressure, {QStringLiteral("Date:"), 700, 1100}, *temperature,
                               {QStringLiteral("Date:"), -40, 80}, QDate(2013, 3, 6));
         for (; next < points; ++next) add();
-        charts::ApplyAutomaticScale(*pressure);
-        charts::ApplyAutomaticScale(*temperature);
+        station::charts::ApplyAutomaticScale(*pressure);
+        station::charts::ApplyAutomaticScale(*temperature);
         if (show) {
             pressure->show();
             temperature->show();
@@ -70,10 +70,10 @@ void BM_AddPointAndRepaintBoth(benchmark::State& state) {
     for (auto _ : state) {
         g.add();
         ++g.next;
-        charts::ApplyAutomaticScale(*g.pressure);
-        charts::ApplyAutomaticScale(*g.temperature);
-        charts::ShowPressureValue(*g.pressure, PressureAt(g.next));
-        charts::ShowTemperatureValue(*g.temperature, TemperatureAt(g.next));
+        station::charts::ApplyAutomaticScale(*g.pressure);
+        station::charts::ApplyAutomaticScale(*g.temperature);
+        station::charts::ShowPressureValue(*g.pressure, PressureAt(g.next));
+        station::charts::ShowTemperatureValue(*g.temperature, TemperatureAt(g.next));
         g.pressure->viewport()->repaint();
         g.temperature->viewport()->repaint();
     }
@@ -94,7 +94,7 @@ void BM_SaveChartPng(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("P_6-3-2013.png"));
     for (auto _ : state) {
-        if (!charts::SaveChartPng(*g.pressure, path)) state.SkipWithError("save failed");
+        if (!station::charts::SaveChartPng(*g.pressure, path)) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_SaveChartPng)->Arg(1000)->Arg(17280)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -115,13 +115,13 @@ void BM_BuildTrace(benchmark::State& state) {
         v.push_back(PressureAt(i));
         c.push_back(qRgb(255, 0, 0));
     }
-    charts::PlotMapping m;
+    station::charts::PlotMapping m;
     m.area = QRectF(30, 20, 560, 240);
     m.xMin = t.front();
     m.xMax = t.back();
     m.yMin = 1009;
     m.yMax = 1017;
-    for (auto _ : state) benchmark::DoNotOptimize(charts::BuildTrace(t, v, c, m, false));
+    for (auto _ : state) benchmark::DoNotOptimize(station::charts::BuildTrace(t, v, c, m, false));
 }
 BENCHMARK(BM_BuildTrace)->Arg(1000)->Arg(17280)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -130,32 +130,34 @@ BENCHMARK(BM_BuildTrace)->Arg(1000)->Arg(17280)->Arg(100000)->Unit(benchmark::kM
 void BM_RenderInstrumentImage(benchmark::State& state) {
     std::unique_ptr<QWidget> widget;
     if (state.range(0) == 2) {
-        auto* column = instruments::MakeVerticalThermometer();
+        auto* column = station::instruments::MakeVerticalThermometer();
         column->resize(97, 290);
         column->setValue(21.5);
-        column->setLiquidColor(instruments::LiquidColorFor(21.5));
+        column->setLiquidColor(station::instruments::LiquidColorFor(21.5));
         widget.reset(column);
     } else {
-        auto* gauge = state.range(0) == 0 ? instruments::MakePressureGauge() : instruments::MakeTemperatureGauge();
+        auto* gauge = state.range(0) == 0 ? station::instruments::MakePressureGauge()
+                                          : station::instruments::MakeTemperatureGauge();
         gauge->resize(291, 290);
         gauge->setValue(state.range(0) == 0 ? 1013.3 : 21.5);
-        gauge->setCaption(state.range(0) == 0 ? instruments::PressureText(1013.3) : instruments::TemperatureText(21.5));
+        gauge->setCaption(state.range(0) == 0 ? station::instruments::PressureText(1013.3)
+                                              : station::instruments::TemperatureText(21.5));
         widget.reset(gauge);
     }
-    for (auto _ : state) benchmark::DoNotOptimize(instruments::RenderInstrumentImage(*widget));
+    for (auto _ : state) benchmark::DoNotOptimize(station::instruments::RenderInstrumentImage(*widget));
 }
 BENCHMARK(BM_RenderInstrumentImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same written as PNG files.
 void BM_SaveInstrumentPng(benchmark::State& state) {
-    std::unique_ptr<instruments::AngularGauge> gauge(instruments::MakePressureGauge());
+    std::unique_ptr<station::instruments::AngularGauge> gauge(station::instruments::MakePressureGauge());
     gauge->resize(291, 290);
     gauge->setValue(1013.3);
-    gauge->setCaption(instruments::PressureText(1013.3));
+    gauge->setCaption(station::instruments::PressureText(1013.3));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Barometer.png"));
     for (auto _ : state) {
-        if (!instruments::SaveInstrumentPng(*gauge, path)) state.SkipWithError("save failed");
+        if (!station::instruments::SaveInstrumentPng(*gauge, path)) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_SaveInstrumentPng)->Unit(benchmark::kMillisecond);

@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
   platform::RecordingDialogs dialogs;
   platform::ScopedDialogs scoped(&dialogs);
 
-  auto windows = std::make_unique<station::ProgramWindows>();
+  auto windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
   TickRecorder recorder;
-  form1.Timer1->installEventFilter(&recorder);
+  form1.TickTimer().installEventFilter(&recorder);
   form1.show();
   if (!QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000) || !form1.Sensor().IsOpen()) {
     std::fprintf(stderr, "the sensor did not open\n");

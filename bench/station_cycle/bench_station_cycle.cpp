@@ -101,9 +101,11 @@ void BM_ListDay(benchmark::State& state) {
   platform::ScopedDialogs scoped(&dialogs);
   std::unique_ptr<station::ProgramWindows> windows;
   if (inWindow) {
-    windows = std::make_unique<station::ProgramWindows>();
+    windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
     windows->form1.show();
-    windows->form1.PageControl1->setCurrentWidget(windows->form1.TabSheet2);
+    windows->form1.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(
+        windows->form1.findChild<QWidget*>("TabSheet2"));
     QTest::qWaitFor([&] { return windows->form1.Cycle().GraphsPrepared(); }, 10000);
   }
   for (auto _ : state) {
@@ -157,7 +159,7 @@ BENCHMARK(BM_ListDay)->Arg(0)->Arg(1)->ArgName("window")->Unit(benchmark::kMilli
 // the Qt event loop running, as the tick does.
 void BM_ReadAveraged10(benchmark::State& state) {
   if (!Sensor().Running()) return state.SkipWithError("no simulator");
-  station::StationSensor sensor;
+  station::StationSensor sensor(sensor::HidAccess{&platform::SystemHidPlatform(), {}});
   sensor.FindAndOpen();
   sensor.ReadSensorCoefficients({});
   if (!sensor.IsOpen()) return state.SkipWithError("sensor not found");
@@ -190,9 +192,10 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
   platform::SetClock([&now] { return now; });
 
-  auto windows = std::make_unique<station::ProgramWindows>();
+  auto windows = std::make_unique<station::ProgramWindows>(
+      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
-  QObject::disconnect(form1.Timer1, &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   form1.show();
   QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
   if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
@@ -212,7 +215,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
-  state.counters["points"] = form1.Chart1->count();
+  state.counters["points"] = form1.PressureChart().count();
   windows.reset();
   platform::SetClock({});
 }

@@ -45,7 +45,7 @@ void Apply(QWidget* window, const TextUse& use) {
       if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->setText(use.NewText(edit->text()));
       break;
     case TextKind::Item:
-      if (auto* group = qobject_cast<widgets::RadioGroup*>(target)) {
+      if (auto* group = qobject_cast<platform::widgets::RadioGroup*>(target)) {
         group->setItemText(use.index, use.text);
       } else if (auto* combo = qobject_cast<QComboBox*>(target)) {
         const int keep = combo->currentIndex();
@@ -58,7 +58,7 @@ void Apply(QWidget* window, const TextUse& use) {
         view->model()->setHeaderData(use.index, Qt::Horizontal, use.text);
       break;
     case TextKind::OtherColorsButton:
-      if (auto* picker = qobject_cast<widgets::ColorPickCombo*>(target)) picker->setOtherColorsText(use.text);
+      if (auto* picker = qobject_cast<platform::widgets::ColorPickCombo*>(target)) picker->setOtherColorsText(use.text);
       break;
     default:
       break;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QWidgetAction>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 const QList<QColor>& ColorPickCombo::Palette() {
   static const QList<QColor> colors = {
@@ -83,4 +83,4 @@ void ColorPickCombo::updateIcon() {
   setIcon(QIcon(pm));
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

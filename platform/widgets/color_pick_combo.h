@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <functional>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 class ColorPickCombo : public QToolButton {
   Q_OBJECT
@@ -36,4 +36,4 @@ class ColorPickCombo : public QToolButton {
   Chooser chooser_;
 };
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

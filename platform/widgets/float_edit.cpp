@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 std::optional<long double> ParseDecimal(const QString& text) {
   QString t = text.trimmed();
@@ -53,4 +53,4 @@ void FloatEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <optional>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 class FloatEdit : public QLineEdit {
   Q_OBJECT
@@ -26,4 +26,4 @@ class FloatEdit : public QLineEdit {
 std::optional<long double> ParseDecimal(const QString& text);
 QString DecimalText(long double value, const QString& decimalPoint);
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 bool IntEditAccepts(int key, const QString& text) {
   switch (key) {
@@ -42,4 +42,4 @@ void IntEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 class IntEdit : public QLineEdit {
   Q_OBJECT
@@ -21,4 +21,4 @@ class IntEdit : public QLineEdit {
 // True for the keys an IntEdit lets through.
 bool IntEditAccepts(int key, const QString& text);
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 namespace {
 
@@ -29,4 +29,4 @@ void ShowPasswordAsStars(QLineEdit& edit) {
   edit.setEchoMode(QLineEdit::Password);
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -4,10 +4,10 @@
 
 class QLineEdit;
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 // Puts `edit` in password mode with '*' as the mask character. Holds for the
 // life of the edit, also when a style sheet is set on it later.
 void ShowPasswordAsStars(QLineEdit& edit);
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

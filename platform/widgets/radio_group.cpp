@@ -5,7 +5,7 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 RadioGroup::RadioGroup(QWidget* parent, int columns)
     : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)), columns_(columns) {
@@ -57,4 +57,4 @@ void RadioGroup::setItemIndex(int index) {
   emit itemIndexChanged(itemIndex());
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

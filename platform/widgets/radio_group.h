@@ -7,7 +7,7 @@
 class QButtonGroup;
 class QGridLayout;
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 class RadioGroup : public QGroupBox {
   Q_OBJECT
@@ -31,4 +31,4 @@ class RadioGroup : public QGroupBox {
   int columns_;
 };
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

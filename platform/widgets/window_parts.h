@@ -3,7 +3,7 @@
 
 #include <QLatin1String>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 
 // The pale yellow of the edit fields: red 255, green 255, blue 225.
 inline constexpr char kFieldStyle[] = "background-color: rgb(255, 255, 225);";
@@ -15,4 +15,4 @@ T* Named(T* object, const char* name) {
   return object;
 }
 
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

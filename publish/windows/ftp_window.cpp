@@ -15,8 +15,8 @@
 namespace kestrova::publish {
 namespace {
 QLineEdit* Edit(QWidget* parent, const char* name) {
-  auto* e = widgets::Named(new QLineEdit(parent), name);
-  e->setStyleSheet(widgets::kFieldStyle);
+  auto* e = platform::widgets::Named(new QLineEdit(parent), name);
+  e->setStyleSheet(platform::widgets::kFieldStyle);
   return e;
 }
 }  // namespace
@@ -25,9 +25,10 @@ TForm2::TForm2(QWidget* parent) : TForm2(*new settings::SettingsModel, parent) {
   ownSettings_.reset(&settings_);
 }
 
-TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent)
+TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent, platform::WindowSeams seams)
     : QDialog(parent),
       settings_(settings),
+      seams_(std::move(seams)),
       publisher_([this]() -> std::unique_ptr<FtpSession> {
         return sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
       },
@@ -35,33 +36,33 @@ TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent)
                   [this](FtpRunResult result) { TransferFinished(result); }}) {
   setObjectName("TForm2");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  auto* panel = widgets::Named(new QFrame(this), "Panel1");
+  auto* panel = platform::widgets::Named(new QFrame(this), "Panel1");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  Label1 = widgets::Named(new QLabel(panel), "Label1");
+  Label1 = platform::widgets::Named(new QLabel(panel), "Label1");
   EdtFtpHost = Edit(panel, "EdtFtpHost");
-  Label2 = widgets::Named(new QLabel(panel), "Label2");
+  Label2 = platform::widgets::Named(new QLabel(panel), "Label2");
   edtFtpUser = Edit(panel, "edtFtpUser");
-  Label3 = widgets::Named(new QLabel(panel), "Label3");
+  Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
   edtFtpPassword = Edit(panel, "edtFtpPassword");
-  widgets::ShowPasswordAsStars(*edtFtpPassword);
-  Button1 = widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
-  Label4 = widgets::Named(new QLabel(panel), "Label4");
+  platform::widgets::ShowPasswordAsStars(*edtFtpPassword);
+  Button1 = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
+  Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
   Edit1 = Edit(panel, "Edit1");
-  Label5 = widgets::Named(new QLabel(panel), "Label5");
-  FTPstatusPanel = widgets::Named(new QLabel(panel), "FTPstatusPanel");
+  Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
+  FTPstatusPanel = platform::widgets::Named(new QLabel(panel), "FTPstatusPanel");
   FTPstatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   FTPstatusPanel->setMinimumWidth(220);
-  CheckBox1 = widgets::Named(new QCheckBox(panel), "CheckBox1");
+  CheckBox1 = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
   Edit2 = Edit(panel, "Edit2");
-  CheckBox2 = widgets::Named(new QCheckBox(panel), "CheckBox2");
+  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
   Edit3 = Edit(panel, "Edit3");
-  CheckBox3 = widgets::Named(new QCheckBox(panel), "CheckBox3");
+  CheckBox3 = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
   Edit4 = Edit(panel, "Edit4");
-  CheckBox4 = widgets::Named(new QCheckBox(panel), "CheckBox4");
+  CheckBox4 = platform::widgets::Named(new QCheckBox(panel), "CheckBox4");
   Edit5 = Edit(panel, "Edit5");
-  RadioGroup1 = widgets::Named(new widgets::RadioGroup(panel, 3), "RadioGroup1");
+  RadioGroup1 = platform::widgets::Named(new platform::widgets::RadioGroup(panel, 3), "RadioGroup1");
   RadioGroup1->setItems(QStringList(14, QString()));
 
   auto* g = new QGridLayout(panel);
@@ -117,7 +118,7 @@ void TForm2::ConnectToModel() {
                                                           CheckBox3->isChecked(), CheckBox4->isChecked()});
     });
   }
-  connect(RadioGroup1, &widgets::RadioGroup::itemIndexChanged, m,
+  connect(RadioGroup1, &platform::widgets::RadioGroup::itemIndexChanged, m,
           [m](int i) { m->Set(&S::ftpUploadInterval, i); });
 }
 
@@ -166,7 +167,7 @@ void TForm2::TransferFinished(FtpRunResult result) {
   Button1->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
-    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
+    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
                                    language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
   }
 }
@@ -175,7 +176,7 @@ void TForm2::Button1Click() {
   const settings::StationSettings& v = settings_.Values();
   if (v.ftpHost.isEmpty() || v.ftpUser.isEmpty() || v.ftpPassword.isEmpty()) {
     using language::TextId;
-    platform::dialogs().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
+    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
                                    language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
     return;
   }

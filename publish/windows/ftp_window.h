@@ -18,6 +18,7 @@
 
 #include "radio_group.h"
 #include "settings_model.h"
+#include "window_seams.h"
 
 namespace kestrova::publish {
 
@@ -27,7 +28,7 @@ class TForm2 : public QDialog {
   using SessionFactory = std::function<std::unique_ptr<FtpSession>()>;
 
   // The program's settings model; it outlives the window.
-  explicit TForm2(settings::SettingsModel& settings, QWidget* parent = nullptr);
+  explicit TForm2(settings::SettingsModel& settings, QWidget* parent = nullptr, platform::WindowSeams seams = {});
   // A window standing alone keeps its settings in a model of its own.
   explicit TForm2(QWidget* parent = nullptr);
 
@@ -70,7 +71,7 @@ class TForm2 : public QDialog {
   QLineEdit* Edit4;  // barometer picture
   QCheckBox* CheckBox4;
   QLineEdit* Edit5;  // thermometer picture
-  widgets::RadioGroup* RadioGroup1;  // upload interval
+  platform::widgets::RadioGroup* RadioGroup1;  // upload interval
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -81,6 +82,7 @@ class TForm2 : public QDialog {
 
   std::unique_ptr<settings::SettingsModel> ownSettings_;
   settings::SettingsModel& settings_;
+  platform::WindowSeams seams_;
   SessionFactory sessionFactory_;
   FtpPublisher publisher_;  // last: a run still going ends before the controls go
 };

@@ -16,8 +16,8 @@ using language::TextId;
 using language::Tr;
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
-  auto* e = widgets::Named(new QLineEdit(parent), name);
-  e->setStyleSheet(widgets::kFieldStyle);
+  auto* e = platform::widgets::Named(new QLineEdit(parent), name);
+  e->setStyleSheet(platform::widgets::kFieldStyle);
   return e;
 }
 }  // namespace
@@ -52,34 +52,34 @@ QString MqttProblemText(MqttProblem problem) {
   return {};
 }
 
-MqttWindow::MqttWindow(QWidget* parent) : QDialog(parent) {
+MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
   setObjectName("MqttWindow");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  auto* panel = widgets::Named(new QFrame(this), "Panel1");
+  auto* panel = platform::widgets::Named(new QFrame(this), "Panel1");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  CheckBox1 = widgets::Named(new QCheckBox(panel), "CheckBox1");
-  Label1 = widgets::Named(new QLabel(panel), "Label1");
+  CheckBox1 = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
+  Label1 = platform::widgets::Named(new QLabel(panel), "Label1");
   EditHost = Edit(panel, "EditHost");
-  Label2 = widgets::Named(new QLabel(panel), "Label2");
+  Label2 = platform::widgets::Named(new QLabel(panel), "Label2");
   EditPort = Edit(panel, "EditPort");
-  CheckBox2 = widgets::Named(new QCheckBox(panel), "CheckBox2");
-  Label3 = widgets::Named(new QLabel(panel), "Label3");
+  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
+  Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
   EditUser = Edit(panel, "EditUser");
-  Label4 = widgets::Named(new QLabel(panel), "Label4");
+  Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
   EditPassword = Edit(panel, "EditPassword");
   EditPassword->setEchoMode(QLineEdit::Password);
-  Label5 = widgets::Named(new QLabel(panel), "Label5");
+  Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
   EditPrefix = Edit(panel, "EditPrefix");
-  Label6 = widgets::Named(new QLabel(panel), "Label6");
-  ComboBox1 = widgets::Named(new QComboBox(panel), "ComboBox1");
-  ComboBox1->setStyleSheet(widgets::kFieldStyle);
+  Label6 = platform::widgets::Named(new QLabel(panel), "Label6");
+  ComboBox1 = platform::widgets::Named(new QComboBox(panel), "ComboBox1");
+  ComboBox1->setStyleSheet(platform::widgets::kFieldStyle);
   ComboBox1->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
-  CheckBox3 = widgets::Named(new QCheckBox(panel), "CheckBox3");
-  Button1 = widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
-  Label7 = widgets::Named(new QLabel(panel), "Label7");
-  StatusPanel = widgets::Named(new QLabel(panel), "StatusPanel");
+  CheckBox3 = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
+  Button1 = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
+  Label7 = platform::widgets::Named(new QLabel(panel), "Label7");
+  StatusPanel = platform::widgets::Named(new QLabel(panel), "StatusPanel");
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setMinimumWidth(320);
   StatusPanel->setWordWrap(true);
@@ -149,7 +149,7 @@ MqttSettings MqttWindow::Settings() const {
 bool MqttWindow::CheckSettings() {
   const MqttProblem problem = ValidateMqttSettings(Settings());
   if (problem == MqttProblem::None) return true;
-  platform::dialogs().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
+  seams_.Ask().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
                                  platform::MessageIcon::Error);
   return false;
 }

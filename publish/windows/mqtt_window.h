@@ -18,6 +18,7 @@
 
 #include "mqtt_publisher.h"
 #include "mqtt_settings.h"
+#include "window_seams.h"
 
 class QTimer;
 
@@ -31,7 +32,7 @@ QString MqttProblemText(MqttProblem problem);
 class MqttWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit MqttWindow(QWidget* parent = nullptr);
+  explicit MqttWindow(QWidget* parent = nullptr, platform::WindowSeams seams = {});
   ~MqttWindow() override;
 
   void LoadSettings(const MqttSettings& settings);
@@ -74,6 +75,7 @@ class MqttWindow : public QDialog {
   void done(int result) override;
 
  private:
+  platform::WindowSeams seams_;
   void EndTest();
   QString Broker(const MqttSettings& s) const;
 

@@ -18,7 +18,7 @@
 namespace kestrova::publish {
 namespace {
 QLabel* SunkenPanel(QWidget* parent, const char* name) {
-  auto* p = widgets::Named(new QLabel(parent), name);
+  auto* p = platform::widgets::Named(new QLabel(parent), name);
   p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   p->setMinimumWidth(120);
   return p;
@@ -52,31 +52,31 @@ TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent)
                   [this](const QString& status) { Memo1->setPlainText(status); }}) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  GroupBox1 = widgets::Named(new QGroupBox(this), "GroupBox1");
-  Label7 = widgets::Named(new QLabel(GroupBox1), "Label7");
-  HotLabel1 = widgets::Named(new QLabel(GroupBox1), "HotLabel1");
-  Label1 = widgets::Named(new QLabel(GroupBox1), "Label1");
-  Edit1 = widgets::Named(new QLineEdit(GroupBox1), "Edit1");
-  Label2 = widgets::Named(new QLabel(GroupBox1), "Label2");
-  Edit2 = widgets::Named(new QLineEdit(GroupBox1), "Edit2");
-  widgets::ShowPasswordAsStars(*Edit2);
-  Label5 = widgets::Named(new QLabel(GroupBox1), "Label5");
-  Memo1 = widgets::Named(new QPlainTextEdit(GroupBox1), "Memo1");
+  GroupBox1 = platform::widgets::Named(new QGroupBox(this), "GroupBox1");
+  Label7 = platform::widgets::Named(new QLabel(GroupBox1), "Label7");
+  HotLabel1 = platform::widgets::Named(new QLabel(GroupBox1), "HotLabel1");
+  Label1 = platform::widgets::Named(new QLabel(GroupBox1), "Label1");
+  Edit1 = platform::widgets::Named(new QLineEdit(GroupBox1), "Edit1");
+  Label2 = platform::widgets::Named(new QLabel(GroupBox1), "Label2");
+  Edit2 = platform::widgets::Named(new QLineEdit(GroupBox1), "Edit2");
+  platform::widgets::ShowPasswordAsStars(*Edit2);
+  Label5 = platform::widgets::Named(new QLabel(GroupBox1), "Label5");
+  Memo1 = platform::widgets::Named(new QPlainTextEdit(GroupBox1), "Memo1");
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
   Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 2 + 10);
-  Label3 = widgets::Named(new QLabel(GroupBox1), "Label3");
+  Label3 = platform::widgets::Named(new QLabel(GroupBox1), "Label3");
   Panel1 = SunkenPanel(GroupBox1, "Panel1");
-  Label4 = widgets::Named(new QLabel(GroupBox1), "Label4");
+  Label4 = platform::widgets::Named(new QLabel(GroupBox1), "Label4");
   Panel2 = SunkenPanel(GroupBox1, "Panel2");
-  Label6 = widgets::Named(new QLabel(GroupBox1), "Label6");
-  ComboBox1 = widgets::Named(new QComboBox(GroupBox1), "ComboBox1");
+  Label6 = platform::widgets::Named(new QLabel(GroupBox1), "Label6");
+  ComboBox1 = platform::widgets::Named(new QComboBox(GroupBox1), "ComboBox1");
   // A drop-down list: the ten intervals and nothing typed in.
   ComboBox1->setEditable(false);
   ComboBox1->addItems(QStringList(10, QString()));
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
                      static_cast<QWidget*>(Memo1), static_cast<QWidget*>(ComboBox1)})
-    w->setStyleSheet(widgets::kFieldStyle);
+    w->setStyleSheet(platform::widgets::kFieldStyle);
 
   auto* g = new QGridLayout(GroupBox1);
   int row = 0;

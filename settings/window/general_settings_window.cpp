@@ -19,7 +19,7 @@ QSpinBox* MakeSpin(QWidget* parent, int min, int max, int value, bool typing) {
   auto* s = new QSpinBox(parent);
   s->setRange(min, max);
   s->setValue(value);
-  s->setStyleSheet(QStringLiteral("QSpinBox { %1 }").arg(widgets::kFieldStyle));
+  s->setStyleSheet(QStringLiteral("QSpinBox { %1 }").arg(platform::widgets::kFieldStyle));
   if (!typing) s->findChild<QLineEdit*>()->setReadOnly(true);  // the arrows alone change it
   return s;
 }
@@ -44,30 +44,34 @@ void SetIfDifferent(Control* control, const Value& now, const Value& wanted, Set
 }  // namespace
 
 TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-               QWidget* parent)
-    : QDialog(parent), settings_(settings), pressure_(pressureGraph), temperature_(temperatureGraph) {
+               QWidget* parent, platform::WindowSeams seams)
+    : QDialog(parent),
+      settings_(settings),
+      seams_(std::move(seams)),
+      pressure_(pressureGraph),
+      temperature_(temperatureGraph) {
   setObjectName("TForm4");
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  RadioGroup1 = widgets::Named(new widgets::RadioGroup(this, 2), "RadioGroup1");
+  RadioGroup1 = platform::widgets::Named(new platform::widgets::RadioGroup(this, 2), "RadioGroup1");
   RadioGroup1->setTitle(" Measure every:");
   RadioGroup1->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute",
                          " 2 minutes", " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
   RadioGroup1->setItemIndex(1);
 
-  GroupBox1 = widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
-  Label1 = widgets::Named(new QLabel("Average of", GroupBox1), "Label1");
-  SpinEdit1 = widgets::Named(MakeSpin(GroupBox1, 1, 10, 1, true), "SpinEdit1");
-  Label2 = widgets::Named(new QLabel("measurements", GroupBox1), "Label2");
-  CheckBox1 = widgets::Named(new QCheckBox("Smoothing of graphic data", GroupBox1), "CheckBox1");
+  GroupBox1 = platform::widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
+  Label1 = platform::widgets::Named(new QLabel("Average of", GroupBox1), "Label1");
+  SpinEdit1 = platform::widgets::Named(MakeSpin(GroupBox1, 1, 10, 1, true), "SpinEdit1");
+  Label2 = platform::widgets::Named(new QLabel("measurements", GroupBox1), "Label2");
+  CheckBox1 = platform::widgets::Named(new QCheckBox("Smoothing of graphic data", GroupBox1), "CheckBox1");
   auto* avg = new QGridLayout(GroupBox1);
   avg->addWidget(Label1, 0, 0);
   avg->addWidget(SpinEdit1, 0, 1);
   avg->addWidget(Label2, 0, 2);
   avg->addWidget(CheckBox1, 1, 0, 1, 3);
 
-  RadioGroup2 = widgets::Named(new widgets::RadioGroup(this), "RadioGroup2");
+  RadioGroup2 = platform::widgets::Named(new platform::widgets::RadioGroup(this), "RadioGroup2");
   RadioGroup2->setTitle(" Save data as:");
   RadioGroup2->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
   RadioGroup2->setItemIndex(0);
@@ -106,14 +110,14 @@ TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget&
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
-    picker->setChooser([this](const QColor& current) { return platform::dialogs().chooseColor(this, current); });
+    picker->setChooser([this](const QColor& current) { return seams_.Ask().chooseColor(this, current); });
   }
   // Every change goes to the model first, so the handlers below read it.
   ConnectToModel();
   connect(&settings_, &SettingsModel::loaded, this, &TForm4::SettingsLoaded);
 
-  connect(ColorPickCombo1, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
-  connect(ColorPickCombo2, &widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
+  connect(ColorPickCombo1, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
+  connect(ColorPickCombo2, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
   connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm4::SpinEdit2Change);
   connect(SpinEdit3, &QSpinBox::valueChanged, this, &TForm4::SpinEdit3Change);
   connect(CheckBox2, &QCheckBox::clicked, this, &TForm4::CheckBox2Click);
@@ -135,35 +139,35 @@ TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget&
   }
 }
 
-QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, widgets::ColorPickCombo*& color,
+QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
                                    QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped,
                                    QCheckBox*& dots, QLabel*& titleLabel, QLineEdit*& titleEdit,
                                    const QString& titleCaption, const QString& titleText, QLabel*& dateLabel,
-                                   QLineEdit*& dateEdit, QLabel*& scaleLabel, widgets::IntEdit*& bottom,
-                                   QLabel*& dash, widgets::IntEdit*& top, int bottomValue, int topValue,
+                                   QLineEdit*& dateEdit, QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom,
+                                   QLabel*& dash, platform::widgets::IntEdit*& top, int bottomValue, int topValue,
                                    QCheckBox*& autoScale) {
   auto* box = new QGroupBox(title, this);
   colorLabel = new QLabel("Graph color:", box);
-  color = new widgets::ColorPickCombo(box);
+  color = new platform::widgets::ColorPickCombo(box);
   widthLabel = new QLabel("Linewidth:", box);
   width = MakeSpin(box, 1, 5, 1, false);
   stepped = new QCheckBox("Stepped", box);
   dots = new QCheckBox("Show dots", box);
   titleLabel = new QLabel(titleCaption, box);
   titleEdit = new QLineEdit(titleText, box);
-  titleEdit->setStyleSheet(widgets::kFieldStyle);
+  titleEdit->setStyleSheet(platform::widgets::kFieldStyle);
   dateLabel = new QLabel("Date text:", box);
   dateEdit = new QLineEdit("Date:", box);
-  dateEdit->setStyleSheet(widgets::kFieldStyle);
+  dateEdit->setStyleSheet(platform::widgets::kFieldStyle);
   scaleLabel = new QLabel("Scale:", box);
-  bottom = new widgets::IntEdit(box);
+  bottom = new platform::widgets::IntEdit(box);
   bottom->setValue(bottomValue);
-  bottom->setStyleSheet(widgets::kFieldStyle);
+  bottom->setStyleSheet(platform::widgets::kFieldStyle);
   bottom->setMaximumWidth(60);
   dash = new QLabel("-", box);
-  top = new widgets::IntEdit(box);
+  top = new platform::widgets::IntEdit(box);
   top->setValue(topValue);
-  top->setStyleSheet(widgets::kFieldStyle);
+  top->setStyleSheet(platform::widgets::kFieldStyle);
   top->setMaximumWidth(60);
   autoScale = new QCheckBox("Automatic Scale", box);
 
@@ -191,8 +195,8 @@ QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, wi
 void TForm4::ConnectToModel() {
   using S = StationSettings;
   SettingsModel* m = &settings_;
-  auto index = [m](widgets::RadioGroup* group, int S::*field) {
-    connect(group, &widgets::RadioGroup::itemIndexChanged, m, [m, field](int i) { m->Set(field, i); });
+  auto index = [m](platform::widgets::RadioGroup* group, int S::*field) {
+    connect(group, &platform::widgets::RadioGroup::itemIndexChanged, m, [m, field](int i) { m->Set(field, i); });
   };
   auto spin = [m](QSpinBox* edit, int S::*field) {
     connect(edit, &QSpinBox::textChanged, m, [m, field, edit] { m->Set(field, SpinNumber(edit)); });
@@ -203,7 +207,7 @@ void TForm4::ConnectToModel() {
   auto text = [m](QLineEdit* edit, QString S::*field) {
     connect(edit, &QLineEdit::textChanged, m, [m, field](const QString& t) { m->Set(field, t); });
   };
-  auto number = [m](widgets::IntEdit* edit, int S::*field) {
+  auto number = [m](platform::widgets::IntEdit* edit, int S::*field) {
     connect(edit, &QLineEdit::textChanged, m, [m, field, edit] { m->Set(field, edit->value()); });
   };
   index(RadioGroup1, &S::measurementInterval);
@@ -239,16 +243,16 @@ void TForm4::LoadControls() {
   SetIfDifferent(CheckBox4, CheckBox4->isChecked(), v.pressureGraphDotted, &QCheckBox::setChecked);
   SetIfDifferent(Edit1, Edit1->text(), v.pressureGraphHeader, &QLineEdit::setText);
   SetIfDifferent(Edit3, Edit3->text(), v.pressureDateText, &QLineEdit::setText);
-  SetIfDifferent(IntEdit1, IntEdit1->value(), v.pressureScaleMin, &widgets::IntEdit::setValue);
-  SetIfDifferent(IntEdit2, IntEdit2->value(), v.pressureScaleMax, &widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit1, IntEdit1->value(), v.pressureScaleMin, &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit2, IntEdit2->value(), v.pressureScaleMax, &platform::widgets::IntEdit::setValue);
   SetIfDifferent(CheckBox6, CheckBox6->isChecked(), v.pressureAutoScale, &QCheckBox::setChecked);
   SetIfDifferent(SpinEdit3, SpinEdit3->value(), v.temperatureGraphWidth, &QSpinBox::setValue);
   SetIfDifferent(CheckBox3, CheckBox3->isChecked(), v.temperatureGraphStepped, &QCheckBox::setChecked);
   SetIfDifferent(CheckBox5, CheckBox5->isChecked(), v.temperatureGraphDotted, &QCheckBox::setChecked);
   SetIfDifferent(Edit2, Edit2->text(), v.temperatureGraphHeader, &QLineEdit::setText);
   SetIfDifferent(Edit4, Edit4->text(), v.temperatureDateText, &QLineEdit::setText);
-  SetIfDifferent(IntEdit3, IntEdit3->value(), v.temperatureScaleMin, &widgets::IntEdit::setValue);
-  SetIfDifferent(IntEdit4, IntEdit4->value(), v.temperatureScaleMax, &widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit3, IntEdit3->value(), v.temperatureScaleMin, &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(IntEdit4, IntEdit4->value(), v.temperatureScaleMax, &platform::widgets::IntEdit::setValue);
   SetIfDifferent(CheckBox7, CheckBox7->isChecked(), v.temperatureAutoScale, &QCheckBox::setChecked);
 }
 
@@ -289,14 +293,14 @@ void TForm4::Edit1Change() { pressure_.setTitleLine(settings_.Values().pressureG
 void TForm4::Edit2Change() { temperature_.setTitleLine(settings_.Values().temperatureGraphHeader); }
 
 void TForm4::Edit3Change() {
-  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, platform::Today()));
+  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, seams_.Today()));
 }
 void TForm4::Edit4Change() {
-  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, platform::Today()));
+  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, seams_.Today()));
 }
 
-void TForm4::AutomaticScaleClick(bool on, int bottom, int top, widgets::IntEdit* bottomEdit,
-                                 widgets::IntEdit* topEdit, GraphTarget& g) {
+void TForm4::AutomaticScaleClick(bool on, int bottom, int top, platform::widgets::IntEdit* bottomEdit,
+                                 platform::widgets::IntEdit* topEdit, GraphTarget& g) {
   bottomEdit->setEnabled(!on);
   topEdit->setEnabled(!on);
   if (on && g.pointCount() > 0) {

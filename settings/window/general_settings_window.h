@@ -18,6 +18,7 @@
 #include "int_edit.h"
 #include "radio_group.h"
 #include "settings_model.h"
+#include "window_seams.h"
 
 namespace kestrova::settings {
 
@@ -26,19 +27,19 @@ class TForm4 : public QDialog {
  public:
   // The model and the graphs are the program's; they outlive this window.
   TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-         QWidget* parent = nullptr);
+         QWidget* parent = nullptr, platform::WindowSeams seams = {});
 
-  widgets::RadioGroup* RadioGroup1;  // measurement interval
+  platform::widgets::RadioGroup* RadioGroup1;  // measurement interval
   QGroupBox* GroupBox1;
   QLabel* Label1;
   QSpinBox* SpinEdit1;  // averaging count
   QLabel* Label2;
   QCheckBox* CheckBox1;  // smoothing
-  widgets::RadioGroup* RadioGroup2;  // list file format
+  platform::widgets::RadioGroup* RadioGroup2;  // list file format
 
   QGroupBox* GroupBox2;  // pressure graph
   QLabel* Label3;
-  widgets::ColorPickCombo* ColorPickCombo1;
+  platform::widgets::ColorPickCombo* ColorPickCombo1;
   QLabel* Label4;
   QSpinBox* SpinEdit2;
   QCheckBox* CheckBox2;
@@ -48,14 +49,14 @@ class TForm4 : public QDialog {
   QLabel* Label9;
   QLineEdit* Edit3;
   QLabel* Label11;
-  widgets::IntEdit* IntEdit1;
+  platform::widgets::IntEdit* IntEdit1;
   QLabel* Label13;
-  widgets::IntEdit* IntEdit2;
+  platform::widgets::IntEdit* IntEdit2;
   QCheckBox* CheckBox6;
 
   QGroupBox* GroupBox3;  // temperature graph
   QLabel* Label5;
-  widgets::ColorPickCombo* ColorPickCombo2;
+  platform::widgets::ColorPickCombo* ColorPickCombo2;
   QLabel* Label6;
   QSpinBox* SpinEdit3;
   QCheckBox* CheckBox3;
@@ -65,9 +66,9 @@ class TForm4 : public QDialog {
   QLabel* Label10;
   QLineEdit* Edit4;
   QLabel* Label12;
-  widgets::IntEdit* IntEdit3;
+  platform::widgets::IntEdit* IntEdit3;
   QLabel* Label14;
-  widgets::IntEdit* IntEdit4;
+  platform::widgets::IntEdit* IntEdit4;
   QCheckBox* CheckBox7;
 
   // The controls take the model's values (only those that differ change).
@@ -106,14 +107,14 @@ class TForm4 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QGroupBox* buildGraphGroup(const QString& title, QLabel*& colorLabel, widgets::ColorPickCombo*& color,
+  QGroupBox* buildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
                              QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped, QCheckBox*& dots,
                              QLabel*& titleLabel, QLineEdit*& titleEdit, const QString& titleCaption,
                              const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,
-                             QLabel*& scaleLabel, widgets::IntEdit*& bottom, QLabel*& dash,
-                             widgets::IntEdit*& top, int bottomValue, int topValue, QCheckBox*& autoScale);
-  void AutomaticScaleClick(bool on, int bottom, int top, widgets::IntEdit* bottomEdit,
-                           widgets::IntEdit* topEdit, GraphTarget& g);
+                             QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom, QLabel*& dash,
+                             platform::widgets::IntEdit*& top, int bottomValue, int topValue, QCheckBox*& autoScale);
+  void AutomaticScaleClick(bool on, int bottom, int top, platform::widgets::IntEdit* bottomEdit,
+                           platform::widgets::IntEdit* topEdit, GraphTarget& g);
   // Connects each control to its key of the model.
   void ConnectToModel();
   // After the file was read: the controls, then each applied handler in the
@@ -121,6 +122,7 @@ class TForm4 : public QDialog {
   void SettingsLoaded();
 
   SettingsModel& settings_;
+  platform::WindowSeams seams_;
   GraphTarget& pressure_;
   GraphTarget& temperature_;
 };

@@ -1,6 +1,7 @@
 // The station program: one copy per user and desktop session, five windows
 // that live until the main window closes.
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
 
 #include "dialogs.h"
@@ -32,13 +33,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  sensor::SetHidPlatform(&platform::SystemHidPlatform());
-  sensor::SetNoticeHook([](const std::string& text, const std::string& caption) {
-    platform::dialogs().messageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption),
-                                   platform::MessageIcon::Error);
-  });
+  // The real seams: the system's HID devices (or the simulator's), sensor
+  // notices and questions in message boxes, the wall clock.
+  platform::QtDialogs dialogs;
+  station::StationSeams seams;
+  seams.hid.platform = &platform::SystemHidPlatform();
+  seams.hid.notice = [&dialogs](const std::string& text, const std::string& caption) {
+    dialogs.messageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption),
+                       platform::MessageIcon::Error);
+  };
+  seams.windows.dialogs = &dialogs;
+  seams.windows.clock = [] { return QDateTime::currentDateTime(); };
 
-  station::ProgramWindows windows;
+  station::ProgramWindows windows(seams);
   station::TForm1& form1 = windows.form1;
 
   QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form1, [&form1] {

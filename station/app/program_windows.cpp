@@ -4,14 +4,14 @@
 
 namespace kestrova::station {
 
-ProgramWindows::ProgramWindows()
-    : form1(settings),
-      form2(settings, &form1),
+ProgramWindows::ProgramWindows(const StationSeams& seams)
+    : form1(settings, seams),
+      form2(settings, &form1, seams.windows),
       form3(&form1),
-      form4(settings, form1.PressureGraph(), form1.TemperatureGraph(), &form1),
+      form4(settings, form1.PressureGraph(), form1.TemperatureGraph(), &form1, seams.windows),
       wunder(settings, &form1),
       mqttSettings(publish::DefaultMqttSettings()),
-      mqtt(&form1) {
+      mqtt(&form1, seams.windows) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder);
   // The FTP step of the tick hands the pictures it has just written to the
   // FTP window, whose run goes on off the tick.

@@ -2,7 +2,8 @@
 // the main window TForm1, then TForm2 (FTP), TForm3 (calibration), TForm4
 // (general settings) and TfWunder (Weather Underground). The main window's
 // FormCreate runs while it is built, before the other four exist. All five
-// share the settings model, which lives before and after them.
+// share the settings model, which lives before and after them, and take the
+// station's seams (HID transport, dialogs, clock) from whoever builds them.
 #pragma once
 
 #include "calibration_window.h"
@@ -17,7 +18,7 @@ namespace kestrova::station {
 
 class ProgramWindows {
  public:
-  ProgramWindows();
+  explicit ProgramWindows(const StationSeams& seams);
   ProgramWindows(const ProgramWindows&) = delete;
   ProgramWindows& operator=(const ProgramWindows&) = delete;
 

@@ -10,28 +10,36 @@ namespace kestrova::station {
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm3");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  Label1 = widgets::Named(new QLabel(this), "Label1");
-  Label2 = widgets::Named(new QLabel(this), "Label2");
-  FloatEdit1 = widgets::Named(new widgets::FloatEdit(this), "FloatEdit1");
-  FloatEdit2 = widgets::Named(new widgets::FloatEdit(this), "FloatEdit2");
-  FloatEdit1->setText("0,0");
-  FloatEdit2->setText("0,0");
-  for (auto* edit : {FloatEdit1, FloatEdit2}) {
-    edit->setStyleSheet(widgets::kFieldStyle);
+  pressureLabel_ = platform::widgets::Named(new QLabel(this), "Label1");
+  temperatureLabel_ = platform::widgets::Named(new QLabel(this), "Label2");
+  pressureOffsetEdit_ = platform::widgets::Named(new platform::widgets::FloatEdit(this), "FloatEdit1");
+  temperatureOffsetEdit_ = platform::widgets::Named(new platform::widgets::FloatEdit(this), "FloatEdit2");
+  pressureOffsetEdit_->setText("0,0");
+  temperatureOffsetEdit_->setText("0,0");
+  for (auto* edit : {pressureOffsetEdit_, temperatureOffsetEdit_}) {
+    edit->setStyleSheet(platform::widgets::kFieldStyle);
     edit->setMaximumWidth(70);
   }
-  BitBtn1 = widgets::Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
-  BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("OK"), this), "BitBtn1");
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* g = new QGridLayout(this);
-  g->addWidget(Label1, 0, 0);
-  g->addWidget(FloatEdit1, 0, 1);
-  g->addWidget(Label2, 1, 0);
-  g->addWidget(FloatEdit2, 1, 1);
-  g->addWidget(BitBtn1, 2, 0, 1, 2, Qt::AlignHCenter);
+  g->addWidget(pressureLabel_, 0, 0);
+  g->addWidget(pressureOffsetEdit_, 0, 1);
+  g->addWidget(temperatureLabel_, 1, 0);
+  g->addWidget(temperatureOffsetEdit_, 1, 1);
+  g->addWidget(okButton_, 2, 0, 1, 2, Qt::AlignHCenter);
   g->setSizeConstraint(QLayout::SetFixedSize);
   language::ApplyBuiltInWindowTexts(this, u"TForm3");
 }
+
+void TForm3::ShowOffsets(long double pressure, long double temperature) {
+  pressureOffsetEdit_->setValue(pressure);
+  temperatureOffsetEdit_->setValue(temperature);
+}
+
+std::optional<long double> TForm3::PressureOffset() const { return pressureOffsetEdit_->value(); }
+std::optional<long double> TForm3::TemperatureOffset() const { return temperatureOffsetEdit_->value(); }
 
 }  // namespace kestrova::station

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 #include "float_edit.h"
 
@@ -15,11 +16,18 @@ class TForm3 : public QDialog {
  public:
   explicit TForm3(QWidget* parent = nullptr);
 
-  QLabel* Label1;
-  QLabel* Label2;
-  widgets::FloatEdit* FloatEdit1;  // pressure offset, hPa
-  widgets::FloatEdit* FloatEdit2;  // temperature offset, degrees C
-  QPushButton* BitBtn1;            // OK
+  // Puts the sensor's offsets into the edits.
+  void ShowOffsets(long double pressure, long double temperature);
+  // What the edits hold; nullopt for a text that is no number.
+  std::optional<long double> PressureOffset() const;
+  std::optional<long double> TemperatureOffset() const;
+
+ private:
+  QLabel* pressureLabel_;                     // Label1
+  QLabel* temperatureLabel_;                  // Label2
+  platform::widgets::FloatEdit* pressureOffsetEdit_;    // FloatEdit1, hPa
+  platform::widgets::FloatEdit* temperatureOffsetEdit_; // FloatEdit2, degrees C
+  QPushButton* okButton_;                     // BitBtn1
 };
 
 }  // namespace kestrova::station

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 double NiceStep(double span, int maxTicks) {
     if (!(span > 0) || maxTicks < 1 || !std::isfinite(span)) return 1.0;
@@ -84,4 +84,4 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
     return ticks;
 }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

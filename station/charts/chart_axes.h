@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 // A round step (1, 2 or 5 times a power of ten) that divides a span into at
 // most maxTicks intervals.
@@ -25,4 +25,4 @@ struct TimeTick {
 // and the date for whole days.
 std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks);
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

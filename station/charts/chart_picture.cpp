@@ -3,10 +3,10 @@
 #include "instrument_picture.h"
 #include "station_chart.h"
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 bool SaveChartPng(StationChart& chart, const QString& path, QString* error) {
     return instruments::WritePngAtomically(chart.renderImage(), path, error);
 }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

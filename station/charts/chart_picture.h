@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 class StationChart;
 
@@ -15,4 +15,4 @@ class StationChart;
 // file is kept and no temporary file is left.
 [[nodiscard]] bool SaveChartPng(StationChart& chart, const QString& path, QString* error = nullptr);
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

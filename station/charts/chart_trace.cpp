@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 double PlotMapping::fromX(double px) const {
     return area.width() != 0 ? xMin + (px - area.left()) / area.width() * (xMax - xMin) : xMin;
@@ -139,4 +139,4 @@ std::vector<MarkerSpot> MarkerSpots(std::span<const double> times,
     return spots;
 }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 // From values to pixels: x and y ranges onto a plot area (y grows upwards).
 struct PlotMapping {
@@ -64,4 +64,4 @@ std::vector<MarkerSpot> MarkerSpots(std::span<const double> times,
                                     std::span<const QRgb> colors, const PlotMapping& mapping,
                                     int margin);
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 StationChart* MakePressureChart(QWidget* parent) {
     auto* chart = new StationChart(0, parent);
@@ -88,4 +88,4 @@ void ShowTrend(StationChart& chart, Trend trend) {
     chart.trendArrow()->setPixmap(ArrowPixmap(trend));
 }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

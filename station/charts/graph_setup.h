@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 class StationChart;
 
@@ -70,4 +70,4 @@ void ShowTemperatureValue(StationChart& chart, double celsius,
 // Put the arrow picture of a trend into the graph's arrow.
 void ShowTrend(StationChart& chart, Trend trend);
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 namespace {
 
@@ -581,4 +581,4 @@ void StationChart::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

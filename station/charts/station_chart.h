@@ -36,7 +36,7 @@ class QRubberBand;
 class QValueAxis;
 class QLineSeries;
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 struct PlotMapping;
 
@@ -182,4 +182,4 @@ private:
     Ranges dragRanges_{};
 };
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

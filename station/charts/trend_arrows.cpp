@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 namespace {
 
@@ -55,4 +55,4 @@ QImage ArrowImage(Trend trend) {
 
 QPixmap ArrowPixmap(Trend trend) { return QPixmap::fromImage(ArrowImage(trend)); }
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

@@ -7,7 +7,7 @@
 
 #include "day_record.h"
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 
 using station::Trend;
 
@@ -16,4 +16,4 @@ using station::Trend;
 QImage ArrowImage(Trend trend);
 QPixmap ArrowPixmap(Trend trend);
 
-}  // namespace kestrova::charts
+}  // namespace kestrova::station::charts

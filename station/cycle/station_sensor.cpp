@@ -38,15 +38,16 @@ void WaitWithMessages(unsigned ms) {
   }
 }
 
-StationSensor::StationSensor() : session_(sensor::StationProfile(), WaitWithMessages) {}
+StationSensor::StationSensor(sensor::HidAccess hid)
+    : hid_(std::move(hid)), session_(sensor::StationProfile(), WaitWithMessages) {}
 
 StationSensor::~StationSensor() { Close(); }
 
 void StationSensor::FindAndOpen() {
   if (handle_ != sensor::kInvalidHandle) sensor::CloseSensor(handle_);
   handle_ = sensor::kInvalidHandle;
-  path_ = sensor::FindSensorPath(false);
-  if (!path_.empty()) handle_ = sensor::OpenSensor(path_);
+  path_ = sensor::FindSensorPath(hid_, false);
+  if (!path_.empty()) handle_ = sensor::OpenSensor(hid_, path_);
 }
 
 void StationSensor::Close() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hid_unit.h"
 #include "protocol.h"
 #include "sensor_types.h"
 
@@ -18,7 +19,9 @@ void WaitWithMessages(unsigned ms);
 
 class StationSensor {
  public:
-  StationSensor();
+  // The station's own HID transport and notices; the sensor layer's
+  // process-wide ones are the library's.
+  explicit StationSensor(sensor::HidAccess hid);
   // Lets go of the handle (a window destroyed without its close sequence).
   ~StationSensor();
   StationSensor(const StationSensor&) = delete;
@@ -33,6 +36,8 @@ class StationSensor {
 
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
+  // The transport the sensor is found and opened on (device information).
+  const sensor::HidAccess& Hid() const { return hid_; }
   int Handle() const { return handle_; }
 
   // Nothing happens unless the sensor is open.
@@ -58,6 +63,7 @@ class StationSensor {
   void SetOffsets(const sensor::SensorOffsets& o) { session_.SetOffsets(o); }
 
  private:
+  sensor::HidAccess hid_;
   std::string path_;
   int handle_ = -1;
   sensor::SensorSession session_;

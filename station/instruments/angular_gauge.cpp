@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 namespace {
 
@@ -241,4 +241,4 @@ AngularGauge* MakeTemperatureGauge(QWidget* parent) {
     return gauge;
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

@@ -10,7 +10,7 @@
 
 class QPainter;
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 class AngularGauge : public QWidget {
     Q_OBJECT
@@ -60,4 +60,4 @@ AngularGauge* MakeTemperatureGauge(QWidget* parent = nullptr);
 QFont CaptionFont(double pixelSize);
 QFont ScaleFont(double pixelSize);
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

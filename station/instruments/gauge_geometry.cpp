@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 namespace {
 
@@ -191,4 +191,4 @@ ThermometerGeometry LayoutThermometer(const LinearScale& scale, QSizeF size, dou
     return g;
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

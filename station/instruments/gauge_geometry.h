@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 // Scale of a round dial.
 struct AngularScale {
@@ -134,4 +134,4 @@ double LiquidHeight(const LinearScale& scale, double scaleBottomY, double scaleT
 // Where everything of a vertical thermometer of the given size goes for a value.
 ThermometerGeometry LayoutThermometer(const LinearScale& scale, QSizeF size, double value);
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

@@ -1,6 +1,6 @@
 #include "instrument_layout.h"
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 namespace {
 
@@ -42,4 +42,4 @@ InstrumentPlacement PlaceThermometer(int sliderValue, int pageWidth, Thermometer
     return {CentredOn(centreX, width, height), SizeCaption(sliderValue, width, language)};
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

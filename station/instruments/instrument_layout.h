@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QString>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 enum class ThermometerStyle { Round, Vertical };
 
@@ -38,4 +38,4 @@ InstrumentPlacement PlaceBarometer(int sliderValue, int pageWidth, const QString
 InstrumentPlacement PlaceThermometer(int sliderValue, int pageWidth, ThermometerStyle style,
                                      const QString& language);
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QWidget>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 QImage RenderInstrumentImage(QWidget& instrument) {
     const QSize size = instrument.size();
@@ -44,4 +44,4 @@ bool SaveInstrumentPng(QWidget& instrument, const QString& path, QString* error)
     return WritePngAtomically(RenderInstrumentImage(instrument), path, error);
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

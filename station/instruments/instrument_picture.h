@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 // The instrument as it is on the page, exactly as large as the widget, on a
 // fully transparent background (only the instrument itself is opaque). Works
@@ -24,4 +24,4 @@ QImage RenderInstrumentImage(QWidget& instrument);
 [[nodiscard]] bool WritePngAtomically(const QImage& image, const QString& path,
                                       QString* error = nullptr);
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

@@ -2,7 +2,7 @@
 
 #include "number_format.h"
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 QRgb LiquidColorFor(double temperature) {
     return temperature > 0 ? kLiquidWarm : kLiquidCold;
@@ -16,4 +16,4 @@ QString TemperatureText(double celsius, const QLocale& locale) {
     return platform::FormatFixed(celsius, 3, 1, locale.decimalPoint()) + QStringLiteral(" \u00B0C.");
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

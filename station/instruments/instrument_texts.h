@@ -6,7 +6,7 @@
 #include <QRgb>
 #include <QString>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 // The design caption of both dials until the first measurement arrives.
 inline constexpr char kWaitCaption[] = "Wait...";
@@ -25,4 +25,4 @@ QString PressureText(double hpa, const QLocale& locale = QLocale::system());
 // "21.5 °C.": one decimal, at most three significant digits.
 QString TemperatureText(double celsius, const QLocale& locale = QLocale::system());
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 namespace {
 
@@ -151,4 +151,4 @@ ThermometerWidget* MakeVerticalThermometer(QWidget* parent) {
     return thermometer;
 }
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

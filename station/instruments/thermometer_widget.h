@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 
 class ThermometerWidget : public QWidget {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
 // grey liquid, object name "Temperature1".
 ThermometerWidget* MakeVerticalThermometer(QWidget* parent = nullptr);
 
-}  // namespace kestrova::instruments
+}  // namespace kestrova::station::instruments

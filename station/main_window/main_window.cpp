@@ -14,6 +14,7 @@
 #include "calibration_window.h"
 #include "chart_graph_target.h"
 #include "clock.h"
+#include "day_files.h"
 #include "day_journal.h"
 #include "device_info.h"
 #include "dialogs.h"
@@ -47,7 +48,7 @@ using language::Tr;
 
 namespace {
 
-using widgets::Named;
+using platform::widgets::Named;
 
 QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   auto* a = Named(new QAction(text, menu), name);
@@ -76,32 +77,33 @@ Trend RecordTrend(journal::EntryTrend t) {
 
 }  // namespace
 
-TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+TForm1::TForm1(settings::SettingsModel& settings, StationSeams seams, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), seams_(std::move(seams)) {
   setObjectName("TForm1");
   setWindowTitle("Quendal");
   list_ = new MeasurementListModel(record_, this);
   BuildMenus();
-  PageControl1 = Named(new QTabWidget(this), "PageControl1");
+  pages_ = Named(new QTabWidget(this), "PageControl1");
   BuildGraphPage();
   BuildListPage();
   BuildInstrumentsPage();
-  setCentralWidget(PageControl1);
+  setCentralWidget(pages_);
   setFixedSize(607, 627 + menuBar()->sizeHint().height());
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
 
-  Timer1 = Named(new QTimer(this), "Timer1");
+  tickTimer_ = Named(new QTimer(this), "Timer1");
   // Every tick arms the next one for just after the next wall-clock second
   // begins (ArmTimer1); a coarse timer would drift against the wall clock.
-  Timer1->setSingleShot(true);
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  tickTimer_->setSingleShot(true);
+  tickTimer_->setTimerType(Qt::PreciseTimer);
+  tickTimer_->setInterval(1000);
+  connect(tickTimer_, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
   using S = settings::StationSettings;
-  connect(Slider1, &QSlider::valueChanged, &settings_, [this](int v) { settings_.Set(&S::pressureImageSize, v); });
-  connect(Slider2, &QSlider::valueChanged, &settings_,
+  connect(barometerSizeSlider_, &QSlider::valueChanged, &settings_, [this](int v) { settings_.Set(&S::pressureImageSize, v); });
+  connect(thermometerSizeSlider_, &QSlider::valueChanged, &settings_,
           [this](int v) { settings_.Set(&S::temperatureImageSize, v); });
-  connect(RadioButton2, &QRadioButton::toggled, &settings_,
+  connect(verticalThermometerButton_, &QRadioButton::toggled, &settings_,
           [this](bool on) { settings_.Set(&S::verticalThermometer, on); });
   connect(&settings_, &settings::SettingsModel::loaded, this, &TForm1::LoadControls);
   connect(&record_, &DayRecord::added, this, &TForm1::ShowRecorded);
@@ -111,134 +113,136 @@ TForm1::TForm1(settings::SettingsModel& settings, QWidget* parent) : QMainWindow
 
 TForm1::~TForm1() = default;
 
+void TForm1::StopUsbWatcher() { usbWatcher_.reset(); }
+
 void TForm1::CreateUsbWatcher() {
-  UsbWatcher = std::make_unique<platform::TUsbClass>();
+  usbWatcher_ = std::make_unique<platform::TUsbClass>();
   // The sensor needs a moment after it appears before it answers; the
   // search waits a second without holding up the window.
-  UsbWatcher->OnUsbArrival = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
+  usbWatcher_->OnUsbArrival = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     QTimer::singleShot(1000, this, [this, vendorId, productId] { UsbArrival(vendorId, productId); });
   };
-  UsbWatcher->OnUsbRemoval = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
+  usbWatcher_->OnUsbRemoval = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
     UsbRemoval(vendorId, productId);
   };
 }
 
 void TForm1::BuildMenus() {
-  Fi1 = Named(menuBar()->addMenu("&File"), "Fi1");
-  SaveGraph1 = MenuItem(Fi1, "SaveGraph1", "Save Graphs");
-  SavePressureGraphas1 = MenuItem(Fi1, "SavePressureGraphas1", "Save Pressure Graph as...");
-  SaveTemperatureGraphas1 = MenuItem(Fi1, "SaveTemperatureGraphas1", "Save Temperature Graph as...");
-  SaveList1 = MenuItem(Fi1, "SaveList1", "Save List");
-  SaveListas1 = MenuItem(Fi1, "SaveListas1", "Save List as...");
-  Fi1->addSeparator();
-  Files1 = MenuItem(Fi1, "Files1", "Files...");
-  Fi1->addSeparator();
-  Exit1 = MenuItem(Fi1, "Exit1", "Exit");
+  fileMenu_ = Named(menuBar()->addMenu("&File"), "Fi1");
+  saveGraphsAction_ = MenuItem(fileMenu_, "SaveGraph1", "Save Graphs");
+  savePressureGraphAsAction_ = MenuItem(fileMenu_, "SavePressureGraphas1", "Save Pressure Graph as...");
+  saveTemperatureGraphAsAction_ = MenuItem(fileMenu_, "SaveTemperatureGraphas1", "Save Temperature Graph as...");
+  saveListAction_ = MenuItem(fileMenu_, "SaveList1", "Save List");
+  saveListAsAction_ = MenuItem(fileMenu_, "SaveListas1", "Save List as...");
+  fileMenu_->addSeparator();
+  filesAction_ = MenuItem(fileMenu_, "Files1", "Files...");
+  fileMenu_->addSeparator();
+  exitAction_ = MenuItem(fileMenu_, "Exit1", "Exit");
 
-  Options1 = Named(menuBar()->addMenu("&Options"), "Options1");
-  Generalsettings1 = MenuItem(Options1, "Generalsettings1", "General settings...");
-  Calibration1 = MenuItem(Options1, "Calibration1", "Calibration...");
-  FTPupload1 = MenuItem(Options1, "FTPupload1", "FTP upload...");
-  WeatherUnderground1 = MenuItem(Options1, "WeatherUnderground1", "Weather Underground...");
-  Mqtt1 = MenuItem(Options1, "Mqtt1", "MQTT...");
-  Options1->addSeparator();
-  Taal1 = Named(Options1->addMenu("Taal"), "Taal1");
-  Nederlands1 = MenuItem(Taal1, "Nederlands1", "Nederlands");
-  Engels1 = MenuItem(Taal1, "Engels1", "Engels");
+  optionsMenu_ = Named(menuBar()->addMenu("&Options"), "Options1");
+  generalSettingsAction_ = MenuItem(optionsMenu_, "Generalsettings1", "General settings...");
+  calibrationAction_ = MenuItem(optionsMenu_, "Calibration1", "Calibration...");
+  ftpUploadAction_ = MenuItem(optionsMenu_, "FTPupload1", "FTP upload...");
+  weatherUndergroundAction_ = MenuItem(optionsMenu_, "WeatherUnderground1", "Weather Underground...");
+  mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
+  optionsMenu_->addSeparator();
+  languageMenu_ = Named(optionsMenu_->addMenu("Taal"), "Taal1");
+  dutchAction_ = MenuItem(languageMenu_, "Nederlands1", "Nederlands");
+  englishAction_ = MenuItem(languageMenu_, "Engels1", "Engels");
   auto* languages = new QActionGroup(this);
-  for (QAction* a : {Nederlands1, Engels1}) {
+  for (QAction* a : {dutchAction_, englishAction_}) {
     a->setCheckable(true);
     languages->addAction(a);
   }
-  Options1->addSeparator();
-  EraseGraph1 = MenuItem(Options1, "EraseGraph1", "Clear Graph");
-  EraseList1 = MenuItem(Options1, "EraseList1", "Clear List");
+  optionsMenu_->addSeparator();
+  eraseGraphsAction_ = MenuItem(optionsMenu_, "EraseGraph1", "Clear Graph");
+  eraseListAction_ = MenuItem(optionsMenu_, "EraseList1", "Clear List");
 
-  Help1 = Named(menuBar()->addMenu("&Help"), "Help1");
-  About1 = MenuItem(Help1, "About1", "About...");
-  Hardwareinformation1 = MenuItem(Help1, "Hardwareinformation1", "Hardware information...");
+  helpMenu_ = Named(menuBar()->addMenu("&Help"), "Help1");
+  aboutAction_ = MenuItem(helpMenu_, "About1", "About...");
+  hardwareInformationAction_ = MenuItem(helpMenu_, "Hardwareinformation1", "Hardware information...");
 
-  connect(SaveGraph1, &QAction::triggered, this, &TForm1::SaveGraph1Click);
-  connect(SavePressureGraphas1, &QAction::triggered, this, &TForm1::SavePressureGraphas1Click);
-  connect(SaveTemperatureGraphas1, &QAction::triggered, this, &TForm1::SaveTemperatureGraphas1Click);
-  connect(SaveList1, &QAction::triggered, this, &TForm1::SaveList1Click);
-  connect(SaveListas1, &QAction::triggered, this, &TForm1::SaveListas1Click);
-  connect(Files1, &QAction::triggered, this, &TForm1::Files1Click);
-  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-  connect(Options1, &QMenu::aboutToShow, this, &TForm1::Options1Click);
-  connect(Generalsettings1, &QAction::triggered, this, &TForm1::Generalsettings1Click);
-  connect(Calibration1, &QAction::triggered, this, &TForm1::Calibration1Click);
-  connect(FTPupload1, &QAction::triggered, this, &TForm1::FTPupload1Click);
-  connect(WeatherUnderground1, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
-  connect(Mqtt1, &QAction::triggered, this, [this] { Mqtt1Click(); });
-  connect(Nederlands1, &QAction::triggered, this, &TForm1::Nederlands1Click);
-  connect(Engels1, &QAction::triggered, this, &TForm1::Engels1Click);
-  connect(EraseGraph1, &QAction::triggered, this, &TForm1::EraseGraph1Click);
-  connect(EraseList1, &QAction::triggered, this, &TForm1::EraseList1Click);
-  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-  connect(Hardwareinformation1, &QAction::triggered, this, &TForm1::Hardwareinformation1Click);
+  connect(saveGraphsAction_, &QAction::triggered, this, &TForm1::SaveGraph1Click);
+  connect(savePressureGraphAsAction_, &QAction::triggered, this, &TForm1::SavePressureGraphas1Click);
+  connect(saveTemperatureGraphAsAction_, &QAction::triggered, this, &TForm1::SaveTemperatureGraphas1Click);
+  connect(saveListAction_, &QAction::triggered, this, &TForm1::SaveList1Click);
+  connect(saveListAsAction_, &QAction::triggered, this, &TForm1::SaveListas1Click);
+  connect(filesAction_, &QAction::triggered, this, &TForm1::Files1Click);
+  connect(exitAction_, &QAction::triggered, this, &TForm1::Exit1Click);
+  connect(optionsMenu_, &QMenu::aboutToShow, this, &TForm1::Options1Click);
+  connect(generalSettingsAction_, &QAction::triggered, this, &TForm1::Generalsettings1Click);
+  connect(calibrationAction_, &QAction::triggered, this, &TForm1::Calibration1Click);
+  connect(ftpUploadAction_, &QAction::triggered, this, &TForm1::FTPupload1Click);
+  connect(weatherUndergroundAction_, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
+  connect(mqttAction_, &QAction::triggered, this, [this] { Mqtt1Click(); });
+  connect(dutchAction_, &QAction::triggered, this, &TForm1::Nederlands1Click);
+  connect(englishAction_, &QAction::triggered, this, &TForm1::Engels1Click);
+  connect(eraseGraphsAction_, &QAction::triggered, this, &TForm1::EraseGraph1Click);
+  connect(eraseListAction_, &QAction::triggered, this, &TForm1::EraseList1Click);
+  connect(aboutAction_, &QAction::triggered, this, &TForm1::About1Click);
+  connect(hardwareInformationAction_, &QAction::triggered, this, &TForm1::Hardwareinformation1Click);
 }
 
 void TForm1::BuildGraphPage() {
-  TabSheet1 = Named(new QWidget, "TabSheet1");
-  Chart1 = charts::MakePressureChart(TabSheet1);
-  Chart2 = charts::MakeTemperatureChart(TabSheet1);
-  Chart1->valueLabel()->setObjectName("Label1");
-  Chart2->valueLabel()->setObjectName("Label2");
-  Chart1->trendArrow()->setObjectName("PressureArrow");
-  Chart2->trendArrow()->setObjectName("TemperatureArrow");
-  pressureGraph_ = std::make_unique<ChartGraphTarget>(*Chart1);
-  temperatureGraph_ = std::make_unique<ChartGraphTarget>(*Chart2);
+  graphPage_ = Named(new QWidget, "TabSheet1");
+  pressureChart_ = charts::MakePressureChart(graphPage_);
+  temperatureChart_ = charts::MakeTemperatureChart(graphPage_);
+  pressureChart_->valueLabel()->setObjectName("Label1");
+  temperatureChart_->valueLabel()->setObjectName("Label2");
+  pressureChart_->trendArrow()->setObjectName("PressureArrow");
+  temperatureChart_->trendArrow()->setObjectName("TemperatureArrow");
+  pressureGraph_ = std::make_unique<ChartGraphTarget>(*pressureChart_);
+  temperatureGraph_ = std::make_unique<ChartGraphTarget>(*temperatureChart_);
   // A double click undoes the user's zoom; the chart does that itself.
-  PageControl1->addTab(TabSheet1, "Graph");
+  pages_->addTab(graphPage_, "Graph");
 }
 
 void TForm1::BuildListPage() {
-  TabSheet2 = Named(new QWidget, "TabSheet2");
-  StringGrid1 = Named(new QTableView(TabSheet2), "StringGrid1");
-  StringGrid1->setModel(list_);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(20);
-  StringGrid1->setFont(QFont("Courier New", 9));
-  StringGrid1->setWordWrap(false);
+  listPage_ = Named(new QWidget, "TabSheet2");
+  listView_ = Named(new QTableView(listPage_), "StringGrid1");
+  listView_->setModel(list_);
+  listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listView_->verticalHeader()->hide();
+  listView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  listView_->verticalHeader()->setDefaultSectionSize(20);
+  listView_->setFont(QFont("Courier New", 9));
+  listView_->setWordWrap(false);
   const int widths[] = {60, 170, 170, 170};
-  for (int column = 0; column < 4; ++column) StringGrid1->setColumnWidth(column, widths[column]);
-  auto* layout = new QVBoxLayout(TabSheet2);
+  for (int column = 0; column < 4; ++column) listView_->setColumnWidth(column, widths[column]);
+  auto* layout = new QVBoxLayout(listPage_);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(StringGrid1);
+  layout->addWidget(listView_);
 
-  PopupMenu1 = Named(new QMenu(StringGrid1), "PopupMenu1");
-  Pauze1 = MenuItem(PopupMenu1, "Pauze1", "Scrollen stoppen");
-  Meten1 = MenuItem(PopupMenu1, "Meten1", "Scrollen");
-  auto* group = new QActionGroup(PopupMenu1);
-  for (QAction* a : {Pauze1, Meten1}) {
+  listPopupMenu_ = Named(new QMenu(listView_), "PopupMenu1");
+  stopScrollingAction_ = MenuItem(listPopupMenu_, "Pauze1", "Scrollen stoppen");
+  autoscrollAction_ = MenuItem(listPopupMenu_, "Meten1", "Scrollen");
+  auto* group = new QActionGroup(listPopupMenu_);
+  for (QAction* a : {stopScrollingAction_, autoscrollAction_}) {
     a->setCheckable(true);
     group->addAction(a);
   }
-  connect(Pauze1, &QAction::triggered, this, &TForm1::Pauze1Click);
-  connect(Meten1, &QAction::triggered, this, &TForm1::Meten1Click);
+  connect(stopScrollingAction_, &QAction::triggered, this, &TForm1::Pauze1Click);
+  connect(autoscrollAction_, &QAction::triggered, this, &TForm1::Meten1Click);
   connect(list_, &MeasurementListModel::rowAppended, this, &TForm1::FollowNewListRow);
-  StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
-  PageControl1->addTab(TabSheet2, "List");
+  listView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(listView_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { listPopupMenu_->popup(listView_->viewport()->mapToGlobal(at)); });
+  pages_->addTab(listPage_, "List");
 }
 
 void TForm1::BuildInstrumentsPage() {
-  TabSheet3 = Named(new QWidget, "TabSheet3");
-  Pressure = instruments::MakePressureGauge(TabSheet3);
-  Temperature = instruments::MakeTemperatureGauge(TabSheet3);
-  Temperature1 = instruments::MakeVerticalThermometer(TabSheet3);
-  Pressure->setGeometry(0, 0, 290, 290);
-  Temperature->setGeometry(299, 0, 290, 290);
-  Temperature1->setGeometry(400, 0, 100, 290);
+  instrumentsPage_ = Named(new QWidget, "TabSheet3");
+  barometer_ = instruments::MakePressureGauge(instrumentsPage_);
+  roundThermometer_ = instruments::MakeTemperatureGauge(instrumentsPage_);
+  verticalThermometer_ = instruments::MakeVerticalThermometer(instrumentsPage_);
+  barometer_->setGeometry(0, 0, 290, 290);
+  roundThermometer_->setGeometry(299, 0, 290, 290);
+  verticalThermometer_->setGeometry(400, 0, 100, 290);
 
   auto makeSlider = [this](const char* name, int left) {
-    auto* s = Named(new QSlider(Qt::Horizontal, TabSheet3), name);
+    auto* s = Named(new QSlider(Qt::Horizontal, instrumentsPage_), name);
     s->setGeometry(left, 328, 290, 17);
     s->setRange(75, 290);
     s->setSingleStep(10);
@@ -247,37 +251,37 @@ void TForm1::BuildInstrumentsPage() {
     s->setTracking(true);
     return s;
   };
-  Slider1 = makeSlider("Slider1", 4);
-  Slider2 = makeSlider("Slider2", 304);
+  barometerSizeSlider_ = makeSlider("Slider1", 4);
+  thermometerSizeSlider_ = makeSlider("Slider2", 304);
   auto makePanel = [this](const char* name, QRect r) {
-    auto* p = Named(new QLabel(TabSheet3), name);
+    auto* p = Named(new QLabel(instrumentsPage_), name);
     p->setGeometry(r);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setAlignment(Qt::AlignCenter);
     p->hide();
     return p;
   };
-  Panel1 = makePanel("Panel1", QRect(99, 304, 96, 17));
-  Panel2 = makePanel("Panel2", QRect(400, 304, 97, 17));
-  RadioButton1 = Named(new QRadioButton("Round Thermometer", TabSheet3), "RadioButton1");
-  RadioButton2 = Named(new QRadioButton("Vertical Thermometer", TabSheet3), "RadioButton2");
-  RadioButton1->adjustSize();
-  RadioButton2->adjustSize();
+  barometerSizeLabel_ = makePanel("Panel1", QRect(99, 304, 96, 17));
+  thermometerSizeLabel_ = makePanel("Panel2", QRect(400, 304, 97, 17));
+  roundThermometerButton_ = Named(new QRadioButton("Round Thermometer", instrumentsPage_), "RadioButton1");
+  verticalThermometerButton_ = Named(new QRadioButton("Vertical Thermometer", instrumentsPage_), "RadioButton2");
+  roundThermometerButton_->adjustSize();
+  verticalThermometerButton_->adjustSize();
   // The design puts them side by side; our captions are wider, so the
   // second goes below the first.
-  RadioButton1->move(336, 348);
-  RadioButton2->move(336, 348 + RadioButton1->height() + 2);
-  RadioButton1->setChecked(true);
+  roundThermometerButton_->move(336, 348);
+  verticalThermometerButton_->move(336, 348 + roundThermometerButton_->height() + 2);
+  roundThermometerButton_->setChecked(true);
 
-  connect(Slider1, &QSlider::valueChanged, this, &TForm1::Slider1Change);
-  connect(Slider2, &QSlider::valueChanged, this, &TForm1::Slider2Change);
-  connect(Slider1, &QSlider::sliderPressed, Panel1, &QWidget::show);
-  connect(Slider1, &QSlider::sliderReleased, Panel1, &QWidget::hide);
-  connect(Slider2, &QSlider::sliderPressed, Panel2, &QWidget::show);
-  connect(Slider2, &QSlider::sliderReleased, Panel2, &QWidget::hide);
-  connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
-  connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
-  PageControl1->addTab(TabSheet3, "Instruments");
+  connect(barometerSizeSlider_, &QSlider::valueChanged, this, &TForm1::Slider1Change);
+  connect(thermometerSizeSlider_, &QSlider::valueChanged, this, &TForm1::Slider2Change);
+  connect(barometerSizeSlider_, &QSlider::sliderPressed, barometerSizeLabel_, &QWidget::show);
+  connect(barometerSizeSlider_, &QSlider::sliderReleased, barometerSizeLabel_, &QWidget::hide);
+  connect(thermometerSizeSlider_, &QSlider::sliderPressed, thermometerSizeLabel_, &QWidget::show);
+  connect(thermometerSizeSlider_, &QSlider::sliderReleased, thermometerSizeLabel_, &QWidget::hide);
+  connect(roundThermometerButton_, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
+  connect(verticalThermometerButton_, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
+  pages_->addTab(instrumentsPage_, "Instruments");
 }
 
 void TForm1::AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TForm4* form4,
@@ -293,19 +297,19 @@ QString TForm1::DayText() const { return MakeDayText(cycle_.Day()); }
 void TForm1::LoadControls() {
   const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
   language::SetCurrentLanguage(v.language);
-  Slider1->setValue(v.pressureImageSize);
-  Slider2->setValue(v.temperatureImageSize);
-  (v.verticalThermometer ? RadioButton2 : RadioButton1)->setChecked(true);
+  barometerSizeSlider_->setValue(v.pressureImageSize);
+  thermometerSizeSlider_->setValue(v.temperatureImageSize);
+  (v.verticalThermometer ? verticalThermometerButton_ : roundThermometerButton_)->setChecked(true);
 }
 
 void TForm1::LoadSettings() {
-  settings_.LoadFile(SettingsFolder + QString::fromUtf16(settings::kSettingsFileName));
+  settings_.LoadFile(settingsFolder_ + QString::fromUtf16(settings::kSettingsFileName));
 }
 
 bool TForm1::SaveSettings(QString* failedPath) {
   // The language is a program-wide value; the model takes it as it stands.
   settings_.Set(&settings::StationSettings::language, language::CurrentLanguage());
-  const QString path = SettingsFolder + QString::fromUtf16(settings::kSettingsFileName);
+  const QString path = settingsFolder_ + QString::fromUtf16(settings::kSettingsFileName);
   if (settings_.SaveFile(path)) return true;
   if (failedPath) *failedPath = path;
   return false;
@@ -315,8 +319,8 @@ bool TForm1::SaveSettings(QString* failedPath) {
 
 void TForm1::FormCreate() {
   sensor_.SetOffsets({0.0, 0.0});
-  SettingsFolder = platform::SettingsFolder();
-  DataFolder = platform::DataFolder();
+  settingsFolder_ = platform::SettingsFolder();
+  dataFolder_ = platform::DataFolder();
   journal_ = std::make_unique<journal::DayJournal>(journal::DefaultJournalFolder());
   OpenSensorAndArmTimer();
 }
@@ -342,16 +346,16 @@ void TForm1::FormShow() {
   CreateUsbWatcher();
   // The day first: the no-sensor warning below runs its own event loop, and
   // a close handled there (SIGTERM) saves the day's files under this name.
-  cycle_.SetDay(platform::Today());
+  cycle_.SetDay(seams_.windows.Today());
   LoadSettings();
   settingsLoaded_ = true;
   ApplyLanguage();
   if (!sensor_.IsOpen() && sensor_.Path().empty()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_NoSensorMessage),
                                    Tr(TextId::TForm1_NoSensorCaption), platform::MessageIcon::Warning);
   }
-  Temperature->setVisible(RadioButton1->isChecked());
-  Temperature1->setVisible(!RadioButton1->isChecked());
+  roundThermometer_->setVisible(roundThermometerButton_->isChecked());
+  verticalThermometer_->setVisible(!roundThermometerButton_->isChecked());
   Slider1Change();
   Slider2Change();
   if (const auto first = sensor_.ReadAveraged(settings_.Values().averaging)) {
@@ -362,8 +366,8 @@ void TForm1::FormShow() {
     form4_->CheckBox6Click();
     form4_->CheckBox7Click();
   }
-  Meten1->setChecked(true);
-  RecoverJournals(platform::Today());
+  autoscrollAction_->setChecked(true);
+  RecoverJournals(seams_.windows.Today());
 }
 
 void TForm1::RecoverJournals(const QDate& today) {
@@ -403,21 +407,7 @@ void TForm1::RestoreRecord(const std::vector<journal::JournalEntry>& entries) {
 }
 
 bool TForm1::WriteDayFiles(const QDate& day) {
-  const QString name = MakeDayText(day);
-  bool written = true;
-  for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
-    const QString path = DataFolder + prefix + name + ".png";
-    if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
-      journal::StderrLog()("cannot write " + path);
-      written = false;
-    }
-  }
-  const bool listChosen = !ListExtension(SaveFormat()).isEmpty();
-  if (listChosen && !SaveListToFile(DataFolder + name)) {
-    journal::StderrLog()("cannot write " + DataFolder + name + ListExtension(SaveFormat()));
-    written = false;
-  }
-  return written;
+  return station::WriteDayFiles(*pressureChart_, *temperatureChart_, *list_, dataFolder_, day, SaveFormat());
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -438,7 +428,7 @@ bool TForm1::FormCloseQuery() {
   // Settings never read are not written: that would put the controls'
   // built-in values over the user's file.
   if (settingsLoaded_ && !SaveSettings(&failedPath)) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
                                    Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
     return false;
   }
@@ -455,8 +445,8 @@ bool TForm1::CloseForSignal(QString* failedPath) {
 }
 
 void TForm1::FormClose() {
-  UsbWatcher.reset();
-  Timer1->stop();
+  usbWatcher_.reset();
+  tickTimer_->stop();
   sensor_.Close();
 }
 
@@ -468,23 +458,23 @@ void TForm1::About1Click() {
                            "<p>Kestrova weather station for the USB barometric sensor.</p>"
                            "<p>Copyright &copy; the Kestrova developers. All rights reserved.</p>")
                            .arg(QApplication::applicationVersion());
-  platform::dialogs().about(this, About1->text().remove('&').remove("..."), text);
+  seams_.windows.Ask().about(this, aboutAction_->text().remove('&').remove("..."), text);
 }
 
 void TForm1::Files1Click() {
-  if (QFileInfo(DataFolder).isDir()) platform::OpenFolder(DataFolder);
+  if (QFileInfo(dataFolder_).isDir()) platform::OpenFolder(dataFolder_);
 }
 
 // ---- the tick ------------------------------------------------------------------
 
 void TForm1::Timer1Timer() {
-  const QDateTime now = platform::Now();
-  Timer1->stop();
+  const QDateTime now = seams_.windows.Now();
+  tickTimer_->stop();
   // Fired inside a wait of another exchange with the sensor (the first
   // reading at start-up, calibration): this second's tick comes once that
   // exchange is over.
   if (sensor_.Busy()) {
-    Timer1->start(10);
+    tickTimer_->start(10);
     return;
   }
   // Re-armed on every path, also when something in the tick fails.
@@ -493,7 +483,7 @@ void TForm1::Timer1Timer() {
   if (tickClock_.Claim(now)) cycle_.Tick(now);
 }
 
-void TForm1::ArmTimer1() { Timer1->start(tickClock_.DelayToNextTick(platform::Now())); }
+void TForm1::ArmTimer1() { tickTimer_->start(tickClock_.DelayToNextTick(seams_.windows.Now())); }
 
 CycleSettings TForm1::Settings() {
   const settings::StationSettings& v = settings_.Values();
@@ -528,12 +518,12 @@ void TForm1::SaveDay(const QDate& day) {
 void TForm1::ClearList() { record_.Clear(); }
 
 void TForm1::ShowOnInstruments(double pressure, double temperature) {
-  Pressure->setValue(pressure);
-  Pressure->setCaption(instruments::PressureText(pressure));
-  Temperature->setValue(temperature);
-  Temperature->setCaption(instruments::TemperatureText(temperature));
-  Temperature1->setValue(temperature);
-  Temperature1->setLiquidColor(instruments::LiquidColorFor(temperature));
+  barometer_->setValue(pressure);
+  barometer_->setCaption(instruments::PressureText(pressure));
+  roundThermometer_->setValue(temperature);
+  roundThermometer_->setCaption(instruments::TemperatureText(temperature));
+  verticalThermometer_->setValue(temperature);
+  verticalThermometer_->setLiquidColor(instruments::LiquidColorFor(temperature));
 }
 
 void TForm1::ShowMeasurement(const Measurement& m) {
@@ -549,23 +539,14 @@ void TForm1::ShowMeasurement(const Measurement& m) {
 void TForm1::ShowRecorded(const Measurement& m) {
   const settings::StationSettings& v = settings_.Values();
   if (wunder_) wunder_->ShowValues(publish::WeatherValuesOf(m.pressure, m.temperature));
-  Chart1->addPoint(m.time, m.pressure, settings::ColorFromValue(v.pressureGraphColor));
+  pressureChart_->addPoint(m.time, m.pressure, settings::ColorFromValue(v.pressureGraphColor));
   if (v.pressureAutoScale && !restoring_) pressureGraph_->applyAutomaticScale();
-  Chart2->addPoint(m.time, m.temperature, settings::ColorFromValue(v.temperatureGraphColor));
+  temperatureChart_->addPoint(m.time, m.temperature, settings::ColorFromValue(v.temperatureGraphColor));
   if (v.temperatureAutoScale && !restoring_) temperatureGraph_->applyAutomaticScale();
-  charts::ShowPressureValue(*Chart1, m.pressure);
-  charts::ShowTemperatureValue(*Chart2, m.temperature);
-  charts::ShowTrend(*Chart1, m.pressureTrend);
-  charts::ShowTrend(*Chart2, m.temperatureTrend);
-}
-
-// The local copy of a picture to upload: the remote name's last component
-// in the private temporary folder, so a name such as "../x" or "a/b" cannot
-// send the picture anywhere else on this machine. Empty when no name is left.
-QString TForm1::LocalUploadPath(const QString& folder, const QString& remoteName) {
-  const QString name = QFileInfo(remoteName).fileName();
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
-  return folder + name;
+  charts::ShowPressureValue(*pressureChart_, m.pressure);
+  charts::ShowTemperatureValue(*temperatureChart_, m.temperature);
+  charts::ShowTrend(*pressureChart_, m.pressureTrend);
+  charts::ShowTrend(*temperatureChart_, m.temperatureTrend);
 }
 
 void TForm1::UploadPictures() {
@@ -581,29 +562,14 @@ void TForm1::UploadPictures() {
   // The pictures are drawn here, as the windows show them at this moment;
   // PNG encoding and writing take longer than the window may stand still
   // and go to a thread of their own.
-  struct Picture {
-    QString path;
-    QImage image;
-  };
-  QWidget& shownThermometer = !v.verticalThermometer ? static_cast<QWidget&>(*Temperature)
-                                                        : static_cast<QWidget&>(*Temperature1);
-  const auto draw = [&](const QString& remoteName, auto&& render) {
-    Picture p{LocalUploadPath(folder, remoteName), {}};
-    if (!p.path.isEmpty()) p.image = render();
-    return p;
-  };
-  const std::array<Picture, 4> pictures{
-      draw(v.ftpPressureGraphName, [&] { return Chart1->renderImage(); }),
-      draw(v.ftpTemperatureGraphName, [&] { return Chart2->renderImage(); }),
-      draw(v.ftpBarometerName, [&] { return instruments::RenderInstrumentImage(*Pressure); }),
-      draw(v.ftpThermometerName, [&] { return instruments::RenderInstrumentImage(shownThermometer); })};
-  uploadCopies_.Start(
-      [pictures](const publish::BackgroundRun::Context&) {
-        for (const Picture& p : pictures) {
-          if (!p.path.isEmpty()) (void)instruments::WritePngAtomically(p.image, p.path);
-        }
-      },
-      [this, pictures] { UploadFiles(pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path); });
+  QWidget& shownThermometer = !v.verticalThermometer ? static_cast<QWidget&>(*roundThermometer_)
+                                                        : static_cast<QWidget&>(*verticalThermometer_);
+  const UploadPictureSet pictures =
+      DrawUploadPictures(*pressureChart_, *temperatureChart_, *barometer_, shownThermometer, v, folder);
+  uploadCopies_.Start([pictures](const publish::BackgroundRun::Context&) { WriteUploadPictures(pictures); },
+                      [this, pictures] {
+                        UploadFiles(pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path);
+                      });
 }
 
 void TForm1::SendObservation() {
@@ -615,25 +581,25 @@ void TForm1::SendObservation() {
 
 // ---- graphs --------------------------------------------------------------------
 
-void TForm1::PrepareGraphs() { PrepareGraphsFor(platform::Today()); }
+void TForm1::PrepareGraphs() { PrepareGraphsFor(seams_.windows.Today()); }
 
 void TForm1::PrepareGraphsFor(const QDate& day) {
   const settings::StationSettings& v = settings_.Values();
   const charts::GraphLimits pressure{v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax};
   const charts::GraphLimits temperature{v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax};
-  charts::PrepareGraphs(*Chart1, pressure, *Chart2, temperature, day);
+  charts::PrepareGraphs(*pressureChart_, pressure, *temperatureChart_, temperature, day);
   cycle_.MarkGraphsPrepared();
 }
 
 void TForm1::ReportWriteFailure(const QString& path) {
-  platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
+  seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
                                  Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
 }
 
 void TForm1::SaveGraph1Click() {
-  const QString day = MakeDayText(platform::Today());
-  for (auto [chart, prefix] : {std::pair{Chart1, "P_"}, std::pair{Chart2, "T_"}}) {
-    const QString path = DataFolder + prefix + day + ".png";
+  const QString day = MakeDayText(seams_.windows.Today());
+  for (auto [chart, prefix] : {std::pair{pressureChart_, "P_"}, std::pair{temperatureChart_, "T_"}}) {
+    const QString path = dataFolder_ + prefix + day + ".png";
     if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
       ReportWriteFailure(path);
       return;
@@ -648,18 +614,18 @@ void TForm1::SaveGraphAs(charts::StationChart& chart, int titleId) {
   request.defaultExtension = "png";
   const QString startFolder = settings_.Values().pngSaveDir;
   if (QFileInfo(startFolder).isDir()) request.folder = startFolder;
-  const QString chosen = platform::dialogs().saveFileName(this, request);
+  const QString chosen = seams_.windows.Ask().saveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::pngSaveDir, QFileInfo(chosen).absolutePath() + "/");
   if (!charts::SaveChartPng(chart, chosen)) ReportWriteFailure(chosen);
 }
 
 void TForm1::SavePressureGraphas1Click() {
-  SaveGraphAs(*Chart1, static_cast<int>(TextId::TForm1_SavePressureGraphTitle));
+  SaveGraphAs(*pressureChart_, static_cast<int>(TextId::TForm1_SavePressureGraphTitle));
 }
 
 void TForm1::SaveTemperatureGraphas1Click() {
-  SaveGraphAs(*Chart2, static_cast<int>(TextId::TForm1_SaveTemperatureGraphTitle));
+  SaveGraphAs(*temperatureChart_, static_cast<int>(TextId::TForm1_SaveTemperatureGraphTitle));
 }
 
 void TForm1::EraseGraph1Click() { PrepareGraphs(); }
@@ -669,15 +635,12 @@ void TForm1::EraseGraph1Click() { PrepareGraphs(); }
 int TForm1::SaveFormat() const { return settings_.Values().saveFormat; }
 
 bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
-  const QString path = pathWithoutExtension + ListExtension(SaveFormat());
-  if (QDir::isRelativePath(path)) return false;
-  // The rows as they stand now; a tick during the save does not change them.
-  return station::SaveListToFile(list_->Rows(), path, SaveFormat());
+  return SaveListAs(*list_, pathWithoutExtension, SaveFormat());
 }
 
 // Named after today, like Save Graphs; after a missed day change DayText
 // still names the day before.
-void TForm1::SaveList1Click() { SaveListToFile(DataFolder + MakeDayText(platform::Today())); }
+void TForm1::SaveList1Click() { SaveListToFile(dataFolder_ + MakeDayText(seams_.windows.Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());
@@ -688,7 +651,7 @@ void TForm1::SaveListas1Click() {
     request.defaultExtension = texts.defaultExtension;
   }
   request.folder = ListSaveDialogStartFolder(settings_.Values().listSaveDir);
-  const QString chosen = platform::dialogs().saveFileName(this, request);
+  const QString chosen = seams_.windows.Ask().saveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::listSaveDir, ListSaveDirFromFileName(chosen));
   station::SaveListToFile(list_->Rows(), chosen, SaveFormat());
@@ -697,10 +660,10 @@ void TForm1::SaveListas1Click() {
 void TForm1::FollowNewListRow(int row) {
   // "Autoscroll": the new row becomes the current row, selected and in view.
   // A restored day scrolls once, to its last row.
-  if (!Meten1->isChecked() || restoring_) return;
+  if (!autoscrollAction_->isChecked() || restoring_) return;
   const QModelIndex index = list_->index(row, 0);
-  StringGrid1->setCurrentIndex(index);
-  StringGrid1->scrollTo(index);  // also while the List page is not shown
+  listView_->setCurrentIndex(index);
+  listView_->scrollTo(index);  // also while the List page is not shown
 }
 
 // The list empties; the day record, and the graphs that follow it, keep the
@@ -711,47 +674,47 @@ void TForm1::EraseList1Click() {
   journal_->StartAnew(cycle_.Day());
 }
 
-void TForm1::Pauze1Click() { Pauze1->setChecked(true); }
-void TForm1::Meten1Click() { Meten1->setChecked(true); }
+void TForm1::Pauze1Click() { stopScrollingAction_->setChecked(true); }
+void TForm1::Meten1Click() { autoscrollAction_->setChecked(true); }
 
 // ---- instruments ---------------------------------------------------------------
 
 int TForm1::InstrumentsPageWidth() const {
   // All pages share the page control's area; a page not shown yet may not
   // have been given its size.
-  const QWidget* area = TabSheet3->parentWidget();
-  return area ? area->width() : TabSheet3->width();
+  const QWidget* area = instrumentsPage_->parentWidget();
+  return area ? area->width() : instrumentsPage_->width();
 }
 
 void TForm1::Slider1Change() {
   const auto place =
-      instruments::PlaceBarometer(Slider1->value(), InstrumentsPageWidth(), language::CurrentLanguage());
-  Panel1->setText(place.sizeCaption);
-  Pressure->setGeometry(place.geometry);
-  TabSheet3->update();
+      instruments::PlaceBarometer(barometerSizeSlider_->value(), InstrumentsPageWidth(), language::CurrentLanguage());
+  barometerSizeLabel_->setText(place.sizeCaption);
+  barometer_->setGeometry(place.geometry);
+  instrumentsPage_->update();
 }
 
 void TForm1::Slider2Change() {
-  const auto style = Temperature->isVisibleTo(TabSheet3) ? instruments::ThermometerStyle::Round
+  const auto style = roundThermometer_->isVisibleTo(instrumentsPage_) ? instruments::ThermometerStyle::Round
                                                           : instruments::ThermometerStyle::Vertical;
   const auto place =
-      instruments::PlaceThermometer(Slider2->value(), InstrumentsPageWidth(), style, language::CurrentLanguage());
-  Panel2->setText(place.sizeCaption);
-  (style == instruments::ThermometerStyle::Round ? static_cast<QWidget*>(Temperature)
-                                                 : static_cast<QWidget*>(Temperature1))
+      instruments::PlaceThermometer(thermometerSizeSlider_->value(), InstrumentsPageWidth(), style, language::CurrentLanguage());
+  thermometerSizeLabel_->setText(place.sizeCaption);
+  (style == instruments::ThermometerStyle::Round ? static_cast<QWidget*>(roundThermometer_)
+                                                 : static_cast<QWidget*>(verticalThermometer_))
       ->setGeometry(place.geometry);
-  TabSheet3->update();
+  instrumentsPage_->update();
 }
 
 void TForm1::RadioButton1Click() {
-  Temperature1->hide();
-  Temperature->show();
+  verticalThermometer_->hide();
+  roundThermometer_->show();
   Slider2Change();
 }
 
 void TForm1::RadioButton2Click() {
-  Temperature->hide();
-  Temperature1->show();
+  roundThermometer_->hide();
+  verticalThermometer_->show();
   Slider2Change();
 }
 
@@ -765,8 +728,8 @@ void TForm1::Generalsettings1Click() {
 
 void TForm1::Options1Click() {
   const bool dutch = language::CurrentLanguage() == language::kDutchName;
-  Nederlands1->setChecked(dutch);
-  Engels1->setChecked(!dutch);
+  dutchAction_->setChecked(dutch);
+  englishAction_->setChecked(!dutch);
 }
 
 void TForm1::ApplyLanguage() {
@@ -793,29 +756,28 @@ void TForm1::Engels1Click() {
 }
 
 void TForm1::Calibration1Click() {
-  const bool wasRunning = Timer1->isActive();
-  Timer1->stop();
+  const bool wasRunning = tickTimer_->isActive();
+  tickTimer_->stop();
   // The timer gets its earlier state back on every path.
   const auto restore = qScopeGuard([this, wasRunning] {
     if (wasRunning) ArmTimer1();
   });
   if (!sensor_.IsOpen()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
                                    Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
     return;
   }
   if (!form3_) return;
-  form3_->FloatEdit1->setValue(sensor_.Offsets().pressure);
-  form3_->FloatEdit2->setValue(sensor_.Offsets().temperature);
-  const auto shownPressure = form3_->FloatEdit1->value();
-  const auto shownTemperature = form3_->FloatEdit2->value();
+  form3_->ShowOffsets(sensor_.Offsets().pressure, sensor_.Offsets().temperature);
+  const auto shownPressure = form3_->PressureOffset();
+  const auto shownTemperature = form3_->TemperatureOffset();
   form3_->exec();
-  const auto pressure = form3_->FloatEdit1->value();
-  const auto temperature = form3_->FloatEdit2->value();
+  const auto pressure = form3_->PressureOffset();
+  const auto temperature = form3_->TemperatureOffset();
   if (pressure == shownPressure && temperature == shownTemperature) return;
   // A text that is no number is refused like a value out of range.
   if (!pressure || !temperature || !sensor::OffsetInRange(*pressure) || !sensor::OffsetInRange(*temperature)) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage),
                                    Tr(TextId::TForm1_OffsetRangeCaption), platform::MessageIcon::Error);
     return;
   }
@@ -832,25 +794,25 @@ void TForm1::WeatherUnderground1Click() {
 
 QString TForm1::SensorSerialNumber() const {
   std::string serial;
-  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Path(), serial);
+  if (sensor_.IsOpen()) sensor::GetHidSerialNumberString(sensor_.Hid(), sensor_.Path(), serial);
   return QString::fromStdString(serial);
 }
 
 void TForm1::Hardwareinformation1Click() {
   if (!sensor_.IsOpen()) {
-    platform::dialogs().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
+    seams_.windows.Ask().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
                                    Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
     return;
   }
   const std::string& path = sensor_.Path();
-  const std::uint16_t version = sensor::GetHidVersionNumber(path);
+  const std::uint16_t version = sensor::GetHidVersionNumber(sensor_.Hid(), path);
   std::string product, manufacturer, serial;
-  sensor::GetHidProductString(path, product);
-  sensor::GetHidManufacturerString(path, manufacturer);
-  sensor::GetHidSerialNumberString(path, serial);
+  sensor::GetHidProductString(sensor_.Hid(), path, product);
+  sensor::GetHidManufacturerString(sensor_.Hid(), path, manufacturer);
+  sensor::GetHidSerialNumberString(sensor_.Hid(), path, serial);
   const QString text = DeviceInfoText(QString::fromStdString(product), version, QString::fromStdString(manufacturer),
                                       QString::fromStdString(serial), language::LanguageOf(language::CurrentLanguage()));
-  platform::dialogs().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption),
+  seams_.windows.Ask().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption),
                                  platform::MessageIcon::Information);
 }
 
@@ -864,7 +826,7 @@ void TForm1::UsbArrival(std::uint16_t vendorId, std::uint16_t productId) {
 
 void TForm1::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   if (!sensor::IsSensorIds(vendorId, productId)) return;
-  Timer1->stop();
+  tickTimer_->stop();
   sensor_.Close();
 }
 

@@ -24,13 +24,14 @@
 #include "failed_measurements.h"
 #include "measurement_cycle.h"
 #include "settings_model.h"
+#include "station_seams.h"
 #include "station_sensor.h"
 #include "tick_clock.h"
 
-namespace kestrova::charts {
+namespace kestrova::station::charts {
 class StationChart;
 }
-namespace kestrova::instruments {
+namespace kestrova::station::instruments {
 class AngularGauge;
 class ThermometerWidget;
 }
@@ -61,8 +62,8 @@ class TForm1 : public QMainWindow, private CycleHost {
  public:
   // FormCreate runs here: folders, the sensor search, the timer armed when
   // the sensor opened. The settings model is the program's and outlives the
-  // window.
-  explicit TForm1(settings::SettingsModel& settings, QWidget* parent = nullptr);
+  // window; the seams are the sensor's transport, the dialogs and the clock.
+  TForm1(settings::SettingsModel& settings, StationSeams seams, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The windows created after this one, in their order; not owned.
@@ -70,50 +71,13 @@ class TForm1 : public QMainWindow, private CycleHost {
                      publish::TfWunder* wunder);
 
 
-  // --- controls -------------------------------------------------------------
-  QMenu* Fi1;
-  QAction* SaveGraph1;
-  QAction* SavePressureGraphas1;
-  QAction* SaveTemperatureGraphas1;
-  QAction* SaveList1;
-  QAction* SaveListas1;
-  QAction* Files1;
-  QAction* Exit1;
-  QMenu* Options1;
-  QAction* Generalsettings1;
-  QAction* Calibration1;
-  QAction* FTPupload1;
-  QAction* WeatherUnderground1;
-  QAction* Mqtt1;
-  QMenu* Taal1;
-  QAction* Nederlands1;
-  QAction* Engels1;
-  QAction* EraseGraph1;
-  QAction* EraseList1;
-  QMenu* Help1;
-  QAction* About1;
-  QAction* Hardwareinformation1;
-
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;  // Graph
-  QWidget* TabSheet2;  // List
-  QWidget* TabSheet3;  // Instruments
-  charts::StationChart* Chart1;
-  charts::StationChart* Chart2;
-  QTableView* StringGrid1;
-  QMenu* PopupMenu1;
-  QAction* Pauze1;
-  QAction* Meten1;
-  instruments::AngularGauge* Pressure;
-  instruments::AngularGauge* Temperature;
-  instruments::ThermometerWidget* Temperature1;
-  QSlider* Slider1;
-  QSlider* Slider2;
-  QLabel* Panel1;
-  QLabel* Panel2;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QTimer* Timer1;
+  // --- what tests and the program look at --------------------------------
+  // Timer1: armed (single shot) for the next tick.
+  QTimer& TickTimer() { return *tickTimer_; }
+  // Chart1 and Chart2.
+  station::charts::StationChart& PressureChart() { return *pressureChart_; }
+  station::charts::StationChart& TemperatureChart() { return *temperatureChart_; }
+  // The other controls are found by their object names (findChild).
 
   // --- state ----------------------------------------------------------------
   StationSensor& Sensor() { return sensor_; }
@@ -122,11 +86,13 @@ class TForm1 : public QMainWindow, private CycleHost {
   DayRecord& Record() { return record_; }
   settings::GraphTarget& PressureGraph() { return *pressureGraph_; }
   settings::GraphTarget& TemperatureGraph() { return *temperatureGraph_; }
-  QString SettingsFolder;
-  QString DataFolder;
+  // Where the settings file and the day files go; set by FormCreate.
+  const QString& SettingsFolder() const { return settingsFolder_; }
+  const QString& DataFolder() const { return dataFolder_; }
   QString DayText() const;
-  // Plug and unplug notifications; from the first showing to the close.
-  std::unique_ptr<platform::TUsbClass> UsbWatcher;
+  // Stops the plug and unplug notifications (a sensor that goes away
+  // unannounced); they run from the first showing to the close.
+  void StopUsbWatcher();
 
   // --- handlers ---------------------------------------------------------------
   void FormShow();
@@ -178,7 +144,6 @@ class TForm1 : public QMainWindow, private CycleHost {
   std::function<void(const QString& pressureGraph, const QString& temperatureGraph, const QString& barometer,
                      const QString& thermometer)>
       UploadFiles = [](const QString&, const QString&, const QString&, const QString&) {};
-  static QString LocalUploadPath(const QString& folder, const QString& remoteName);
   // The "MQTT..." menu item, and each measurement as it is shown; both set
   // by the program to the MQTT window and publisher.
   std::function<void()> Mqtt1Click = [] {};
@@ -228,14 +193,14 @@ class TForm1 : public QMainWindow, private CycleHost {
   void OpenSensorAndArmTimer();
   // Arms Timer1 (single shot) for the next tick the tick clock asks for.
   void ArmTimer1();
-  void SaveGraphAs(charts::StationChart& chart, int titleId);
+  void SaveGraphAs(station::charts::StationChart& chart, int titleId);
   void ReportWriteFailure(const QString& path);
   int SaveFormat() const;
   int InstrumentsPageWidth() const;
   // Journalled measurements into the day record, as the ticks added them.
   void RestoreRecord(const std::vector<journal::JournalEntry>& entries);
-  // The day files (both pictures, the list) of `day` from what the graphs
-  // and the list hold; false when one could not be written (told on stderr).
+  // The day files (both pictures, the list) of `day` in the data folder
+  // (day_files.h).
   bool WriteDayFiles(const QDate& day);
   // Today's journal back into the list and graphs; earlier days' journals
   // to their day files.
@@ -245,9 +210,58 @@ class TForm1 : public QMainWindow, private CycleHost {
   void PrepareGraphsFor(const QDate& day);
 
   settings::SettingsModel& settings_;
+  StationSeams seams_;
+  // The controls; each comment is the object name.
+  QMenu* fileMenu_;  // Fi1
+  QAction* saveGraphsAction_;  // SaveGraph1
+  QAction* savePressureGraphAsAction_;  // SavePressureGraphas1
+  QAction* saveTemperatureGraphAsAction_;  // SaveTemperatureGraphas1
+  QAction* saveListAction_;  // SaveList1
+  QAction* saveListAsAction_;  // SaveListas1
+  QAction* filesAction_;  // Files1
+  QAction* exitAction_;  // Exit1
+  QMenu* optionsMenu_;  // Options1
+  QAction* generalSettingsAction_;  // Generalsettings1
+  QAction* calibrationAction_;  // Calibration1
+  QAction* ftpUploadAction_;  // FTPupload1
+  QAction* weatherUndergroundAction_;  // WeatherUnderground1
+  QAction* mqttAction_;  // Mqtt1
+  QMenu* languageMenu_;  // Taal1
+  QAction* dutchAction_;  // Nederlands1
+  QAction* englishAction_;  // Engels1
+  QAction* eraseGraphsAction_;  // EraseGraph1
+  QAction* eraseListAction_;  // EraseList1
+  QMenu* helpMenu_;  // Help1
+  QAction* aboutAction_;  // About1
+  QAction* hardwareInformationAction_;  // Hardwareinformation1
+
+  QTabWidget* pages_;  // PageControl1
+  QWidget* graphPage_;  // TabSheet1, Graph
+  QWidget* listPage_;  // TabSheet2, List
+  QWidget* instrumentsPage_;  // TabSheet3, Instruments
+  station::charts::StationChart* pressureChart_;  // Chart1
+  station::charts::StationChart* temperatureChart_;  // Chart2
+  QTableView* listView_;  // StringGrid1
+  QMenu* listPopupMenu_;  // PopupMenu1
+  QAction* stopScrollingAction_;  // Pauze1
+  QAction* autoscrollAction_;  // Meten1
+  station::instruments::AngularGauge* barometer_;  // Pressure
+  station::instruments::AngularGauge* roundThermometer_;  // Temperature
+  station::instruments::ThermometerWidget* verticalThermometer_;  // Temperature1
+  QSlider* barometerSizeSlider_;  // Slider1
+  QSlider* thermometerSizeSlider_;  // Slider2
+  QLabel* barometerSizeLabel_;  // Panel1
+  QLabel* thermometerSizeLabel_;  // Panel2
+  QRadioButton* roundThermometerButton_;  // RadioButton1
+  QRadioButton* verticalThermometerButton_;  // RadioButton2
+  QTimer* tickTimer_;  // Timer1
+
+  QString settingsFolder_;
+  QString dataFolder_;
+  std::unique_ptr<platform::TUsbClass> usbWatcher_;
   std::unique_ptr<journal::DayJournal> journal_;
   bool restoring_ = false;
-  StationSensor sensor_;
+  StationSensor sensor_{seams_.hid};
   DayRecord record_;
   MeasurementCycle cycle_{*this};
   TickClock tickClock_;

@@ -24,8 +24,8 @@
 namespace {
 
 namespace ks = kestrova::station;
-namespace kc = kestrova::charts;
-namespace ki = kestrova::instruments;
+namespace kc = kestrova::station::charts;
+namespace ki = kestrova::station::instruments;
 
 class FullDiskTest : public ::testing::Test {
  protected:

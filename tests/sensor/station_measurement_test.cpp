@@ -25,7 +25,6 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
   const auto platform = platform::MakeSimulatedPlatform(dir.Path());
-  sensor::SetHidPlatform(platform.get());
   const std::string state = dir.File("offsets");
 
   for (const AnswerTiming& timing : AnswerTimings()) {
@@ -37,7 +36,7 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     ASSERT_TRUE(sim.Start(dir.Path(), "sensor", args)) << sim.Error();
 
     // As the main window opens the sensor: offsets, then coefficients.
-    StationSensor station;
+    StationSensor station(sensor::HidAccess{platform.get(), {}});
     station.FindAndOpen();
     ASSERT_TRUE(station.IsOpen());
     station.ReadSensorOffsets();
@@ -60,7 +59,6 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     }
     station.Close();
   }
-  sensor::SetHidPlatform(nullptr);
 }
 
 // The station's waits keep events flowing, so a timer can ask for a reading
@@ -71,11 +69,10 @@ TEST(StationMeasurement, AReadingAskedForDuringAnotherExchangesNothing) {
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
   const auto platform = platform::MakeSimulatedPlatform(dir.Path());
-  sensor::SetHidPlatform(platform.get());
   SimulatorProcess sim;
   ASSERT_TRUE(sim.Start(dir.Path(), "sensor", {"--pressure", "1000", "--temperature", "20"})) << sim.Error();
 
-  StationSensor station;
+  StationSensor station(sensor::HidAccess{platform.get(), {}});
   station.FindAndOpen();
   ASSERT_TRUE(station.IsOpen());
   station.ReadSensorCoefficients({});
@@ -97,7 +94,6 @@ TEST(StationMeasurement, AReadingAskedForDuringAnotherExchangesNothing) {
   }
   EXPECT_FALSE(station.Busy());
   station.Close();
-  sensor::SetHidPlatform(nullptr);
 }
 
 }  // namespace

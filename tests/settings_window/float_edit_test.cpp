@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace kestrova::widgets {
+namespace kestrova::platform::widgets {
 namespace {
 
 TEST(FloatEdit, ParsesInExtendedPrecision) {
@@ -36,4 +36,4 @@ TEST(FloatEdit, TypingOnlyNumberCharacters) {
 }
 
 }  // namespace
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform::widgets

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "../support/find_control.h"
 #include "graph_color.h"
 #include "language.h"
 #include "program_windows.h"
@@ -16,9 +17,11 @@
 namespace kestrova::settings {
 namespace {
 
+using kestrova::testing::FindControl;
+
 // The program's windows; the file steps of start-up and close on `folder`.
 struct Windows : station::ProgramWindows {
-  explicit Windows(const QString& folder) : path(folder + "Kestrova.ini") {}
+  explicit Windows(const QString& folder) : ProgramWindows(station::StationSeams{}), path(folder + "Kestrova.ini") {}
   void LoadSettings() { settings.LoadFile(path); }
   bool SaveSettings(QString* failed) {
     if (settings.SaveFile(path)) return true;
@@ -66,9 +69,9 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
     f4.SpinEdit3->setValue(4);
     w.settings.Set(&StationSettings::pressureGraphColor, ColorToValue(QColor(0, 128, 255)));
     w.settings.Set(&StationSettings::temperatureGraphColor, ColorToValue(QColor(10, 20, 30)));
-    w.form1.Slider1->setValue(150);
-    w.form1.Slider2->setValue(210);
-    w.form1.RadioButton2->setChecked(true);
+    FindControl<QSlider>(w.form1, "Slider1")->setValue(150);
+    FindControl<QSlider>(w.form1, "Slider2")->setValue(210);
+    FindControl<QRadioButton>(w.form1, "RadioButton2")->setChecked(true);
     w.settings.Set(&StationSettings::listSaveDir, QStringLiteral("/tmp/lists/"));
     w.settings.Set(&StationSettings::pngSaveDir, QStringLiteral("/tmp/pictures/"));
     w.form2.EdtFtpHost->setText("ftp.example.org");
@@ -102,7 +105,7 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
   EXPECT_EQ(w.form4.SpinEdit1->value(), 7);
   EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 13);
   EXPECT_EQ(w.wunder.Edit1->text(), "KXYZ123");
-  EXPECT_TRUE(w.form1.RadioButton2->isChecked());
+  EXPECT_TRUE(FindControl<QRadioButton>(w.form1, "RadioButton2")->isChecked());
   EXPECT_EQ(language::CurrentLanguage(), "Nederlands");
   EXPECT_EQ(w.form2.edtFtpPassword->text(), "s3cr\"et =x");
 }
@@ -114,14 +117,14 @@ TEST_F(SettingsBinding, AppliedHandlersReachTheGraphsAtLoad) {
       "PressureGraphColor=16711680\r\n");
   Windows w(Folder());
   w.LoadSettings();
-  const auto& chart = *w.form1.Chart1;
+  const auto& chart = w.form1.PressureChart();
   EXPECT_EQ(chart.lineWidth(), 3);
   EXPECT_TRUE(chart.stairs());
   EXPECT_TRUE(chart.markersVisible());
   EXPECT_EQ(chart.markerSize(), QSize(4, 4));
   EXPECT_EQ(chart.titleText(), "Druk");
   EXPECT_TRUE(chart.footerText().startsWith("Dag: ")) << chart.footerText().toStdString();
-  EXPECT_EQ(w.form1.Chart2->lineWidth(), 5) << "the spin edit holds the width within 1..5";
+  EXPECT_EQ(w.form1.TemperatureChart().lineWidth(), 5) << "the spin edit holds the width within 1..5";
   EXPECT_EQ(ColorFromValue(w.settings.Values().pressureGraphColor), QColor(0, 0, 255))
       << "blue * 65536 + green * 256 + red";
 }
@@ -135,7 +138,7 @@ TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
   EXPECT_EQ(w.form4.RadioGroup1->itemIndex(), 9) << "a radio group moves a value to the nearer end";
   EXPECT_EQ(w.form4.RadioGroup2->itemIndex(), -1) << "nothing selected";
   EXPECT_EQ(w.form4.SpinEdit1->value(), 1);
-  EXPECT_EQ(w.form1.Slider1->value(), 290);
+  EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 290);
   EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), -1);
   EXPECT_TRUE(w.form2.CheckBox1->isChecked() && w.form2.CheckBox4->isChecked()) << "bits 0..3 of $FF";
   EXPECT_EQ(w.wunder.ComboBox1->currentIndex(), -1) << "out of range selects nothing";
@@ -147,7 +150,7 @@ TEST_F(SettingsBinding, MissingFileGivesTheTableDefaults) {
   EXPECT_EQ(w.form4.SpinEdit1->value(), 5) << "the file's default, not the control's built-in 1";
   EXPECT_TRUE(w.form4.CheckBox1->isChecked());
   EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 7);
-  EXPECT_EQ(w.form1.Slider1->value(), 275);
+  EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 275);
   EXPECT_FALSE(QFile::exists(Folder() + "Kestrova.ini")) << "reading creates nothing";
 }
 

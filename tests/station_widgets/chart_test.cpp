@@ -23,7 +23,7 @@
 #include <cmath>
 #include <memory>
 
-namespace kc = kestrova::charts;
+namespace kc = kestrova::station::charts;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace ki = kestrova::instruments;
+namespace ki = kestrova::station::instruments;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ki = kestrova::instruments;
+namespace ki = kestrova::station::instruments;
 
 TEST(PlaceInstruments, CentresOnTheQuartersAndTheLine150) {
     struct Case {

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-namespace ki = kestrova::instruments;
+namespace ki = kestrova::station::instruments;
 
 TEST(LiquidColor, RedAboveZeroBlueOtherwise) {
     struct Case {

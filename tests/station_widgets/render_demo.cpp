@@ -33,25 +33,27 @@ int main(int argc, char** argv) {
     QPainter sp(&sheet);
     int x = 5;
     for (int v : sizes) {
-        auto* pressure = instruments::MakePressureGauge();
-        auto* temperature = instruments::MakeTemperatureGauge();
-        auto* column = instruments::MakeVerticalThermometer();
-        const auto pp = instruments::PlaceBarometer(v, 600, QStringLiteral("English"));
-        const auto tp = instruments::PlaceThermometer(v, 600, instruments::ThermometerStyle::Round, QStringLiteral("English"));
-        const auto cp = instruments::PlaceThermometer(v, 600, instruments::ThermometerStyle::Vertical, QStringLiteral("English"));
+        auto* pressure = station::instruments::MakePressureGauge();
+        auto* temperature = station::instruments::MakeTemperatureGauge();
+        auto* column = station::instruments::MakeVerticalThermometer();
+        const auto pp = station::instruments::PlaceBarometer(v, 600, QStringLiteral("English"));
+        const auto tp = station::instruments::PlaceThermometer(v, 600, station::instruments::ThermometerStyle::Round,
+                                                               QStringLiteral("English"));
+        const auto cp = station::instruments::PlaceThermometer(v, 600, station::instruments::ThermometerStyle::Vertical,
+                                                               QStringLiteral("English"));
         pressure->resize(pp.geometry.size());
         temperature->resize(tp.geometry.size());
         column->resize(cp.geometry.size());
         const double p = 1013.25, t = v == 75 ? -4.3 : 21.45;
         pressure->setValue(p);
-        pressure->setCaption(instruments::PressureText(p));
+        pressure->setCaption(station::instruments::PressureText(p));
         temperature->setValue(t);
-        temperature->setCaption(instruments::TemperatureText(t));
+        temperature->setCaption(station::instruments::TemperatureText(t));
         column->setValue(t);
-        column->setLiquidColor(instruments::LiquidColorFor(t));
-        const QImage a = instruments::RenderInstrumentImage(*pressure);
-        const QImage b = instruments::RenderInstrumentImage(*temperature);
-        const QImage c = instruments::RenderInstrumentImage(*column);
+        column->setLiquidColor(station::instruments::LiquidColorFor(t));
+        const QImage a = station::instruments::RenderInstrumentImage(*pressure);
+        const QImage b = station::instruments::RenderInstrumentImage(*temperature);
+        const QImage c = station::instruments::RenderInstrumentImage(*column);
         if (v <= 120) {
             QImage zoom(a.width() * 3 + c.width() * 3 + b.width() * 3 + 20, a.height() * 3, QImage::Format_ARGB32);
             zoom.fill(QColor(0xf0, 0xf0, 0xf0));
@@ -77,13 +79,13 @@ int main(int argc, char** argv) {
     }
     {
         // Waiting state.
-        auto* pressure = instruments::MakePressureGauge();
-        auto* column = instruments::MakeVerticalThermometer();
+        auto* pressure = station::instruments::MakePressureGauge();
+        auto* column = station::instruments::MakeVerticalThermometer();
         pressure->resize(276, 275);
         column->resize(92, 275);
         sp.drawImage(5, 600 - 190, QImage());
-        instruments::RenderInstrumentImage(*pressure).save(folder + QStringLiteral("/barometer_wait.png"));
-        instruments::RenderInstrumentImage(*column).save(folder + QStringLiteral("/column_wait.png"));
+        station::instruments::RenderInstrumentImage(*pressure).save(folder + QStringLiteral("/barometer_wait.png"));
+        station::instruments::RenderInstrumentImage(*column).save(folder + QStringLiteral("/column_wait.png"));
         delete pressure;
         delete column;
     }
@@ -91,10 +93,10 @@ int main(int argc, char** argv) {
     sheet.save(folder + QStringLiteral("/instruments_sheet.png"));
 
     // A day of pressure and temperature at the 5-second interval.
-    charts::StationChart& pressureChart = *charts::MakePressureChart();
-    charts::StationChart& temperatureChart = *charts::MakeTemperatureChart();
+    station::charts::StationChart& pressureChart = *station::charts::MakePressureChart();
+    station::charts::StationChart& temperatureChart = *station::charts::MakeTemperatureChart();
     const QDate day(2013, 3, 6);
-    charts::PrepareGraphs(pressureChart, {QStringLiteral("Date:"), 700, 1100}, temperatureChart,
+    station::charts::PrepareGraphs(pressureChart, {QStringLiteral("Date:"), 700, 1100}, temperatureChart,
                           {QStringLiteral("Date:"), -40, 80}, day);
     const QDateTime start(day, QTime(0, 0));
     const int points = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 17280;
@@ -106,27 +108,29 @@ int main(int argc, char** argv) {
         pressureChart.addPoint(start.addSecs(i * 5), p, Qt::red);
         temperatureChart.addPoint(start.addSecs(i * 5), t, Qt::blue);
     }
-    charts::ApplyAutomaticScale(pressureChart);
-    charts::ApplyAutomaticScale(temperatureChart);
-    charts::ShowPressureValue(pressureChart, pressureChart.value(pressureChart.count() - 1));
-    charts::ShowTemperatureValue(temperatureChart, temperatureChart.value(temperatureChart.count() - 1));
-    charts::ShowTrend(pressureChart, charts::Trend::Up);
-    charts::ShowTrend(temperatureChart, charts::Trend::Down);
+    station::charts::ApplyAutomaticScale(pressureChart);
+    station::charts::ApplyAutomaticScale(temperatureChart);
+    station::charts::ShowPressureValue(pressureChart, pressureChart.value(pressureChart.count() - 1));
+    station::charts::ShowTemperatureValue(temperatureChart, temperatureChart.value(temperatureChart.count() - 1));
+    station::charts::ShowTrend(pressureChart, station::charts::Trend::Up);
+    station::charts::ShowTrend(temperatureChart, station::charts::Trend::Down);
     QString error;
-    if (!charts::SaveChartPng(pressureChart, folder + QStringLiteral("/P_demo.png"), &error)) out << error << "\n";
-    if (!charts::SaveChartPng(temperatureChart, folder + QStringLiteral("/T_demo.png"), &error)) out << error << "\n";
+    if (!station::charts::SaveChartPng(pressureChart, folder + QStringLiteral("/P_demo.png"), &error))
+      out << error << "\n";
+    if (!station::charts::SaveChartPng(temperatureChart, folder + QStringLiteral("/T_demo.png"), &error))
+      out << error << "\n";
     // The graph as a widget on screen, with its label and arrow.
     pressureChart.grab().save(folder + QStringLiteral("/P_widget.png"));
 
     // Dots, stairs and a thick line on a few points; the fixed scale.
-    charts::StationChart& few = *charts::MakePressureChart();
-    charts::PrepareGraph(few, {QStringLiteral(" Date: "), 1005, 1020}, 700, 1100, day);
+    station::charts::StationChart& few = *station::charts::MakePressureChart();
+    station::charts::PrepareGraph(few, {QStringLiteral(" Date: "), 1005, 1020}, 700, 1100, day);
     for (int i = 0; i < 40; ++i)
         few.addPoint(start.addSecs(i * 600), 1012 + 3 * std::sin(i / 5.0), i < 20 ? Qt::darkGreen : Qt::magenta);
     few.setStairs(true);
     few.setMarkersVisible(true);
     few.setLineWidth(2);
-    if (!charts::SaveChartPng(few, folder + QStringLiteral("/few_demo.png"), &error)) out << error << "\n";
+    if (!station::charts::SaveChartPng(few, folder + QStringLiteral("/few_demo.png"), &error)) out << error << "\n";
     out << "written to " << folder << "\n";
     return 0;
 }

@@ -16,9 +16,9 @@ class Calibration : public StationWindowTest {
   void Calibrate(const std::function<void(station::TForm3&)>& edit = {}) {
     QTimer::singleShot(0, [this, edit] {
       auto& dialog = windows_->form3;
-      shownPressure = dialog.FloatEdit1->text();
+      shownPressure = FindControl<platform::widgets::FloatEdit>(dialog, "FloatEdit1")->text();
       if (edit) edit(dialog);
-      dialog.BitBtn1->click();
+      FindControl<QPushButton>(dialog, "BitBtn1")->click();
     });
     form1().Calibration1Click();
   }
@@ -58,10 +58,10 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   Calibrate();  // OK without a change
   EXPECT_EQ(WritesSent(), 0) << "nothing is sent when nothing changed";
 
-  Calibrate([](station::TForm3& d) { d.FloatEdit1->setText("1.03"); });
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("1.03"); });
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{0x10, 0x00}));
   EXPECT_EQ(form1().Sensor().Offsets().pressure, 1.0);
-  Calibrate([](station::TForm3& d) { d.FloatEdit1->setText("-7.9"); });
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("-7.9"); });
   EXPECT_EQ(shownPressure, "1") << "the dialog shows the stored value the next time";
   EXPECT_EQ(model_->Offsets().pressure, 0x82) << "-7.9 parsed in extended precision is accepted";
   Calibrate();
@@ -77,7 +77,8 @@ TEST_F(Calibration, RefusedValues) {
   for (const char* text : {"-7.95", "8.5", "abc"}) {
     SCOPED_TRACE(text);
     dialogs_.clear();
-    Calibrate([text](station::TForm3& d) { d.FloatEdit2->setText(text); });
+    Calibrate(
+        [text](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit2")->setText(text); });
     ASSERT_EQ(dialogs_.calls().size(), 1);
     EXPECT_EQ(dialogs_.lastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
     EXPECT_EQ(dialogs_.lastCall().caption, "Error");
@@ -90,14 +91,14 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_TRUE(form1().Timer1->isActive());
+  ASSERT_TRUE(form1().TickTimer().isActive());
   bool activeDuring = true;
-  Calibrate([&](station::TForm3&) { activeDuring = form1().Timer1->isActive(); });
+  Calibrate([&](station::TForm3&) { activeDuring = form1().TickTimer().isActive(); });
   EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
-  EXPECT_TRUE(form1().Timer1->isActive());
-  form1().Timer1->stop();
+  EXPECT_TRUE(form1().TickTimer().isActive());
+  form1().TickTimer().stop();
   Calibrate();
-  EXPECT_FALSE(form1().Timer1->isActive()) << "a timer that was off stays off";
+  EXPECT_FALSE(form1().TickTimer().isActive()) << "a timer that was off stays off";
 }
 
 TEST(DeviceInfo, VersionAndText) {
@@ -143,20 +144,20 @@ TEST_F(Language, SwitchingRelabelsTheWindows) {
   WriteSettings(QuickSettings());
   Start();
   auto header = [this](int column) {
-    return form1().StringGrid1->model()->headerData(column, Qt::Horizontal).toString();
+    return FindControl<QTableView>(form1(), "StringGrid1")->model()->headerData(column, Qt::Horizontal).toString();
   };
   EXPECT_EQ(header(1), "Date/Time");
   form1().Nederlands1Click();
   EXPECT_EQ(header(1), "Datum/Tijd");
-  EXPECT_EQ(form1().PageControl1->tabText(1), "Lijst");
-  EXPECT_EQ(form1().EraseList1->text(), "Lijst wissen");
+  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "Lijst");
+  EXPECT_EQ(FindControl<QAction>(form1(), "EraseList1")->text(), "Lijst wissen");
   EXPECT_EQ(windows_->form4.windowTitle(), "Meet gegevens");
   EXPECT_EQ(windows_->form2.Edit2->text(), "Druk.png");
   form1().Options1Click();
-  EXPECT_TRUE(form1().Nederlands1->isChecked());
+  EXPECT_TRUE(FindControl<QAction>(form1(), "Nederlands1")->isChecked());
   form1().Engels1Click();
   EXPECT_EQ(header(3), QString::fromUtf8("Temperature (\u00B0C.)"));
-  EXPECT_EQ(form1().PageControl1->tabText(1), "List");
+  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "List");
 }
 
 }  // namespace

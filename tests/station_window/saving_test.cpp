@@ -33,10 +33,10 @@ class Saving : public StationWindowTest {
 TEST_F(Saving, SaveGraphsNamesThePicturesAfterToday) {
   StartMeasuring();
   now_ = At(7, 10, 0, 0);  // the graphs still hold the 6th: no tick at midnight
-  form1().SaveGraph1->trigger();
-  ExpectGraphPicture(form1().DataFolder + "P_7-3-2013.png");
-  ExpectGraphPicture(form1().DataFolder + "T_7-3-2013.png");
-  EXPECT_EQ(Entries(form1().DataFolder), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
+  FindControl<QAction>(form1(), "SaveGraph1")->trigger();
+  ExpectGraphPicture(form1().DataFolder() + "P_7-3-2013.png");
+  ExpectGraphPicture(form1().DataFolder() + "T_7-3-2013.png");
+  EXPECT_EQ(Entries(form1().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
@@ -45,9 +45,9 @@ TEST_F(Saving, SaveListNamesTheFileAfterToday) {
   now_ = At(7, 10, 0, 0);  // no tick at midnight: the day still says the 6th
   ASSERT_EQ(form1().DayText(), "6-3-2013");
   const station::ListRows rows = form1().List().Rows();
-  form1().SaveList1->trigger();
-  EXPECT_EQ(Entries(form1().DataFolder), QStringList{"7-3-2013.txt"});
-  EXPECT_EQ(ReadAll(form1().DataFolder + "7-3-2013.txt"), station::ListTextBytes(rows));
+  FindControl<QAction>(form1(), "SaveList1")->trigger();
+  EXPECT_EQ(Entries(form1().DataFolder()), QStringList{"7-3-2013.txt"});
+  EXPECT_EQ(ReadAll(form1().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
@@ -55,19 +55,19 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   StartMeasuring();
   const struct Case {
     const char* name;
-    QAction* station::TForm1::*item;
-    charts::StationChart* station::TForm1::*chart;
+    const char* item;  // the menu item's object name
+    station::charts::StationChart& (station::TForm1::*chart)();
     QString language;
     const char* title;
     const char* filter;
   } cases[] = {
-      {"pressure", &station::TForm1::SavePressureGraphas1, &station::TForm1::Chart1, kEnglish,
+      {"pressure", "SavePressureGraphas1", &station::TForm1::PressureChart, kEnglish,
        "Save pressure graph", "PNG files (*.png)|*.png"},
-      {"temperature", &station::TForm1::SaveTemperatureGraphas1, &station::TForm1::Chart2, kEnglish,
+      {"temperature", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kEnglish,
        "Save temperature graph", "PNG files (*.png)|*.png"},
-      {"pressure, Dutch", &station::TForm1::SavePressureGraphas1, &station::TForm1::Chart1, kDutch,
+      {"pressure, Dutch", "SavePressureGraphas1", &station::TForm1::PressureChart, kDutch,
        "Druk grafiek opslaan", "PNG bestanden (*.png)|*.png"},
-      {"temperature, Dutch", &station::TForm1::SaveTemperatureGraphas1, &station::TForm1::Chart2, kDutch,
+      {"temperature, Dutch", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kDutch,
        "Temperatuur grafiek opslaan", "PNG bestanden (*.png)|*.png"},
   };
   int n = 0;
@@ -79,7 +79,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     QDir().mkpath(folder);
     dialogs_.clear();
     dialogs_.setNextFileName(folder + "graph.png");
-    (form1().*c.item)->trigger();
+    FindControl<QAction>(form1(), c.item)->trigger();
 
     ASSERT_EQ(dialogs_.calls().size(), 1);
     const RecordingDialogs::Call call = dialogs_.lastCall();
@@ -93,14 +93,15 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-              (form1().*c.chart)->renderImage().convertToFormat(QImage::Format_RGB32))
+              (form1().*c.chart)().renderImage().convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
   }
 
   // Cancelled: nothing written, the folder stays.
   const QString kept = windows_->settings.Values().pngSaveDir;
   const QStringList home = Entries(Home());
-  for (QAction* item : {form1().SavePressureGraphas1, form1().SaveTemperatureGraphas1}) {
+  for (QAction* item : {FindControl<QAction>(form1(), "SavePressureGraphas1"),
+                        FindControl<QAction>(form1(), "SaveTemperatureGraphas1")}) {
     dialogs_.clear();
     item->trigger();
     EXPECT_EQ(dialogs_.calls().size(), 1);
@@ -138,7 +139,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
     QDir().mkpath(folder);
     dialogs_.clear();
     dialogs_.setNextFileName(folder + "day.dat");
-    form1().SaveListas1->trigger();
+    FindControl<QAction>(form1(), "SaveListas1")->trigger();
 
     ASSERT_EQ(dialogs_.calls().size(), 1);
     const RecordingDialogs::Call call = dialogs_.lastCall();
@@ -161,7 +162,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
   dialogs_.clear();
-  form1().SaveListas1->trigger();
+  FindControl<QAction>(form1(), "SaveListas1")->trigger();
   EXPECT_EQ(dialogs_.calls().size(), 1);
   EXPECT_EQ(windows_->settings.Values().listSaveDir, kept);
   EXPECT_EQ(Entries(Home()), home);
@@ -175,30 +176,30 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
   const QString missing = Home() + "/missing/";
   const struct Case {
     const char* name;
-    QAction* station::TForm1::*item;
+    const char* item;  // the menu item's object name
     QString language;
     QString chosen;   // the dialog's answer, empty for none
     QString failed;   // the path in the message, empty for no message
     const char* message;
     const char* caption;
   } cases[] = {
-      {"Save Graphs", &station::TForm1::SaveGraph1, kEnglish, {}, DocumentsFolder() + "P_6-3-2013.png",
+      {"Save Graphs", "SaveGraph1", kEnglish, {}, DocumentsFolder() + "P_6-3-2013.png",
        "Could not write %1", "Error"},
-      {"Save Graphs, Dutch", &station::TForm1::SaveGraph1, kDutch, {}, DocumentsFolder() + "P_6-3-2013.png",
+      {"Save Graphs, Dutch", "SaveGraph1", kDutch, {}, DocumentsFolder() + "P_6-3-2013.png",
        "Niet mogelijk te schrijven naar %1", "Fout"},
-      {"Save Pressure Graph as...", &station::TForm1::SavePressureGraphas1, kEnglish, missing + "p.png",
+      {"Save Pressure Graph as...", "SavePressureGraphas1", kEnglish, missing + "p.png",
        missing + "p.png", "Could not write %1", "Error"},
-      {"Save Temperature Graph as...", &station::TForm1::SaveTemperatureGraphas1, kEnglish,
+      {"Save Temperature Graph as...", "SaveTemperatureGraphas1", kEnglish,
        DocumentsFolder() + "t.png", DocumentsFolder() + "t.png", "Could not write %1", "Error"},
-      {"Save List", &station::TForm1::SaveList1, kEnglish, {}, {}, nullptr, nullptr},
-      {"Save List as...", &station::TForm1::SaveListas1, kEnglish, missing + "l.txt", {}, nullptr, nullptr},
+      {"Save List", "SaveList1", kEnglish, {}, {}, nullptr, nullptr},
+      {"Save List as...", "SaveListas1", kEnglish, missing + "l.txt", {}, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
     dialogs_.clear();
     if (!c.chosen.isEmpty()) dialogs_.setNextFileName(c.chosen);
-    (form1().*c.item)->trigger();
+    FindControl<QAction>(form1(), c.item)->trigger();
 
     QList<RecordingDialogs::Call> messages;
     for (const auto& call : dialogs_.calls()) {
@@ -233,10 +234,9 @@ class ClosingDialogs : public RecordingDialogs {
 TEST_F(Saving, ClosedDuringTheNoSensorWarningSavesUnderTheDaysName) {
   WriteSettings(QuickSettings());
   ClosingDialogs dialogs;
-  platform::ScopedDialogs scoped(&dialogs);
   bool closed = false;
   dialogs.during = [&] { closed = form1().close(); };
-  Start();
+  Start(&dialogs);
   EXPECT_TRUE(closed);
   ASSERT_EQ(dialogs.calls().size(), 1);
   EXPECT_EQ(dialogs.lastCall().text, "Pressure sensor not found!");
@@ -258,12 +258,12 @@ TEST_P(Closing, WritesTheDaysPicturesListAndPrivateSettings) {
   const CloseCase& c = GetParam();
   StartMeasuring("SaveFormat=" + QByteArray::number(c.format) + "\r\n");
   const station::ListRows rows = form1().List().Rows();
-  const QString folder = form1().DataFolder;
+  const QString folder = form1().DataFolder();
   EXPECT_EQ(folder, DocumentsFolder());
 
   EXPECT_TRUE(form1().close());
   EXPECT_FALSE(form1().isVisible());
-  EXPECT_FALSE(form1().Timer1->isActive());
+  EXPECT_FALSE(form1().TickTimer().isActive());
   EXPECT_FALSE(form1().Sensor().IsOpen());
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 

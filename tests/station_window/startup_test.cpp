@@ -42,14 +42,14 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
   }
   EXPECT_EQ(form1().Sensor().Path().empty(), !c.plugged);
   EXPECT_EQ(form1().Sensor().IsOpen(), c.plugged && c.openable);
-  EXPECT_EQ(form1().Timer1->isActive(), c.measures);
+  EXPECT_EQ(form1().TickTimer().isActive(), c.measures);
 
   // Due seconds: rows and points only from an open sensor; no new message.
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 5));
   EXPECT_EQ(DataRows(), c.measures ? 2 : 0);
-  EXPECT_EQ(form1().Chart1->count(), c.measures ? 2 : 0);
-  EXPECT_EQ(form1().Chart2->count(), c.measures ? 2 : 0);
+  EXPECT_EQ(form1().PressureChart().count(), c.measures ? 2 : 0);
+  EXPECT_EQ(form1().TemperatureChart().count(), c.measures ? 2 : 0);
   EXPECT_EQ(dialogs_.calls().size(), calls.size());
 }
 
@@ -74,7 +74,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   AddSensor();
   now_ = At(5, 23, 59, 50);
   Start();
-  EXPECT_EQ(form1().DataFolder, DocumentsFolder());
+  EXPECT_EQ(form1().DataFolder(), DocumentsFolder());
 
   TickAt(At(5, 23, 59, 55));
   ASSERT_EQ(DataRows(), 1);
@@ -84,7 +84,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   EXPECT_EQ(DataRows(), 1);
   EXPECT_EQ(form1().List().Row(0)[station::kColumnNr], "1");
   EXPECT_EQ(form1().DayText(), "6-3-2013");
-  EXPECT_TRUE(form1().Timer1->isActive());
+  EXPECT_TRUE(form1().TickTimer().isActive());
   TickAt(At(6, 0, 0, 5));
   EXPECT_EQ(DataRows(), 2);
 

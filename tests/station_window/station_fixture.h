@@ -1,6 +1,7 @@
 // The station's five windows as the program makes them, on a private home
 // folder, with a scripted sensor on the in-process HID platform, the dialogs
-// recorder and a clock the test sets. Ticks are driven by calling
+// recorder and a clock the test sets, all handed in as the station's seams
+// (no process-wide replacement). Ticks are driven by calling
 // Timer1Timer() directly; Timer1's own timer events are swallowed so that no
 // tick comes from the real clock, while its armed state (single shot) and its
 // delay stay observable.
@@ -23,6 +24,7 @@
 
 #include "../platform_services/env_guard.h"
 #include "../support/fake_hid.h"
+#include "../support/find_control.h"
 #include "../support/sim_process.h"
 #include "clock.h"
 #include "dialogs.h"
@@ -86,16 +88,11 @@ class StationWindowTest : public ::testing::Test {
     env_.Set("TMPDIR", QFile::encodeName(home + "/tmp"));
     env_.Unset("KESTROVA_SIM_DIR");
     language::SetCurrentLanguage(language::kEnglishName.toString());
-    previousHid_ = sensor::CurrentHidPlatform();
-    sensor::SetHidPlatform(&hid_);
-    platform::SetClock([this] { return now_; });
     SetTruth(1013.25, 20.0);
   }
 
   void TearDown() override {
     windows_.reset();
-    platform::SetClock({});
-    sensor::SetHidPlatform(previousHid_);
     language::SetCurrentLanguage(language::kEnglishName.toString());
   }
 
@@ -136,7 +133,7 @@ class StationWindowTest : public ::testing::Test {
   // scripted one.
   void UseSimulatedSensors(const QString& dir) {
     env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(dir));
-    sensor::SetHidPlatform(&platform::SystemHidPlatform());
+    hidInUse_ = &platform::SystemHidPlatform();
   }
 
   // The true pressure and temperature the sensor measures from now on.
@@ -149,10 +146,15 @@ class StationWindowTest : public ::testing::Test {
   // --- the windows ------------------------------------------------------------
 
   // Builds the windows (FormCreate), shows the main window and waits for
-  // FormShow, which runs from the event loop once the window is up.
-  void Start() {
-    windows_ = std::make_unique<station::ProgramWindows>();
-    form1().Timer1->installEventFilter(&swallowTimer_);
+  // FormShow, which runs from the event loop once the window is up. The
+  // windows ask through `dialogs`, the recorder unless a test brings its own.
+  void Start(platform::Dialogs* dialogs = nullptr) {
+    station::StationSeams seams;
+    seams.hid.platform = hidInUse_;
+    seams.windows.dialogs = dialogs ? dialogs : &dialogs_;
+    seams.windows.clock = [this] { return now_; };
+    windows_ = std::make_unique<station::ProgramWindows>(seams);
+    form1().TickTimer().installEventFilter(&swallowTimer_);
     form1().show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().GraphsPrepared(); }, 10000))
         << "FormShow did not run";
@@ -189,8 +191,8 @@ class StationWindowTest : public ::testing::Test {
 
   QDateTime now_ = At(6, 9, 4, 58);
   platform::RecordingDialogs dialogs_;
-  platform::ScopedDialogs scopedDialogs_{&dialogs_};
   StationHid hid_;
+  sensor::HidPlatform* hidInUse_ = &hid_;
   std::unique_ptr<sim::SensorModel> model_;
   std::function<void()> onCommand_;  // runs at every command the sensor gets
   SwallowTimerEvents swallowTimer_;  // outlives the windows
@@ -199,7 +201,6 @@ class StationWindowTest : public ::testing::Test {
  private:
   TempDir home_;
   EnvGuard env_;
-  sensor::HidPlatform* previousHid_ = nullptr;
 };
 
 }  // namespace kestrova::testing

@@ -33,7 +33,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  ASSERT_TRUE(form1().Timer1->isActive());
+  ASSERT_TRUE(form1().TickTimer().isActive());
   // A tick outside the minute 00:00, as there always is one before midnight.
   TickAt(At(6, 9, 5, 1));
   int commands = 0;
@@ -56,7 +56,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   }
 
   TickAt(c.at);
-  EXPECT_TRUE(form1().Timer1->isActive());
+  EXPECT_TRUE(form1().TickTimer().isActive());
   EXPECT_EQ(DataRows(), c.rows);
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 
@@ -64,7 +64,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
     // Later ticks run on without a sensor until it is plugged in again.
     EXPECT_TRUE(form1().Sensor().Path().empty());
     TickAt(c.at.addSecs(5));
-    EXPECT_TRUE(form1().Timer1->isActive());
+    EXPECT_TRUE(form1().TickTimer().isActive());
     EXPECT_EQ(DataRows(), c.rows);
   }
   if (c.arrange == Arrange::FtpEveryTenSeconds) {
@@ -98,7 +98,7 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  QTimer& timer = *form1().Timer1;
+  QTimer& timer = form1().TickTimer();
   EXPECT_TRUE(timer.isSingleShot());
   EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
 
@@ -128,13 +128,14 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
       << stamps.join(" | ").toStdString();
 }
 
-charts::Trend ShownTrend(const charts::StationChart& chart) {
+station::charts::Trend ShownTrend(const station::charts::StationChart& chart) {
   const QImage shown = chart.trendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-  for (charts::Trend t : {charts::Trend::Up, charts::Trend::Right, charts::Trend::Down}) {
-    if (charts::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
+  using station::charts::Trend;
+  for (Trend t : {Trend::Up, Trend::Right, Trend::Down}) {
+    if (station::charts::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
   }
   ADD_FAILURE() << "no trend arrow shown";
-  return charts::Trend::Right;
+  return station::charts::Trend::Right;
 }
 
 using Plugging = StationWindowTest;
@@ -149,20 +150,20 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   TickAt(At(6, 9, 5, 0));
   SetTruth(1012.0, 20.0);
   TickAt(At(6, 9, 5, 5));
-  ASSERT_EQ(w.Chart1->count(), 2);
-  EXPECT_NEAR(w.Chart1->value(1), 1011.0, 0.05) << "smoothed over two";
-  EXPECT_EQ(ShownTrend(*w.Chart1), charts::Trend::Up);
+  ASSERT_EQ(w.PressureChart().count(), 2);
+  EXPECT_NEAR(w.PressureChart().value(1), 1011.0, 0.05) << "smoothed over two";
+  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Up);
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
-  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_TRUE(w.TickTimer().isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
   w.UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
-  EXPECT_FALSE(w.Timer1->isActive());
+  EXPECT_FALSE(w.TickTimer().isActive());
   EXPECT_FALSE(w.Sensor().IsOpen());
   w.UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
-  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_TRUE(w.TickTimer().isActive());
   EXPECT_TRUE(w.Sensor().IsOpen());
 
   // The first pressure after the replug is not smoothed with the old ones
@@ -170,10 +171,10 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   // before the unplug, not with a fresh 0.
   SetTruth(1010.4, 20.0);
   TickAt(At(6, 9, 5, 10));
-  ASSERT_EQ(w.Chart1->count(), 3);
-  EXPECT_NEAR(w.Chart1->value(2), 1010.4, 0.05);
-  EXPECT_EQ(ShownTrend(*w.Chart1), charts::Trend::Down);
-  EXPECT_EQ(ShownTrend(*w.Chart2), charts::Trend::Right);
+  ASSERT_EQ(w.PressureChart().count(), 3);
+  EXPECT_NEAR(w.PressureChart().value(2), 1010.4, 0.05);
+  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Down);
+  EXPECT_EQ(ShownTrend(w.TemperatureChart()), station::charts::Trend::Right);
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
@@ -181,15 +182,15 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   WriteSettings(QuickSettings());
   Start();
   ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
-  ASSERT_FALSE(form1().Timer1->isActive());
+  ASSERT_FALSE(form1().TickTimer().isActive());
 
   AddSensor();
   form1().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_TRUE(form1().Sensor().IsOpen());
-  EXPECT_TRUE(form1().Timer1->isActive());
+  EXPECT_TRUE(form1().TickTimer().isActive());
   TickAt(At(6, 9, 5, 0));
   EXPECT_EQ(DataRows(), 1);
-  EXPECT_NEAR(form1().Chart1->value(0), 1013.25, 0.05);
+  EXPECT_NEAR(form1().PressureChart().value(0), 1013.25, 0.05);
   EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
 }
 
@@ -207,7 +208,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   Start();
   station::TForm1& w = form1();
   ASSERT_TRUE(w.Sensor().IsOpen());
-  w.UsbWatcher.reset();  // nothing will tell the window what happens
+  w.StopUsbWatcher();  // nothing will tell the window what happens
   TickAt(At(6, 9, 5, 0));
   ASSERT_EQ(DataRows(), 1);
 
@@ -216,7 +217,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   EXPECT_TRUE(w.Sensor().IsOpen()) << "two failures are not enough";
   TickAt(At(6, 9, 5, 15));
   EXPECT_FALSE(w.Sensor().IsOpen()) << "closed; the search found no live sensor";
-  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_TRUE(w.TickTimer().isActive());
   TickAt(At(6, 9, 5, 20));
   EXPECT_FALSE(w.Sensor().IsOpen());
 
@@ -226,8 +227,8 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   TickAt(At(6, 9, 5, 30));
   TickAt(At(6, 9, 5, 35));
   EXPECT_EQ(DataRows(), 3);
-  EXPECT_NEAR(w.Chart1->value(2), 1013.25, 1.0);
-  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_NEAR(w.PressureChart().value(2), 1013.25, 1.0);
+  EXPECT_TRUE(w.TickTimer().isActive());
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 }
 
@@ -256,8 +257,8 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   int second = 20;
   for (; second <= 40 && DataRows() < 2; second += 5) TickAt(At(6, 9, 5, second));
   ASSERT_EQ(DataRows(), 2) << "rows resume within four measurements";
-  EXPECT_NEAR(form1().Chart1->value(1), 1013.25, 0.05);
-  EXPECT_TRUE(form1().Timer1->isActive());
+  EXPECT_NEAR(form1().PressureChart().value(1), 1013.25, 0.05);
+  EXPECT_TRUE(form1().TickTimer().isActive());
 }
 
 using DayChange = StationWindowTest;
@@ -270,7 +271,7 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
   TickAt(At(5, 23, 59, 55));
   TickAt(At(6, 0, 0, 0));
 
-  const QString folder = form1().DataFolder;
+  const QString folder = form1().DataFolder();
   ExpectGraphPicture(folder + "P_5-3-2013.png");
   ExpectGraphPicture(folder + "T_5-3-2013.png");
   const QByteArray list = ReadAll(folder + "5-3-2013.txt");
@@ -281,7 +282,7 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
   ASSERT_EQ(DataRows(), 1);
   EXPECT_EQ(form1().List().Row(0)[station::kColumnNr], "1");
   EXPECT_TRUE(form1().List().Row(0)[station::kColumnDateTime].endsWith("  0.00.00"));
-  EXPECT_EQ(form1().Chart1->count(), 1);
+  EXPECT_EQ(form1().PressureChart().count(), 1);
   EXPECT_EQ(form1().DayText(), "6-3-2013");
   EXPECT_FALSE(QFileInfo::exists(folder + "6-3-2013.txt"));
 }
@@ -330,37 +331,41 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   AddSensor();
   Start();
   station::TForm1& w = form1();
-  w.PageControl1->setCurrentWidget(w.TabSheet2);
+  QTableView* grid = FindControl<QTableView>(w, "StringGrid1");
+  QAction* autoscroll = FindControl<QAction>(w, "Meten1");
+  QAction* stopScrolling = FindControl<QAction>(w, "Pauze1");
+  ASSERT_TRUE(grid && autoscroll && stopScrolling);
+  FindControl<QTabWidget>(w, "PageControl1")->setCurrentWidget(FindControl<QWidget>(w, "TabSheet2"));
   QApplication::processEvents();
-  ASSERT_TRUE(w.Meten1->isChecked());
+  ASSERT_TRUE(autoscroll->isChecked());
   for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), "9.00.00", 1013.0, 20.0});
   QApplication::processEvents();
-  QScrollBar* bar = w.StringGrid1->verticalScrollBar();
+  QScrollBar* bar = grid->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
 
   TickAt(At(6, 9, 5, 0));
   QApplication::processEvents();
-  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 60);
-  EXPECT_EQ(w.StringGrid1->selectionModel()->selectedRows(), QModelIndexList{w.List().index(60, 0)});
+  EXPECT_EQ(grid->currentIndex().row(), 60);
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{w.List().index(60, 0)});
   EXPECT_EQ(bar->value(), bar->maximum());
 
-  w.Pauze1->trigger();
-  EXPECT_FALSE(w.Meten1->isChecked());
-  w.StringGrid1->setCurrentIndex(w.List().index(3, 0));
-  w.StringGrid1->scrollToTop();
+  stopScrolling->trigger();
+  EXPECT_FALSE(autoscroll->isChecked());
+  grid->setCurrentIndex(w.List().index(3, 0));
+  grid->scrollToTop();
   TickAt(At(6, 9, 5, 5));
   TickAt(At(6, 9, 5, 10));
   QApplication::processEvents();
   EXPECT_EQ(DataRows(), 63);
-  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 3);
-  EXPECT_EQ(w.StringGrid1->selectionModel()->selectedRows(), QModelIndexList{w.List().index(3, 0)});
+  EXPECT_EQ(grid->currentIndex().row(), 3);
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{w.List().index(3, 0)});
   EXPECT_EQ(bar->value(), 0);
 
-  w.Meten1->trigger();
-  EXPECT_FALSE(w.Pauze1->isChecked());
+  autoscroll->trigger();
+  EXPECT_FALSE(stopScrolling->isChecked());
   TickAt(At(6, 9, 5, 15));
   QApplication::processEvents();
-  EXPECT_EQ(w.StringGrid1->currentIndex().row(), 63);
+  EXPECT_EQ(grid->currentIndex().row(), 63);
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main_window.h"
+#include "day_files.h"
 
 namespace kestrova::station {
 namespace {
@@ -16,7 +16,7 @@ TEST(LocalUploadPath, StaysInTheTemporaryFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.remote);
-    EXPECT_EQ(TForm1::LocalUploadPath("/run/k/", c.remote), c.local);
+    EXPECT_EQ(LocalUploadPath("/run/k/", c.remote), c.local);
   }
 }
 
