@@ -1,4 +1,4 @@
-#include "language.h"
+#include "language/language.h"
 
 #include <array>
 #include <iterator>
@@ -22,7 +22,7 @@ constexpr Row kRows[] = {
   {#id, window, component, TextKind::kind, index, english, dutch, nullptr},
 #define KESTROVA_TEXT_BUILT_IN(id, window, component, kind, index, english, dutch, builtIn) \
   {#id, window, component, TextKind::kind, index, english, dutch, builtIn},
-#include "texts.inc"
+#include "language/texts.inc"
 #undef KESTROVA_TEXT_BUILT_IN
 #undef KESTROVA_TEXT
 };

@@ -50,7 +50,7 @@ void SetCurrentLanguage(const QString& name);
 enum class TextId : std::uint16_t {
 #define KESTROVA_TEXT(id, window, component, kind, index, english, dutch) id,
 #define KESTROVA_TEXT_BUILT_IN(id, window, component, kind, index, english, dutch, builtIn) id,
-#include "texts.inc"
+#include "language/texts.inc"
 #undef KESTROVA_TEXT_BUILT_IN
 #undef KESTROVA_TEXT
 };
@@ -58,7 +58,7 @@ enum class TextId : std::uint16_t {
 inline constexpr std::size_t kTextCount = 0
 #define KESTROVA_TEXT(id, window, component, kind, index, english, dutch) +1
 #define KESTROVA_TEXT_BUILT_IN(id, window, component, kind, index, english, dutch, builtIn) +1
-#include "texts.inc"
+#include "language/texts.inc"
 #undef KESTROVA_TEXT_BUILT_IN
 #undef KESTROVA_TEXT
     ;

@@ -1,4 +1,4 @@
-#include "desktop_notice.h"
+#include "library/desktop_notice.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -3,11 +3,11 @@
 // then too. No exception leaves the library.
 #include <mutex>
 
-#include "desktop_notice.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
+#include "library/desktop_notice.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
 #include "vintaro.h"
-#include "vintaro_core.h"
+#include "library/vintaro_core.h"
 
 static_assert(VINTARO_VERSION_MAJOR == VINTARO_BUILD_MAJOR &&
                   VINTARO_VERSION_MINOR == VINTARO_BUILD_MINOR &&

@@ -1,9 +1,9 @@
-#include "vintaro_core.h"
+#include "library/vintaro_core.h"
 
 #include <memory>
 
-#include "hid_unit.h"
-#include "offset_code.h"
+#include "sensor/hid_unit.h"
+#include "sensor/offset_code.h"
 
 namespace kestrova::vintaro {
 

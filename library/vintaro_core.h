@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "protocol.h"
+#include "sensor/protocol.h"
 
 namespace kestrova::vintaro {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sensor_types.h"
+#include "sensor/sensor_types.h"
 
 namespace kestrova::sensor {
 

@@ -1,4 +1,4 @@
-#include "hid_unit.h"
+#include "sensor/hid_unit.h"
 
 #include <cstdio>
 #include <map>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hid_platform.h"
+#include "sensor/hid_platform.h"
 
 namespace kestrova::sensor {
 

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "sensor/protocol.h"
 
 #include <time.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-#include "offset_code.h"
+#include "sensor/offset_code.h"
 
 namespace kestrova::sensor {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "compensation.h"
-#include "hid_platform.h"
-#include "sensor_types.h"
+#include "sensor/compensation.h"
+#include "sensor/hid_platform.h"
+#include "sensor/sensor_types.h"
 
 namespace kestrova::sensor {
 

@@ -1,8 +1,8 @@
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
-#include "atomic_file_writer.h"
+#include "platform/files/atomic_file_writer.h"
 
-#include "cp1252.h"
+#include "settings/cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "password_scramble.h"
+#include "settings/password_scramble.h"
 
-#include "cp1252.h"
-#include "ini_file.h"
+#include "settings/cp1252.h"
+#include "settings/ini_file.h"
 
 namespace kestrova::settings {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 namespace kestrova::settings {
 

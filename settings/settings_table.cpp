@@ -1,7 +1,7 @@
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
-#include "cp1252.h"
-#include "password_scramble.h"
+#include "settings/cp1252.h"
+#include "settings/password_scramble.h"
 
 #include <QStringView>
 
@@ -21,7 +21,7 @@ const std::array<SettingDef, kSettingCount> kTable = {{
                          high, control, handler)                                                     \
   {K::id, kSection##section, key, T::type, numberDefault, textDefault, R::range, low, high, control, handler, \
    &S::field},
-#include "settings_keys.inc"
+#include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
 }};
 

@@ -11,7 +11,7 @@
 // built-in value (averaging 5, not 1; FTP interval index 7, not 3).
 #pragma once
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 #include <QString>
 
@@ -51,7 +51,7 @@ int FtpPicturesToBits(const FtpPictures& pictures);
 // use DefaultSettings() for the defaults of the table.
 struct StationSettings {
 #define KESTROVA_SETTING(id, FieldType, field, ...) FieldType field{};
-#include "settings_keys.inc"
+#include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
 
   friend bool operator==(const StationSettings&, const StationSettings&) = default;
@@ -60,13 +60,13 @@ struct StationSettings {
 // The keys in reading order (the order of the table).
 enum class SettingKey {
 #define KESTROVA_SETTING(id, ...) id,
-#include "settings_keys.inc"
+#include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
 };
 
 inline constexpr int kSettingCount = 0
 #define KESTROVA_SETTING(...) +1
-#include "settings_keys.inc"
+#include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
     ;
 

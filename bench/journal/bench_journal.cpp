@@ -5,13 +5,13 @@
 //
 // The journal is written under the current folder (run from the build
 // folder, on the disk the station uses), not under /tmp, which may be memory.
-#include "day_journal.h"
-#include "graph_setup.h"
-#include "journal_reader.h"
-#include "list_cells.h"
-#include "day_record.h"
-#include "list_model.h"
-#include "station_chart.h"
+#include "station/journal/day_journal.h"
+#include "station/charts/graph_setup.h"
+#include "station/journal/journal_reader.h"
+#include "station/list/list_cells.h"
+#include "station/cycle/day_record.h"
+#include "station/list/list_model.h"
+#include "station/charts/station_chart.h"
 
 #include <benchmark/benchmark.h>
 

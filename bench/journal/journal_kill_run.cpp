@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <random>
 
-#include "day_journal.h"
-#include "journal_reader.h"
-#include "sim_process.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_reader.h"
+#include "tests/support/sim_process.h"
 
 using namespace kestrova;
 using namespace std::chrono_literals;

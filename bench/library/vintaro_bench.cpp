@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sim_process.h"
+#include "tests/support/sim_process.h"
 #include "vintaro.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "mosquitto_broker.h"
-#include "mqtt_publisher.h"
-#include "mqtt_subscriber.h"
+#include "tests/support/mosquitto_broker.h"
+#include "publish/mqtt/mqtt_publisher.h"
+#include "tests/support/mqtt_subscriber.h"
 
 using namespace kestrova::publish;
 using Clock = std::chrono::steady_clock;

@@ -34,17 +34,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "clock.h"
-#include "curl_ftp_session.h"
-#include "dialogs.h"
-#include "ftp_server.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "loopback_http_server.h"
-#include "program_windows.h"
-#include "station_chart.h"
-#include "sim_process.h"
-#include "wunderground.h"
+#include "platform/clock/clock.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "platform/dialogs/dialogs.h"
+#include "tests/publish_ftp/ftp_server.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "tests/publish_wu/loopback_http_server.h"
+#include "station/app/program_windows.h"
+#include "station/charts/station_chart.h"
+#include "tests/support/sim_process.h"
+#include "publish/wunderground/wunderground.h"
 
 using namespace kestrova;
 

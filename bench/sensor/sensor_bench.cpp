@@ -7,11 +7,11 @@
 #include <QCoreApplication>
 #include <chrono>
 
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "protocol.h"
-#include "station_sensor.h"
-#include "sim_process.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "sensor/protocol.h"
+#include "station/cycle/station_sensor.h"
+#include "tests/support/sim_process.h"
 
 namespace {
 

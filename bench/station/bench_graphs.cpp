@@ -4,14 +4,14 @@
 // 100 000 points show how the costs grow. Goals: one new point on both
 // graphs, repainted, within 5 ms; SaveChartPng within 30 ms per graph; an
 // instrument picture within 10 ms.
-#include "angular_gauge.h"
-#include "chart_picture.h"
-#include "chart_trace.h"
-#include "graph_setup.h"
-#include "instrument_picture.h"
-#include "instrument_texts.h"
-#include "station_chart.h"
-#include "thermometer_widget.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/charts/chart_picture.h"
+#include "station/charts/chart_trace.h"
+#include "station/charts/graph_setup.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/instruments/instrument_texts.h"
+#include "station/charts/station_chart.h"
+#include "station/instruments/thermometer_widget.h"
 
 #include <benchmark/benchmark.h>
 

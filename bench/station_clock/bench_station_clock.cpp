@@ -27,14 +27,14 @@
 #include <memory>
 #include <vector>
 
-#include "clock.h"
-#include "dialogs.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "list_cells.h"
-#include "list_model.h"
-#include "program_windows.h"
-#include "sim_process.h"
+#include "platform/clock/clock.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "station/list/list_cells.h"
+#include "station/list/list_model.h"
+#include "station/app/program_windows.h"
+#include "tests/support/sim_process.h"
 
 using namespace kestrova;
 

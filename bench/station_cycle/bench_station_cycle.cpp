@@ -23,18 +23,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "clock.h"
-#include "day_record.h"
-#include "dialogs.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "list_cells.h"
-#include "list_files.h"
-#include "list_model.h"
-#include "program_windows.h"
-#include "sim_process.h"
-#include "station_chart.h"
-#include "station_sensor.h"
+#include "platform/clock/clock.h"
+#include "station/cycle/day_record.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "station/list/list_cells.h"
+#include "station/list/list_files.h"
+#include "station/list/list_model.h"
+#include "station/app/program_windows.h"
+#include "tests/support/sim_process.h"
+#include "station/charts/station_chart.h"
+#include "station/cycle/station_sensor.h"
 
 using namespace kestrova;
 

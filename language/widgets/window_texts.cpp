@@ -1,4 +1,4 @@
-#include "window_texts.h"
+#include "language/widgets/window_texts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "color_pick_combo.h"
-#include "radio_group.h"
+#include "platform/widgets/color_pick_combo.h"
+#include "platform/widgets/radio_group.h"
 
 namespace kestrova::language {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QStringView>
 
-#include "language.h"
+#include "language/language.h"
 
 class QWidget;
 

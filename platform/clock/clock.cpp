@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "platform/clock/clock.h"
 
 namespace kestrova::platform {
 namespace {

@@ -8,8 +8,8 @@
 #include <QDateTime>
 #include <functional>
 
-#include "clock.h"
-#include "dialogs.h"
+#include "platform/clock/clock.h"
+#include "platform/dialogs/dialogs.h"
 
 namespace kestrova::platform {
 

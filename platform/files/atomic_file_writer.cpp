@@ -1,4 +1,4 @@
-#include "atomic_file_writer.h"
+#include "platform/files/atomic_file_writer.h"
 
 #include <QFile>
 #include <QFileInfo>

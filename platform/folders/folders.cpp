@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "platform/folders/folders.h"
 
 #include <QByteArray>
 #include <QDesktopServices>

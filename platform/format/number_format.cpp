@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "platform/format/number_format.h"
 
 #include <algorithm>
 #include <cmath>

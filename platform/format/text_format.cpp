@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "platform/format/text_format.h"
 
 namespace kestrova::platform {
 

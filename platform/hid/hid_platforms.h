@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "hid_platform.h"
+#include "sensor/hid_platform.h"
 
 namespace kestrova::platform {
 

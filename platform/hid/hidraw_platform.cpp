@@ -9,8 +9,8 @@
 #include <cwchar>
 #include <mutex>
 
-#include "hid_platforms.h"
-#include "wide_text.h"
+#include "platform/hid/hid_platforms.h"
+#include "platform/hid/wide_text.h"
 
 namespace kestrova::platform {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <deque>
 
-#include "hid_platforms.h"
-#include "sim_wire.h"
+#include "platform/hid/hid_platforms.h"
+#include "platform/hid/sim_wire.h"
 
 namespace kestrova::platform {
 namespace {

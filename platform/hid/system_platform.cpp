@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hid_platforms.h"
-#include "sim_wire.h"
+#include "platform/hid/hid_platforms.h"
+#include "platform/hid/sim_wire.h"
 
 namespace kestrova::platform {
 namespace {

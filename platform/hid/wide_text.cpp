@@ -1,4 +1,4 @@
-#include "wide_text.h"
+#include "platform/hid/wide_text.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,6 +1,6 @@
-#include "single_instance.h"
+#include "platform/singleinstance/single_instance.h"
 
-#include "folders.h"
+#include "platform/folders/folders.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>

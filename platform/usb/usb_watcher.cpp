@@ -1,4 +1,4 @@
-#include "usb_watcher.h"
+#include "platform/usb/usb_watcher.h"
 
 #include <libudev.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QSocketNotifier>
 
-#include "hid_platforms.h"
-#include "sim_wire.h"
+#include "platform/hid/hid_platforms.h"
+#include "platform/hid/sim_wire.h"
 
 namespace kestrova::platform {
 

@@ -1,4 +1,4 @@
-#include "color_pick_combo.h"
+#include "platform/widgets/color_pick_combo.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

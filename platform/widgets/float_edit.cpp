@@ -1,4 +1,4 @@
-#include "float_edit.h"
+#include "platform/widgets/float_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

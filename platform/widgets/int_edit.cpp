@@ -1,4 +1,4 @@
-#include "int_edit.h"
+#include "platform/widgets/int_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

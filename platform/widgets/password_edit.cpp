@@ -1,4 +1,4 @@
-#include "password_edit.h"
+#include "platform/widgets/password_edit.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>

@@ -1,4 +1,4 @@
-#include "background_run.h"
+#include "publish/background/background_run.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "curl_ftp_session.h"
+#include "publish/ftp/curl_ftp_session.h"
 
 #include <curl/curl.h>
 

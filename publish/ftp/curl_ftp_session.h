@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "ftp_session.h"
+#include "publish/ftp/ftp_session.h"
 
 namespace kestrova::publish {
 

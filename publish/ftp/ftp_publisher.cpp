@@ -1,4 +1,4 @@
-#include "ftp_publisher.h"
+#include "publish/ftp/ftp_publisher.h"
 
 namespace kestrova::publish {
 

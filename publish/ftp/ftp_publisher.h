@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "background_run.h"
-#include "ftp_session.h"
-#include "ftp_uploader.h"
+#include "publish/background/background_run.h"
+#include "publish/ftp/ftp_session.h"
+#include "publish/ftp/ftp_uploader.h"
 
 namespace kestrova::publish {
 

@@ -1,11 +1,11 @@
-#include "ftp_uploader.h"
+#include "publish/ftp/ftp_uploader.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
-#include "text_format.h"
+#include "platform/format/text_format.h"
 
 namespace kestrova::publish {
 using language::TextId;

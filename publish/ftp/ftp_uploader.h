@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "ftp_session.h"
-#include "language.h"
+#include "publish/ftp/ftp_session.h"
+#include "language/language.h"
 
 namespace kestrova::publish {
 

@@ -1,4 +1,4 @@
-#include "mqtt_messages.h"
+#include "publish/mqtt/mqtt_messages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "list_cells.h"
-#include "schedules.h"
+#include "station/list/list_cells.h"
+#include "station/cycle/schedules.h"
 
 namespace kestrova::publish {
 namespace {

@@ -29,8 +29,8 @@
 
 #include <memory>
 
-#include "mqtt_messages.h"
-#include "mqtt_settings.h"
+#include "publish/mqtt/mqtt_messages.h"
+#include "publish/mqtt/mqtt_settings.h"
 
 namespace kestrova::publish {
 

@@ -1,9 +1,9 @@
-#include "mqtt_settings.h"
+#include "publish/mqtt/mqtt_settings.h"
 
 #include <QSysInfo>
 
-#include "cp1252.h"
-#include "password_scramble.h"
+#include "settings/cp1252.h"
+#include "settings/password_scramble.h"
 
 namespace kestrova::publish {
 namespace {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 namespace kestrova::publish {
 

@@ -1,16 +1,16 @@
-#include "window_parts.h"
-#include "ftp_window.h"
+#include "platform/widgets/window_parts.h"
+#include "publish/windows/ftp_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "curl_ftp_session.h"
-#include "dialogs.h"
-#include "ftp_uploader.h"
-#include "language.h"
-#include "password_edit.h"
-#include "window_texts.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "platform/dialogs/dialogs.h"
+#include "publish/ftp/ftp_uploader.h"
+#include "language/language.h"
+#include "platform/widgets/password_edit.h"
+#include "language/widgets/window_texts.h"
 
 namespace kestrova::publish {
 namespace {

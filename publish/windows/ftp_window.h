@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "ftp_publisher.h"
-#include "ftp_session.h"
+#include "publish/ftp/ftp_publisher.h"
+#include "publish/ftp/ftp_session.h"
 
-#include "radio_group.h"
-#include "settings_model.h"
-#include "window_seams.h"
+#include "platform/widgets/radio_group.h"
+#include "settings/settings_model.h"
+#include "platform/dialogs/window_seams.h"
 
 namespace kestrova::publish {
 

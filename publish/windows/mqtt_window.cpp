@@ -1,14 +1,14 @@
-#include "mqtt_window.h"
+#include "publish/windows/mqtt_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dialogs.h"
-#include "language.h"
-#include "window_parts.h"
-#include "window_texts.h"
+#include "platform/dialogs/dialogs.h"
+#include "language/language.h"
+#include "platform/widgets/window_parts.h"
+#include "language/widgets/window_texts.h"
 
 namespace kestrova::publish {
 namespace {

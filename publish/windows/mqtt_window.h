@@ -16,9 +16,9 @@
 #include <functional>
 #include <memory>
 
-#include "mqtt_publisher.h"
-#include "mqtt_settings.h"
-#include "window_seams.h"
+#include "publish/mqtt/mqtt_publisher.h"
+#include "publish/mqtt/mqtt_settings.h"
+#include "platform/dialogs/window_seams.h"
 
 class QTimer;
 

@@ -1,7 +1,7 @@
-#include "password_edit.h"
-#include "text_format.h"
-#include "window_parts.h"
-#include "wunder_window.h"
+#include "platform/widgets/password_edit.h"
+#include "platform/format/text_format.h"
+#include "platform/widgets/window_parts.h"
+#include "publish/windows/wunder_window.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "folders.h"
-#include "number_format.h"
-#include "window_texts.h"
+#include "platform/folders/folders.h"
+#include "platform/format/number_format.h"
+#include "language/widgets/window_texts.h"
 
 namespace kestrova::publish {
 namespace {

@@ -13,9 +13,9 @@
 
 #include <memory>
 
-#include "settings_model.h"
-#include "wunderground.h"
-#include "wunderground_publisher.h"
+#include "settings/settings_model.h"
+#include "publish/wunderground/wunderground.h"
+#include "publish/wunderground/wunderground_publisher.h"
 
 namespace kestrova::publish {
 

@@ -1,4 +1,4 @@
-#include "http_get.h"
+#include "publish/wunderground/http_get.h"
 
 #include <curl/curl.h>
 

@@ -1,10 +1,10 @@
-#include "wunderground.h"
+#include "publish/wunderground/wunderground.h"
 
 #include <QHostAddress>
 #include <QUrl>
 
-#include "clock.h"
-#include "http_get.h"
+#include "platform/clock/clock.h"
+#include "publish/wunderground/http_get.h"
 
 namespace kestrova::publish {
 namespace {

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "http_get.h"
+#include "publish/wunderground/http_get.h"
 
 namespace kestrova::publish {
 

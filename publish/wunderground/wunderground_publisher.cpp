@@ -1,9 +1,9 @@
-#include "wunderground_publisher.h"
+#include "publish/wunderground/wunderground_publisher.h"
 
 #include <memory>
 
-#include "language.h"
-#include "wunderground.h"
+#include "language/language.h"
+#include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "background_run.h"
+#include "publish/background/background_run.h"
 
 namespace kestrova::publish {
 

@@ -1,5 +1,5 @@
-#include "window_parts.h"
-#include "general_settings_window.h"
+#include "platform/widgets/window_parts.h"
+#include "settings/window/general_settings_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "clock.h"
-#include "text_format.h"
-#include "dialogs.h"
-#include "graph_color.h"
+#include "platform/clock/clock.h"
+#include "platform/format/text_format.h"
+#include "platform/dialogs/dialogs.h"
+#include "settings/graph_color.h"
 
 namespace kestrova::settings {
 namespace {

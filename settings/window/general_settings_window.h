@@ -13,12 +13,12 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "color_pick_combo.h"
-#include "graph_target.h"
-#include "int_edit.h"
-#include "radio_group.h"
-#include "settings_model.h"
-#include "window_seams.h"
+#include "platform/widgets/color_pick_combo.h"
+#include "settings/window/graph_target.h"
+#include "platform/widgets/int_edit.h"
+#include "platform/widgets/radio_group.h"
+#include "settings/settings_model.h"
+#include "platform/dialogs/window_seams.h"
 
 namespace kestrova::settings {
 

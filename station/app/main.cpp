@@ -4,12 +4,12 @@
 #include <QDateTime>
 #include <QIcon>
 
-#include "dialogs.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "program_windows.h"
-#include "single_instance.h"
-#include "termination_signals.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "station/app/program_windows.h"
+#include "platform/singleinstance/single_instance.h"
+#include "station/app/termination_signals.h"
 
 using namespace kestrova;
 

@@ -1,6 +1,6 @@
-#include "program_windows.h"
+#include "station/app/program_windows.h"
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 namespace kestrova::station {
 

@@ -6,13 +6,13 @@
 // station's seams (HID transport, dialogs, clock) from whoever builds them.
 #pragma once
 
-#include "calibration_window.h"
-#include "ftp_window.h"
-#include "general_settings_window.h"
-#include "main_window.h"
-#include "mqtt_publisher.h"
-#include "mqtt_window.h"
-#include "wunder_window.h"
+#include "station/calibration/calibration_window.h"
+#include "publish/windows/ftp_window.h"
+#include "settings/window/general_settings_window.h"
+#include "station/main_window/main_window.h"
+#include "publish/mqtt/mqtt_publisher.h"
+#include "publish/windows/mqtt_window.h"
+#include "publish/windows/wunder_window.h"
 
 namespace kestrova::station {
 

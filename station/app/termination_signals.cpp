@@ -1,4 +1,4 @@
-#include "termination_signals.h"
+#include "station/app/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "main_window.h"
+#include "station/main_window/main_window.h"
 
 namespace kestrova::station {
 namespace {

@@ -1,9 +1,9 @@
-#include "calibration_window.h"
+#include "station/calibration/calibration_window.h"
 
 #include <QGridLayout>
 
-#include "window_parts.h"
-#include "window_texts.h"
+#include "platform/widgets/window_parts.h"
+#include "language/widgets/window_texts.h"
 
 namespace kestrova::station {
 

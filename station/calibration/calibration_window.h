@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "float_edit.h"
+#include "platform/widgets/float_edit.h"
 
 namespace kestrova::station {
 

@@ -1,4 +1,4 @@
-#include "device_info.h"
+#include "station/calibration/device_info.h"
 
 namespace kestrova::station {
 

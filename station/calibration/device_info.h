@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "language.h"
+#include "language/language.h"
 
 namespace kestrova::station {
 

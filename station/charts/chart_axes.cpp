@@ -1,4 +1,4 @@
-#include "chart_axes.h"
+#include "station/charts/chart_axes.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "chart_picture.h"
+#include "station/charts/chart_picture.h"
 
-#include "instrument_picture.h"
-#include "station_chart.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/charts/station_chart.h"
 
 namespace kestrova::station::charts {
 

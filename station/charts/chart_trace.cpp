@@ -1,4 +1,4 @@
-#include "chart_trace.h"
+#include "station/charts/chart_trace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "text_format.h"
-#include "graph_setup.h"
+#include "platform/format/text_format.h"
+#include "station/charts/graph_setup.h"
 
-#include "instrument_texts.h"
-#include "station_chart.h"
+#include "station/instruments/instrument_texts.h"
+#include "station/charts/station_chart.h"
 
 #include <QLabel>
 

@@ -3,7 +3,7 @@
 // the value label and the trend arrow.
 #pragma once
 
-#include "trend_arrows.h"
+#include "station/charts/trend_arrows.h"
 
 #include <QDate>
 #include <QLocale>

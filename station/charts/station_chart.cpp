@@ -1,7 +1,7 @@
-#include "station_chart.h"
+#include "station/charts/station_chart.h"
 
-#include "chart_axes.h"
-#include "chart_trace.h"
+#include "station/charts/chart_axes.h"
+#include "station/charts/chart_trace.h"
 
 #include <QChart>
 #include <QFontMetricsF>

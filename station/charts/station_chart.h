@@ -16,7 +16,7 @@
 // undoing the zoom shows the axes as the program last set them.
 #pragma once
 
-#include "chart_axes.h"
+#include "station/charts/chart_axes.h"
 
 #include <QChartView>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "trend_arrows.h"
+#include "station/charts/trend_arrows.h"
 
 #include <cfenv>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "day_record.h"
+#include "station/cycle/day_record.h"
 
 namespace kestrova::station::charts {
 

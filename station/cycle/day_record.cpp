@@ -1,4 +1,4 @@
-#include "day_record.h"
+#include "station/cycle/day_record.h"
 
 namespace kestrova::station {
 

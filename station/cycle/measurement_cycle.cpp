@@ -1,11 +1,11 @@
-#include "measurement_cycle.h"
+#include "station/cycle/measurement_cycle.h"
 
 #include <QDebug>
 #include <cmath>
 #include <exception>
 
-#include "list_cells.h"
-#include "schedules.h"
+#include "station/list/list_cells.h"
+#include "station/cycle/schedules.h"
 
 namespace kestrova::station {
 namespace {

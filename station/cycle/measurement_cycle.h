@@ -9,8 +9,8 @@
 #include <array>
 #include <optional>
 
-#include "day_record.h"
-#include "sensor_types.h"
+#include "station/cycle/day_record.h"
+#include "sensor/sensor_types.h"
 
 namespace kestrova::station {
 

@@ -1,4 +1,4 @@
-#include "schedules.h"
+#include "station/cycle/schedules.h"
 
 #include <iterator>
 

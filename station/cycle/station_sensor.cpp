@@ -1,4 +1,4 @@
-#include "station_sensor.h"
+#include "station/cycle/station_sensor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include "hid_unit.h"
+#include "sensor/hid_unit.h"
 
 namespace kestrova::station {
 namespace {

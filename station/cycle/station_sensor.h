@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "hid_unit.h"
-#include "protocol.h"
-#include "sensor_types.h"
+#include "sensor/hid_unit.h"
+#include "sensor/protocol.h"
+#include "sensor/sensor_types.h"
 
 namespace kestrova::station {
 

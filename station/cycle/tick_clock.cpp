@@ -1,4 +1,4 @@
-#include "tick_clock.h"
+#include "station/cycle/tick_clock.h"
 
 #include <algorithm>
 

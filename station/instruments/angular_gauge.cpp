@@ -1,6 +1,6 @@
-#include "angular_gauge.h"
+#include "station/instruments/angular_gauge.h"
 
-#include "instrument_texts.h"
+#include "station/instruments/instrument_texts.h"
 
 #include <QLinearGradient>
 #include <QPainter>

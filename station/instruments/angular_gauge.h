@@ -3,7 +3,7 @@
 // `Temperature`.
 #pragma once
 
-#include "gauge_geometry.h"
+#include "station/instruments/gauge_geometry.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "gauge_geometry.h"
+#include "station/instruments/gauge_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "instrument_layout.h"
+#include "station/instruments/instrument_layout.h"
 
 namespace kestrova::station::instruments {
 

@@ -1,6 +1,6 @@
-#include "instrument_picture.h"
+#include "station/instruments/instrument_picture.h"
 
-#include "atomic_file_writer.h"
+#include "platform/files/atomic_file_writer.h"
 
 #include <QBuffer>
 #include <QFileInfo>

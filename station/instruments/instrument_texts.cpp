@@ -1,6 +1,6 @@
-#include "instrument_texts.h"
+#include "station/instruments/instrument_texts.h"
 
-#include "number_format.h"
+#include "platform/format/number_format.h"
 
 namespace kestrova::station::instruments {
 

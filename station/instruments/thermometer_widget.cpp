@@ -1,7 +1,7 @@
-#include "thermometer_widget.h"
+#include "station/instruments/thermometer_widget.h"
 
-#include "angular_gauge.h"
-#include "instrument_texts.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/instruments/instrument_texts.h"
 
 #include <QLinearGradient>
 #include <QPainter>

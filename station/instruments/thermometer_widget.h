@@ -2,7 +2,7 @@
 // tube and bulb, and a scale beside the tube. Used for `Temperature1`.
 #pragma once
 
-#include "gauge_geometry.h"
+#include "station/instruments/gauge_geometry.h"
 
 #include <QRgb>
 #include <QWidget>

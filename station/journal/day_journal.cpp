@@ -1,4 +1,4 @@
-#include "day_journal.h"
+#include "station/journal/day_journal.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "journal_entry.h"
+#include "station/journal/journal_entry.h"
 
 namespace kestrova::station::journal {
 

@@ -1,4 +1,4 @@
-#include "journal_entry.h"
+#include "station/journal/journal_entry.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "journal_reader.h"
+#include "station/journal/journal_reader.h"
 
 #include <QFile>
 

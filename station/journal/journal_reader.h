@@ -6,8 +6,8 @@
 #include <QString>
 #include <vector>
 
-#include "day_journal.h"
-#include "journal_entry.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_entry.h"
 
 namespace kestrova::station::journal {
 

@@ -1,8 +1,8 @@
-#include "journal_recovery.h"
+#include "station/journal/journal_recovery.h"
 
 #include <QDir>
 
-#include "journal_reader.h"
+#include "station/journal/journal_reader.h"
 
 namespace kestrova::station::journal {
 

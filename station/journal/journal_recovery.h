@@ -17,8 +17,8 @@
 #include <functional>
 #include <vector>
 
-#include "day_journal.h"
-#include "journal_entry.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_entry.h"
 
 namespace kestrova::station::journal {
 

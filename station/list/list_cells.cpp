@@ -1,6 +1,6 @@
-#include "list_cells.h"
+#include "station/list/list_cells.h"
 
-#include "number_format.h"
+#include "platform/format/number_format.h"
 
 
 namespace kestrova::station {

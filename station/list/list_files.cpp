@@ -1,7 +1,7 @@
-#include "list_files.h"
+#include "station/list/list_files.h"
 
-#include "atomic_file_writer.h"
-#include "cp1252.h"
+#include "platform/files/atomic_file_writer.h"
+#include "settings/cp1252.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -8,7 +8,7 @@
 // page a BIFF reader assumes when the file names none.
 #pragma once
 
-#include "list_model.h"
+#include "station/list/list_model.h"
 
 #include <QByteArray>
 #include <QIODevice>

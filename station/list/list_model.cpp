@@ -1,6 +1,6 @@
-#include "list_model.h"
+#include "station/list/list_model.h"
 
-#include "list_cells.h"
+#include "station/list/list_cells.h"
 
 #include <algorithm>
 

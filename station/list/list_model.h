@@ -21,7 +21,7 @@
 
 #include <array>
 
-#include "day_record.h"
+#include "station/cycle/day_record.h"
 
 namespace kestrova::station {
 

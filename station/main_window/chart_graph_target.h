@@ -1,9 +1,9 @@
 // The general settings window's view of one of the main window's graphs.
 #pragma once
 
-#include "graph_setup.h"
-#include "graph_target.h"
-#include "station_chart.h"
+#include "station/charts/graph_setup.h"
+#include "settings/window/graph_target.h"
+#include "station/charts/station_chart.h"
 
 namespace kestrova::station {
 

@@ -1,17 +1,17 @@
-#include "day_files.h"
+#include "station/main_window/day_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <utility>
 
-#include "chart_picture.h"
-#include "day_journal.h"
-#include "instrument_picture.h"
-#include "list_cells.h"
-#include "list_files.h"
-#include "list_model.h"
-#include "station_chart.h"
-#include "settings_model.h"
+#include "station/charts/chart_picture.h"
+#include "station/journal/day_journal.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/list/list_cells.h"
+#include "station/list/list_files.h"
+#include "station/list/list_model.h"
+#include "station/charts/station_chart.h"
+#include "settings/settings_model.h"
 
 namespace kestrova::station {
 

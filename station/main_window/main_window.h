@@ -19,14 +19,14 @@
 #include <memory>
 #include <vector>
 
-#include "background_run.h"
-#include "day_record.h"
-#include "failed_measurements.h"
-#include "measurement_cycle.h"
-#include "settings_model.h"
-#include "station_seams.h"
-#include "station_sensor.h"
-#include "tick_clock.h"
+#include "publish/background/background_run.h"
+#include "station/cycle/day_record.h"
+#include "station/cycle/failed_measurements.h"
+#include "station/cycle/measurement_cycle.h"
+#include "settings/settings_model.h"
+#include "station/main_window/station_seams.h"
+#include "station/cycle/station_sensor.h"
+#include "station/cycle/tick_clock.h"
 
 namespace kestrova::station::charts {
 class StationChart;

@@ -5,8 +5,8 @@
 // clock they set.
 #pragma once
 
-#include "hid_unit.h"
-#include "window_seams.h"
+#include "sensor/hid_unit.h"
+#include "platform/dialogs/window_seams.h"
 
 namespace kestrova::station {
 

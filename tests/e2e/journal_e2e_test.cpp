@@ -4,9 +4,9 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include "day_journal.h"
-#include "journal_reader.h"
-#include "station_program.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_reader.h"
+#include "tests/e2e/station_program.h"
 
 namespace kestrova::testing {
 namespace {

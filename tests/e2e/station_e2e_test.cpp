@@ -6,7 +6,7 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include "station_program.h"
+#include "tests/e2e/station_program.h"
 
 namespace kestrova::testing {
 namespace {

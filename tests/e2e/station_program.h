@@ -15,8 +15,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../platform_services/env_guard.h"
-#include "sim_process.h"
+#include "tests/platform_services/env_guard.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::testing {
 

@@ -1,6 +1,6 @@
 // The library's notices on a Linux desktop: which dialog tool is used, with
 // which arguments, and that the call returns only after the dialog ended.
-#include "desktop_notice.h"
+#include "library/desktop_notice.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "sim_process.h"
-#include "vintaro_host.h"
+#include "tests/support/sim_process.h"
+#include "tests/library/vintaro_host.h"
 
 namespace kestrova::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "run_process.h"
-#include "sim_process.h"
+#include "tests/library/run_process.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::testing {
 namespace {

@@ -1,13 +1,13 @@
 // The library's functions on a fake HID platform: exchange order and waits,
 // the library-wide state, notices, and what happens without a reading.
-#include "vintaro_core.h"
+#include "library/vintaro_core.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "fake_hid.h"
-#include "hid_unit.h"
+#include "tests/support/fake_hid.h"
+#include "sensor/hid_unit.h"
 
 namespace kestrova::vintaro {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "answer_timings.h"
-#include "sim_process.h"
-#include "vintaro_host.h"
+#include "tests/support/answer_timings.h"
+#include "tests/support/sim_process.h"
+#include "tests/library/vintaro_host.h"
 
 namespace kestrova::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "hid_platforms.h"
-#include "sim_process.h"
-#include "wide_text.h"
+#include "platform/hid/hid_platforms.h"
+#include "tests/support/sim_process.h"
+#include "platform/hid/wide_text.h"
 
 namespace kestrova::platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "hid_platforms.h"
-#include "protocol.h"
-#include "sim_process.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/protocol.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::platform {
 namespace {

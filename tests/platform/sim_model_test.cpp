@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "compensation.h"
-#include "sim_model.h"
-#include "sim_options.h"
-#include "sim_process.h"
-#include "sim_state.h"
+#include "sensor/compensation.h"
+#include "tools/sim/sim_model.h"
+#include "tools/sim/sim_options.h"
+#include "tests/support/sim_process.h"
+#include "tools/sim/sim_state.h"
 
 namespace kestrova::sim {
 namespace {

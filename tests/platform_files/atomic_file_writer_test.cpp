@@ -1,6 +1,6 @@
 // The writer with its file calls replaced: writes that fall short, a disk that
 // fills up half-way, a final sync that fails.
-#include "atomic_file_writer.h"
+#include "platform/files/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
 

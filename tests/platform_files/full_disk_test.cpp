@@ -3,13 +3,13 @@
 // The file system is a 256 KiB tmpfs mounted by the test, which needs root (as
 // in CI); without it the test is skipped (the writer's own tests cover a full
 // disk through replaced file calls).
-#include "angular_gauge.h"
-#include "graph_setup.h"
-#include "chart_picture.h"
-#include "ini_file.h"
-#include "instrument_picture.h"
-#include "list_files.h"
-#include "station_chart.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/charts/graph_setup.h"
+#include "station/charts/chart_picture.h"
+#include "settings/ini_file.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/list/list_files.h"
+#include "station/charts/station_chart.h"
 
 #include <gtest/gtest.h>
 

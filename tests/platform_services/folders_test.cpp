@@ -1,6 +1,6 @@
-#include "folders.h"
+#include "platform/folders/folders.h"
 
-#include "env_guard.h"
+#include "tests/platform_services/env_guard.h"
 
 #include <QDir>
 #include <QFile>

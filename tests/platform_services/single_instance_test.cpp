@@ -1,6 +1,6 @@
-#include "single_instance.h"
+#include "platform/singleinstance/single_instance.h"
 
-#include "env_guard.h"
+#include "tests/platform_services/env_guard.h"
 
 #include <QCoreApplication>
 #include <QFile>

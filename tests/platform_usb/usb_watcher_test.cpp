@@ -2,8 +2,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "sim_process.h"
-#include "usb_watcher.h"
+#include "tests/support/sim_process.h"
+#include "platform/usb/usb_watcher.h"
 
 namespace kestrova::platform {
 namespace {

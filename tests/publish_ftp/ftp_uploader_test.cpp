@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "ftp_uploader.h"
-#include "language.h"
+#include "publish/ftp/ftp_uploader.h"
+#include "language/language.h"
 
 namespace kestrova::publish {
 namespace {

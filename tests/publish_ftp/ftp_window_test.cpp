@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "curl_ftp_session.h"
-#include "dialogs.h"
-#include "ftp_server.h"
-#include "ftp_window.h"
-#include "language.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "platform/dialogs/dialogs.h"
+#include "tests/publish_ftp/ftp_server.h"
+#include "publish/windows/ftp_window.h"
+#include "language/language.h"
 
 namespace kestrova::publish {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mosquitto_broker.h"
-#include "mqtt_publisher.h"
-#include "mqtt_subscriber.h"
+#include "tests/support/mosquitto_broker.h"
+#include "publish/mqtt/mqtt_publisher.h"
+#include "tests/support/mqtt_subscriber.h"
 
 using namespace kestrova::publish;
 using kestrova::testing::MosquittoBroker;

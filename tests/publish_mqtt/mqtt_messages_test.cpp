@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "mqtt_messages.h"
-#include "mqtt_settings.h"
-#include "password_scramble.h"
-#include "settings_table.h"
+#include "publish/mqtt/mqtt_messages.h"
+#include "publish/mqtt/mqtt_settings.h"
+#include "settings/password_scramble.h"
+#include "settings/settings_table.h"
 
 using namespace kestrova::publish;
 using kestrova::settings::IniFile;

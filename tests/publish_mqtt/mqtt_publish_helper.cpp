@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "mqtt_publisher.h"
+#include "publish/mqtt/mqtt_publisher.h"
 
 using namespace kestrova::publish;
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
-#include "language.h"
-#include "mosquitto_broker.h"
-#include "mqtt_subscriber.h"
-#include "mqtt_window.h"
-#include "window_texts.h"
+#include "platform/dialogs/dialogs.h"
+#include "language/language.h"
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/mqtt_subscriber.h"
+#include "publish/windows/mqtt_window.h"
+#include "language/widgets/window_texts.h"
 
 using namespace kestrova::publish;
 using kestrova::platform::RecordingDialogs;

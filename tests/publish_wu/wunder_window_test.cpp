@@ -8,12 +8,12 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "clock.h"
-#include "env_guard.h"
-#include "loopback_http_server.h"
-#include "wunder_window.h"
-#include "language.h"
-#include "wunderground.h"
+#include "platform/clock/clock.h"
+#include "tests/platform_services/env_guard.h"
+#include "tests/publish_wu/loopback_http_server.h"
+#include "publish/windows/wunder_window.h"
+#include "language/language.h"
+#include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <QLocale>
 
-#include "clock.h"
-#include "env_guard.h"
-#include "wunder_window.h"
-#include "wunderground.h"
+#include "platform/clock/clock.h"
+#include "tests/platform_services/env_guard.h"
+#include "publish/windows/wunder_window.h"
+#include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
 namespace {

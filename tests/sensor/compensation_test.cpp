@@ -1,4 +1,4 @@
-#include "compensation.h"
+#include "sensor/compensation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake_hid.h"
-#include "hid_unit.h"
+#include "tests/support/fake_hid.h"
+#include "sensor/hid_unit.h"
 
 namespace kestrova::sensor {
 namespace {

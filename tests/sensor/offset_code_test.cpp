@@ -1,4 +1,4 @@
-#include "offset_code.h"
+#include "sensor/offset_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "protocol.h"
+#include "sensor/protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
-#include "fake_hid.h"
-#include "hid_unit.h"
+#include "tests/support/fake_hid.h"
+#include "sensor/hid_unit.h"
 
 namespace kestrova::sensor {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "protocol.h"
-#include "sim_process.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "sensor/protocol.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::sensor {
 namespace {

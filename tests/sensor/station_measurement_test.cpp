@@ -7,11 +7,11 @@
 
 #include <fstream>
 
-#include "answer_timings.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "sim_process.h"
-#include "station_sensor.h"
+#include "tests/support/answer_timings.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "tests/support/sim_process.h"
+#include "station/cycle/station_sensor.h"
 
 namespace kestrova::station {
 namespace {

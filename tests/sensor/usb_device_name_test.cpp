@@ -1,4 +1,4 @@
-#include "usb_device_name.h"
+#include "sensor/usb_device_name.h"
 
 #include <gtest/gtest.h>
 

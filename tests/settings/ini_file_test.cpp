@@ -1,7 +1,7 @@
 // The INI rules in memory: how values are found and read, how numbers parse,
 // and where writes land in the bytes.
-#include "ini_file.h"
-#include "test_support.h"
+#include "settings/ini_file.h"
+#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 //    carries it: strings lose blanks and a quote pair at their ends);
 //  - lines that are not ours (comments, unknown keys and sections, junk)
 //    all survive a save unchanged and in their order.
-#include "cp1252.h"
-#include "ini_file.h"
-#include "password_scramble.h"
-#include "settings_table.h"
-#include "test_support.h"
+#include "settings/cp1252.h"
+#include "settings/ini_file.h"
+#include "settings/password_scramble.h"
+#include "settings/settings_table.h"
+#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Saving on disk: the file's mode, the rename over the old file, and every
 // way a save can fail without harming the file that is there.
-#include "ini_file.h"
-#include "settings_table.h"
-#include "test_support.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
+#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 

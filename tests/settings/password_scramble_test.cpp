@@ -1,8 +1,8 @@
 // The password shift, and how a scrambled password travels through a value line.
-#include "cp1252.h"
-#include "ini_file.h"
-#include "password_scramble.h"
-#include "settings_table.h"
+#include "settings/cp1252.h"
+#include "settings/ini_file.h"
+#include "settings/password_scramble.h"
+#include "settings/settings_table.h"
 
 #include <gtest/gtest.h>
 

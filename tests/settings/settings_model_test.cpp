@@ -1,13 +1,13 @@
 // The settings model writes the station's keys and the sections other parts
 // of the program keep (MQTT) in one save, and hands those sections back on
 // reading.
-#include "settings_model.h"
+#include "settings/settings_model.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 namespace kestrova::settings {
 namespace {

@@ -1,11 +1,11 @@
 // The 41 keys: orders, defaults, the value types and ranges, the bytes of a
 // new file and of an existing one after a save.
-#include "cp1252.h"
-#include "graph_color.h"
-#include "ini_file.h"
-#include "password_scramble.h"
-#include "settings_table.h"
-#include "test_support.h"
+#include "settings/cp1252.h"
+#include "settings/graph_color.h"
+#include "settings/ini_file.h"
+#include "settings/password_scramble.h"
+#include "settings/settings_table.h"
+#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 

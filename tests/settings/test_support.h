@@ -2,7 +2,7 @@
 // of Qt strings and settings in failure messages.
 #pragma once
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 #include <QByteArray>
 #include <QString>

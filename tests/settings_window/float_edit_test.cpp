@@ -1,4 +1,4 @@
-#include "float_edit.h"
+#include "platform/widgets/float_edit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "dialogs.h"
-#include "general_settings_window.h"
-#include "graph_color.h"
+#include "platform/clock/clock.h"
+#include "platform/dialogs/dialogs.h"
+#include "settings/window/general_settings_window.h"
+#include "settings/graph_color.h"
 
 namespace kestrova::settings {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "measurement_cycle.h"
-#include "schedules.h"
+#include "station/cycle/measurement_cycle.h"
+#include "station/cycle/schedules.h"
 
 namespace kestrova::station {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <QTimeZone>
 
-#include "measurement_cycle.h"
-#include "tick_clock.h"
+#include "station/cycle/measurement_cycle.h"
+#include "station/cycle/tick_clock.h"
 
 namespace kestrova::station {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "station_sensor.h"
+#include "station/cycle/station_sensor.h"
 
 namespace kestrova::station {
 namespace {

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "../support/find_control.h"
-#include "graph_color.h"
-#include "language.h"
-#include "program_windows.h"
-#include "station_chart.h"
+#include "tests/support/find_control.h"
+#include "settings/graph_color.h"
+#include "language/language.h"
+#include "station/app/program_windows.h"
+#include "station/charts/station_chart.h"
 
 namespace kestrova::settings {
 namespace {

@@ -13,9 +13,9 @@
 #include <limits>
 #include <map>
 
-#include "day_journal.h"
-#include "journal_reader.h"
-#include "journal_recovery.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_reader.h"
+#include "station/journal/journal_recovery.h"
 
 namespace kestrova::station::journal {
 namespace {

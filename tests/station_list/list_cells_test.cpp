@@ -1,4 +1,4 @@
-#include "list_cells.h"
+#include "station/list/list_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "list_files.h"
+#include "station/list/list_files.h"
 
 #include <QBuffer>
 #include <QDir>

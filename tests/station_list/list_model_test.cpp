@@ -1,4 +1,4 @@
-#include "list_model.h"
+#include "station/list/list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 // The day graphs: series, axis rule, automatic scale, day preparation,
 // pictures and zoom.
-#include "chart_axes.h"
-#include "chart_picture.h"
-#include "chart_trace.h"
-#include "graph_setup.h"
-#include "station_chart.h"
+#include "station/charts/chart_axes.h"
+#include "station/charts/chart_picture.h"
+#include "station/charts/chart_trace.h"
+#include "station/charts/graph_setup.h"
+#include "station/charts/station_chart.h"
 
-#include "test_support.h"
+#include "tests/station_widgets/test_support.h"
 
 #include <gtest/gtest.h>
 

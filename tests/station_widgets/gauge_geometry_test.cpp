@@ -1,7 +1,7 @@
 // Geometry of the dials and the liquid column, checked with plain numbers.
-#include "gauge_geometry.h"
+#include "station/instruments/gauge_geometry.h"
 
-#include "test_support.h"
+#include "tests/station_widgets/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The page arithmetic of the size sliders.
-#include "instrument_layout.h"
+#include "station/instruments/instrument_layout.h"
 
-#include "test_support.h"
+#include "tests/station_widgets/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The instrument widgets: texts, colours and their pictures.
-#include "angular_gauge.h"
-#include "gauge_geometry.h"
-#include "instrument_picture.h"
-#include "instrument_texts.h"
-#include "thermometer_widget.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/instruments/gauge_geometry.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/instruments/instrument_texts.h"
+#include "station/instruments/thermometer_widget.h"
 
-#include "test_support.h"
+#include "tests/station_widgets/test_support.h"
 
 #include <gtest/gtest.h>
 

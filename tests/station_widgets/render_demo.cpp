@@ -1,13 +1,13 @@
 // Renders the instruments at several sizes and a filled day graph into a
 // folder, for looking at them: station_widgets_demo [folder]
-#include "angular_gauge.h"
-#include "chart_picture.h"
-#include "graph_setup.h"
-#include "instrument_layout.h"
-#include "instrument_picture.h"
-#include "instrument_texts.h"
-#include "station_chart.h"
-#include "thermometer_widget.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/charts/chart_picture.h"
+#include "station/charts/graph_setup.h"
+#include "station/instruments/instrument_layout.h"
+#include "station/instruments/instrument_picture.h"
+#include "station/instruments/instrument_texts.h"
+#include "station/charts/station_chart.h"
+#include "station/instruments/thermometer_widget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Calibration... and Hardware information... on the real windows.
 #include <QTimer>
 
-#include "device_info.h"
-#include "station_fixture.h"
+#include "station/calibration/device_info.h"
+#include "tests/station_window/station_fixture.h"
 
 namespace kestrova::testing {
 namespace {

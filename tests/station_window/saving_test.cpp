@@ -1,7 +1,7 @@
 // The File menu's save commands through the dialogs recorder, and what
 // closing the main window writes.
-#include "list_files.h"
-#include "station_fixture.h"
+#include "station/list/list_files.h"
+#include "tests/station_window/station_fixture.h"
 
 namespace kestrova::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Start-up with and without a usable sensor, and with a data folder that
 // cannot be made.
-#include "station_fixture.h"
+#include "tests/station_window/station_fixture.h"
 
 namespace kestrova::testing {
 namespace {

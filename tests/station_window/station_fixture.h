@@ -22,19 +22,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "../platform_services/env_guard.h"
-#include "../support/fake_hid.h"
-#include "../support/find_control.h"
-#include "../support/sim_process.h"
-#include "clock.h"
-#include "dialogs.h"
-#include "hid_platforms.h"
-#include "hid_unit.h"
-#include "language.h"
-#include "list_model.h"
-#include "program_windows.h"
-#include "sim_model.h"
-#include "station_chart.h"
+#include "tests/platform_services/env_guard.h"
+#include "tests/support/fake_hid.h"
+#include "tests/support/find_control.h"
+#include "tests/support/sim_process.h"
+#include "platform/clock/clock.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
+#include "language/language.h"
+#include "station/list/list_model.h"
+#include "station/app/program_windows.h"
+#include "tools/sim/sim_model.h"
+#include "station/charts/station_chart.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "list_files.h"
-#include "station_fixture.h"
-#include "trend_arrows.h"
-#include "usb_watcher.h"
+#include "station/list/list_files.h"
+#include "tests/station_window/station_fixture.h"
+#include "station/charts/trend_arrows.h"
+#include "platform/usb/usb_watcher.h"
 
 namespace kestrova::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "day_files.h"
+#include "station/main_window/day_files.h"
 
 namespace kestrova::station {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sim_options.h"
-#include "sim_server.h"
+#include "tools/sim/sim_options.h"
+#include "tools/sim/sim_server.h"
 
 int main(int argc, char** argv) {
   using namespace kestrova::sim;

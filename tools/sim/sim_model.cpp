@@ -1,4 +1,4 @@
-#include "sim_model.h"
+#include "tools/sim/sim_model.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <numbers>
 
-#include "compensation.h"
+#include "sensor/compensation.h"
 
 namespace kestrova::sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "hid_platform.h"
-#include "sensor_types.h"
+#include "sensor/hid_platform.h"
+#include "sensor/sensor_types.h"
 
 namespace kestrova::sim {
 

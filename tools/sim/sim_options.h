@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sim_model.h"
-#include "sim_wire.h"
+#include "tools/sim/sim_model.h"
+#include "platform/hid/sim_wire.h"
 
 namespace kestrova::sim {
 

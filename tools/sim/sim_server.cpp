@@ -1,4 +1,4 @@
-#include "sim_server.h"
+#include "tools/sim/sim_server.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <deque>
 #include <list>
 
-#include "sim_state.h"
+#include "tools/sim/sim_state.h"
 
 namespace kestrova::sim {
 namespace {

@@ -2,7 +2,7 @@
 // removing the entry at the end.
 #pragma once
 
-#include "sim_options.h"
+#include "tools/sim/sim_options.h"
 
 namespace kestrova::sim {
 

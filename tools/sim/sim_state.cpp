@@ -1,4 +1,4 @@
-#include "sim_state.h"
+#include "tools/sim/sim_state.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sim_model.h"
+#include "tools/sim/sim_model.h"
 
 namespace kestrova::sim {
 

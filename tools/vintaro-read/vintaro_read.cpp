@@ -8,7 +8,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "offset_code.h"
+#include "sensor/offset_code.h"
 #include "vintaro.h"
 
 enum {
