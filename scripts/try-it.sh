@@ -34,7 +34,7 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-try.XXXXXX")
 sim_dir="$run_dir/sim"
 mkdir "$sim_dir"
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/kestrova"
-mkdir -p "$state_dir"
+mkdir -p -m 700 "$state_dir"
 export KESTROVA_SIM_DIR="$sim_dir"
 
 sim_pid=""

@@ -38,13 +38,20 @@ void SyncFolder(const QString& folder) {
   ::close(fd);
 }
 
+// The folder with mode 0700. One that exists already (made by another tool,
+// or by an older version) is closed to others when it is ours; one that is
+// not ours is not used.
 bool MakePrivateFolder(const QString& folder) {
   const QFileInfo info(folder);
+  const QByteArray path = QFile::encodeName(folder);
   if (!info.isDir()) {
     if (!QDir().mkpath(QFileInfo(folder).absolutePath())) return false;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
   }
-  return QFileInfo(folder).isDir();
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) return false;
+  return true;
 }
 
 }  // namespace

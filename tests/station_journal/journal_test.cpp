@@ -87,6 +87,9 @@ TEST_F(Journal, EveryValueComesBackBitForBit) {
 }
 
 TEST_F(Journal, FolderIsPrivateAndFollowsXdgStateHome) {
+  // Made open by someone else first (the try-it script made it with mkdir -p).
+  ASSERT_TRUE(QDir().mkpath(Folder()));
+  ASSERT_EQ(::chmod(QFile::encodeName(Folder()).constData(), 0755), 0);
   DayJournal journal(Folder(), Log());
   ASSERT_TRUE(journal.Append(kToday, Entry(0)));
   struct stat info {};
