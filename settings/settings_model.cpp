@@ -11,22 +11,17 @@ void SettingsModel::SetValues(const StationSettings& values) {
 }
 
 void SettingsModel::LoadFile(const QString& path) {
-  IniFile ini(path);
-  ini.Load();  // a file we cannot read gives the defaults, like a missing one
-  SetValues(LoadSettings(ini));
-  for (const ExtraSection& section : sections_) section.read(ini);
+  SetValues(LoadSettingsFile(path, {}, [this](const IniFile& ini) {
+    for (const ExtraSection& section : sections_) section.read(ini);
+  }));
 }
 
 bool SettingsModel::SaveFile(const QString& path, QString* error) const {
-  IniFile ini(path);
-  bool ok = ini.Load();
-  if (ok) {
-    SaveSettings(values_, ini);
+  return SaveSettingsFile(path, values_, error, [this](IniFile& ini) {
+    bool ok = true;
     for (const ExtraSection& section : sections_) ok = section.write(ini) && ok;
-    ok = ok && ini.Save();
-  }
-  if (!ok && error) *error = ini.ErrorString();
-  return ok;
+    return ok;
+  });
 }
 
 }  // namespace kestrova::settings

@@ -36,8 +36,8 @@ class SettingsModel : public QObject {
   // A section of the same file that another part of the program keeps: read
   // after the station's keys, written after them in the same save.
   struct ExtraSection {
-    std::function<void(const IniFile&)> read;
-    std::function<bool(IniFile&)> write;
+    IniReadFn read;
+    IniWriteFn write;
   };
   void AddSection(ExtraSection section) { sections_.push_back(std::move(section)); }
 

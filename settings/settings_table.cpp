@@ -163,18 +163,22 @@ void SaveSettings(const StationSettings& values, IniFile& ini) {
   for (const SettingDef* def : WritingOrder()) WriteSetting(ini, *def, values);
 }
 
-StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLoaded) {
+StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLoaded, const IniReadFn& readMore) {
   IniFile ini(path);
   ini.Load();  // a file we cannot read gives the defaults, like a missing one
-  return LoadSettings(ini, onKeyLoaded);
+  StationSettings values = LoadSettings(ini, onKeyLoaded);
+  if (readMore) readMore(ini);
+  return values;
 }
 
-bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error) {
+bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error,
+                      const IniWriteFn& writeMore) {
   IniFile ini(path);
   bool ok = ini.Load();
   if (ok) {
     SaveSettings(values, ini);
-    ok = ini.Save();
+    if (writeMore) ok = writeMore(ini);
+    ok = ok && ini.Save();
   }
   if (!ok && error) *error = ini.ErrorString();
   return ok;

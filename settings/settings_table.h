@@ -143,8 +143,14 @@ void SaveSettings(const StationSettings& values, IniFile& ini);
 // added by hand survive, writes every key and saves; on failure it returns
 // false and puts the reason in `error` (the caller shows
 // "Niet mogelijk te schrijven naar %s" with the path). The file on disk is
-// then unchanged.
-StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLoaded = {});
-bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error = nullptr);
+// then unchanged. Sections that other parts of the program keep in the same
+// file are read by `readMore` after the keys, and written by `writeMore`
+// after them in the same save (false from it fails the save).
+using IniReadFn = std::function<void(const IniFile&)>;
+using IniWriteFn = std::function<bool(IniFile&)>;
+StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLoaded = {},
+                                 const IniReadFn& readMore = {});
+bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error = nullptr,
+                      const IniWriteFn& writeMore = {});
 
 }  // namespace kestrova::settings

@@ -44,6 +44,7 @@
 #include "station/app/program_windows.h"
 #include "station/charts/station_chart.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/station_home.h"
 #include "publish/wunderground/wunderground.h"
 
 using namespace kestrova;
@@ -194,15 +195,8 @@ int main(int argc, char** argv) {
   testing::TempDir home;
   testing::SimulatorProcess sim;
   const QString h = QString::fromStdString(home.Path());
-  for (const char* sub : {"/.config/Kestrova", "/run", "/tmp", "/sim"}) QDir().mkpath(h + sub);
-  ::chmod(QFile::encodeName(h + "/run").constData(), 0700);
-  qputenv("HOME", QFile::encodeName(h));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(h + "/.config"));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(h + "/run"));
-  qputenv("TMPDIR", QFile::encodeName(h + "/tmp"));
-  qputenv("KESTROVA_SIM_DIR", QFile::encodeName(h + "/sim"));
+  testing::UseStationHome(h);
   qputenv("no_proxy", "*");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   {
     QFile ini(h + "/.config/Kestrova/Kestrova.ini");
     if (!ini.open(QIODevice::WriteOnly)) return 1;

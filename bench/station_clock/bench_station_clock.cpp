@@ -35,6 +35,7 @@
 #include "station/list/list_model.h"
 #include "station/app/program_windows.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/station_home.h"
 
 using namespace kestrova;
 
@@ -74,14 +75,7 @@ int main(int argc, char** argv) {
 
   testing::TempDir home;
   const QString h = QString::fromStdString(home.Path());
-  for (const char* sub : {"/.config/Kestrova", "/run", "/tmp", "/sim"}) QDir().mkpath(h + sub);
-  ::chmod(QFile::encodeName(h + "/run").constData(), 0700);
-  qputenv("HOME", QFile::encodeName(h));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(h + "/.config"));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(h + "/run"));
-  qputenv("TMPDIR", QFile::encodeName(h + "/tmp"));
-  qputenv("KESTROVA_SIM_DIR", QFile::encodeName(h + "/sim"));
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::UseStationHome(h);
   {
     QFile ini(h + "/.config/Kestrova/Kestrova.ini");
     if (!ini.open(QIODevice::WriteOnly)) return 1;

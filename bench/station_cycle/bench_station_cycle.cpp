@@ -33,6 +33,7 @@
 #include "station/list/list_model.h"
 #include "station/app/program_windows.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/station_home.h"
 #include "station/charts/station_chart.h"
 #include "station/cycle/station_sensor.h"
 
@@ -254,14 +255,7 @@ int main(int argc, char** argv) {
   testing::SimulatorProcess sim;  // stopped before the home goes
   g_sim = &sim;
   g_home = QString::fromStdString(home.Path());
-  for (const char* sub : {"/.config", "/run", "/tmp", "/sim"}) QDir().mkpath(g_home + sub);
-  ::chmod(QFile::encodeName(g_home + "/run").constData(), 0700);
-  qputenv("HOME", QFile::encodeName(g_home));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_home + "/.config"));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(g_home + "/run"));
-  qputenv("TMPDIR", QFile::encodeName(g_home + "/tmp"));
-  qputenv("KESTROVA_SIM_DIR", QFile::encodeName(g_home + "/sim"));
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::UseStationHome(g_home);
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
