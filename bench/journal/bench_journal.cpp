@@ -8,7 +8,7 @@
 #include "station/journal/day_journal.h"
 #include "station/charts/graph_setup.h"
 #include "station/journal/journal_reader.h"
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 #include "station/cycle/day_record.h"
 #include "station/list/list_model.h"
 #include "station/charts/station_chart.h"
@@ -81,8 +81,7 @@ void BM_RestoreFullDayIntoListAndGraphs(benchmark::State& state) {
     record.Clear();
     const JournalContents contents = ReadJournal(day.Path(), {});
     for (const JournalEntry& e : contents.entries) {
-      record.Add({e.time, station::TimeText(e.time.time()), e.pressure, e.temperature, station::Trend::Right,
-                  station::Trend::Right});
+      record.Add(e);
     }
     pressure->grab();  // the first paint of the restored day
     temperature->grab();

@@ -27,8 +27,8 @@ MqttSettings On(int port) {
   return s;
 }
 
-MqttMeasurement Reading(int i) {
-  return {QDateTime::currentDateTime(), 900.0 + i * 0.1, 20.0, MqttTrend::Steady, MqttTrend::Steady};
+Measurement Reading(int i) {
+  return {QDateTime::currentDateTime(), 900.0 + i * 0.1, 20.0, Trend::Right, Trend::Right};
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

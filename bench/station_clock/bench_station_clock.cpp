@@ -31,7 +31,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 #include "station/list/list_model.h"
 #include "station/app/program_windows.h"
 #include "tests/support/sim_process.h"

@@ -28,7 +28,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 #include "station/list/list_files.h"
 #include "station/list/list_model.h"
 #include "station/app/program_windows.h"
@@ -66,13 +66,11 @@ std::size_t HeapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-QString TimeAt(int row) { return station::TimeText(QTime(0, 0).addSecs(row * 5)); }
 double PressureAt(int row) { return 1013.0 + 2.5 * std::sin(row / 2000.0) + 0.05 * (row % 7); }
 double TemperatureAt(int row) { return 18.0 + 6.0 * std::sin(row / 3000.0) - 0.01 * (row % 11); }
 
 station::Measurement MeasurementAt(int row) {
-  return {QDateTime(QDate(2013, 3, 6), QTime(0, 0).addSecs(row * 5)), TimeAt(row), PressureAt(row),
-          TemperatureAt(row)};
+  return {QDateTime(QDate(2013, 3, 6), QTime(0, 0).addSecs(row * 5)), PressureAt(row), TemperatureAt(row)};
 }
 
 // The simulated sensor, made in main and started by the first benchmark that reads.

@@ -6,17 +6,17 @@
 
 #include <cmath>
 
-#include "station/list/list_cells.h"
-#include "station/cycle/schedules.h"
+#include "measurement/measurement_text.h"
+#include "measurement/schedules.h"
 
 namespace kestrova::publish {
 namespace {
 
-const char* TrendName(MqttTrend trend) {
+const char* TrendName(Trend trend) {
   switch (trend) {
-    case MqttTrend::Rising: return "rising";
-    case MqttTrend::Falling: return "falling";
-    case MqttTrend::Steady: break;
+    case Trend::Up: return "rising";
+    case Trend::Down: return "falling";
+    case Trend::Right: break;
   }
   return "steady";
 }
@@ -31,13 +31,13 @@ QByteArray JsonNumber(double value, const QByteArray& text) {
 
 QString MqttStatusTopic(const QString& prefix) { return prefix + QStringLiteral("/status"); }
 
-QByteArray MqttPressureText(double hPa) { return station::FormatPressureCell(hPa, QLocale::c()).toLatin1(); }
+QByteArray MqttPressureText(double hPa) { return measurement::FormatPressureCell(hPa, QLocale::c()).toLatin1(); }
 
 QByteArray MqttTemperatureText(double celsius) {
-  return station::FormatTemperatureCell(celsius, QLocale::c()).toLatin1();
+  return measurement::FormatTemperatureCell(celsius, QLocale::c()).toLatin1();
 }
 
-QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const MqttMeasurement& m) {
+QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const Measurement& m) {
   const QByteArray pressure = MqttPressureText(m.pressure);
   const QByteArray temperature = MqttTemperatureText(m.temperature);
   // Built by hand so the numbers keep the list's decimals (21.50, not 21.5).
@@ -115,7 +115,7 @@ QList<MqttMessage> MqttDiscoveryMessages(const QString& prefix, const QString& d
 
 bool MqttPublishDue(int publishInterval, const QTime& time) {
   if (publishInterval < 0) return true;
-  return station::WundergroundDue(publishInterval, time.hour(), time.minute(), time.second());
+  return measurement::WundergroundDue(publishInterval, time.hour(), time.minute(), time.second());
 }
 
 }  // namespace kestrova::publish

@@ -8,18 +8,12 @@
 #include <QList>
 #include <QString>
 
+#include "measurement/measurement.h"
+
 namespace kestrova::publish {
 
-enum class MqttTrend { Steady, Rising, Falling };
-
-// One measurement as the main window shows it (offsets added, smoothed).
-struct MqttMeasurement {
-  QDateTime time;
-  double pressure = 0;     // hPa
-  double temperature = 0;  // °C
-  MqttTrend pressureTrend = MqttTrend::Steady;
-  MqttTrend temperatureTrend = MqttTrend::Steady;
-};
+using measurement::Measurement;
+using measurement::Trend;
 
 struct MqttMessage {
   QString topic;
@@ -47,7 +41,7 @@ QByteArray MqttTemperatureText(double celsius);
 // (trends "rising", "falling", "steady"; time in UTC, ISO 8601). Retained, so
 // a hub that starts later sees the last values; QoS 0, since only the latest
 // one matters.
-QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const MqttMeasurement& m);
+QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const Measurement& m);
 
 // The identifier of the station's device for discovery: the sensor's serial
 // number, or the host name when the sensor has none, reduced to

@@ -389,7 +389,7 @@ void MqttPublisher::Configure(const MqttSettings& settings, const QString& devic
   Connection::Start(connection_);
 }
 
-void MqttPublisher::Publish(const MqttMeasurement& measurement) {
+void MqttPublisher::Publish(const Measurement& measurement) {
   if (!connection_ || mode_ != Mode::Station) return;
   if (!MqttPublishDue(settings_.publishInterval, measurement.time.time())) return;
   connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement));

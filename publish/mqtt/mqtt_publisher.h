@@ -72,7 +72,7 @@ class MqttPublisher : public QObject {
 
   // Hands over one measurement when publishing is on and its interval is
   // due at the measurement's time. Returns at once.
-  void Publish(const MqttMeasurement& measurement);
+  void Publish(const Measurement& measurement);
 
   const MqttSettings& Settings() const { return settings_; }
   const MqttStatus& Status() const { return status_; }

@@ -34,13 +34,7 @@ void ProgramWindows::BindMqtt() {
     mqttPublisher.Configure(mqttSettings, form1.SensorSerialNumber());
   };
   QObject::connect(&mqttPublisher, &publish::MqttPublisher::statusChanged, &mqtt, &publish::MqttWindow::ShowStatus);
-  form1.MeasurementShown = [this](const Measurement& m) {
-    auto trend = [](Trend t) {
-      return t == Trend::Up ? publish::MqttTrend::Rising
-                            : t == Trend::Down ? publish::MqttTrend::Falling : publish::MqttTrend::Steady;
-    };
-    mqttPublisher.Publish({m.time, m.pressure, m.temperature, trend(m.pressureTrend), trend(m.temperatureTrend)});
-  };
+  form1.MeasurementShown = [this](const Measurement& m) { mqttPublisher.Publish(m); };
   // Section [MQTT] lives in the same file, read after the station's keys and
   // written after them in the same save.
   settings.AddSection({[this](const settings::IniFile& ini) {

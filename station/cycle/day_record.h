@@ -10,20 +10,12 @@
 
 #include <optional>
 
+#include "measurement/measurement.h"
+
 namespace kestrova::station {
 
-// Which way a value went since the previous measurement, at one decimal.
-enum class Trend { Up, Right, Down };
-
-// One measurement: offsets added, pressure smoothed.
-struct Measurement {
-  QDateTime time;
-  QString timeText;  // H.MM.SS
-  double pressure = 0;
-  double temperature = 0;
-  Trend pressureTrend = Trend::Right;
-  Trend temperatureTrend = Trend::Right;
-};
+using measurement::Measurement;
+using measurement::Trend;
 
 class DayRecord : public QObject {
   Q_OBJECT

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
-#include "station/list/list_cells.h"
-#include "station/cycle/schedules.h"
+#include "measurement/measurement_text.h"
+#include "measurement/schedules.h"
 
 namespace kestrova::station {
 namespace {
@@ -62,11 +62,11 @@ void MeasurementCycle::Tick(const QDateTime& now) {
 
   CycleSettings s;
   Step("reading the settings", [&] { s = host_.Settings(); });
-  if (MeasurementDue(s.measurementIndex, hour, minute, second))
+  if (measurement::MeasurementDue(s.measurementIndex, hour, minute, second))
     Step("measurement", [&] { Measure(now, s); });
-  if (FtpUploadDue(s.ftpIndex, hour, minute, second))
+  if (measurement::FtpUploadDue(s.ftpIndex, hour, minute, second))
     Step("FTP upload", [&] { host_.UploadPictures(); });
-  if (WundergroundDue(s.wundergroundIndex, hour, minute, second))
+  if (measurement::WundergroundDue(s.wundergroundIndex, hour, minute, second))
     Step("Weather Underground upload", [&] { host_.SendObservation(); });
 }
 
@@ -84,7 +84,6 @@ void MeasurementCycle::Measure(const QDateTime& now, const CycleSettings& s) {
 
   Measurement m;
   m.time = now;
-  m.timeText = TimeText(now.time());
   history_.Push(reading->pressure);
   double p = s.smoothing ? history_.Smoothed() : reading->pressure;
   const SensorOffsets offsets = host_.Offsets();

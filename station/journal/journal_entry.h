@@ -15,19 +15,13 @@
 #include <QDateTime>
 #include <optional>
 
+#include "measurement/measurement.h"
+
 namespace kestrova::station::journal {
 
-enum class EntryTrend { Right, Up, Down };
-
-struct JournalEntry {
-  QDateTime time;  // local time of the measurement
-  double pressure = 0;
-  double temperature = 0;
-  EntryTrend pressureTrend = EntryTrend::Right;
-  EntryTrend temperatureTrend = EntryTrend::Right;
-
-  friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
-};
+// A journal line keeps one measurement, all but its averaging count.
+using JournalEntry = measurement::Measurement;
+using EntryTrend = measurement::Trend;
 
 // The first line of every journal of this version, without its newline.
 inline constexpr char kJournalMagic[] = "kestrova-journal";

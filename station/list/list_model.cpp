@@ -1,6 +1,6 @@
 #include "station/list/list_model.h"
 
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 
 #include <algorithm>
 
@@ -52,11 +52,11 @@ QString MeasurementListModel::Cell(int row, int column) const {
     case kColumnNr:
       return QString::number(row + 1);
     case kColumnDateTime:
-      return FormatDateTimeCell(m.time.date(), m.timeText, locale_);
+      return measurement::FormatDateTimeCell(m.time.date(), measurement::TimeText(m.time.time()), locale_);
     case kColumnPressure:
-      return FormatPressureCell(m.pressure, locale_);
+      return measurement::FormatPressureCell(m.pressure, locale_);
     default:
-      return FormatTemperatureCell(m.temperature, locale_);
+      return measurement::FormatTemperatureCell(m.temperature, locale_);
   }
 }
 
@@ -79,10 +79,10 @@ ListRows MeasurementListModel::Rows() const {
     const Measurement& m = record_.Measurements().at(first_ + row);
     if (datePart.isNull() || m.time.date() != date) {
       date = m.time.date();
-      datePart = FormatDateTimeCell(date, QString(), locale_);
+      datePart = measurement::FormatDateTimeCell(date, QString(), locale_);
     }
-    rows.append({QString::number(row + 1), datePart + m.timeText, FormatPressureCell(m.pressure, locale_),
-                 FormatTemperatureCell(m.temperature, locale_)});
+    rows.append({QString::number(row + 1), datePart + measurement::TimeText(m.time.time()), measurement::FormatPressureCell(m.pressure, locale_),
+                 measurement::FormatTemperatureCell(m.temperature, locale_)});
   }
   return rows;
 }

@@ -7,7 +7,7 @@
 #include "station/charts/chart_picture.h"
 #include "station/journal/day_journal.h"
 #include "station/instruments/instrument_picture.h"
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 #include "station/list/list_files.h"
 #include "station/list/list_model.h"
 #include "station/charts/station_chart.h"
@@ -24,7 +24,7 @@ bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExte
 
 bool WriteDayFiles(charts::StationChart& pressureChart, charts::StationChart& temperatureChart,
                    const MeasurementListModel& list, const QString& folder, const QDate& day, int saveFormat) {
-  const QString name = MakeDayText(day);
+  const QString name = measurement::MakeDayText(day);
   bool written = true;
   for (auto [chart, prefix] : {std::pair{&pressureChart, "P_"}, std::pair{&temperatureChart, "T_"}}) {
     const QString path = folder + prefix + name + ".png";

@@ -30,7 +30,7 @@
 #include "station/instruments/instrument_texts.h"
 #include "station/journal/journal_recovery.h"
 #include "language/language.h"
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 #include "station/list/list_files.h"
 #include "station/list/list_model.h"
 #include "sensor/offset_code.h"
@@ -56,23 +56,6 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& text) {
   return a;
 }
 
-journal::EntryTrend JournalTrend(Trend t) {
-  switch (t) {
-    case Trend::Up: return journal::EntryTrend::Up;
-    case Trend::Down: return journal::EntryTrend::Down;
-    case Trend::Right: break;
-  }
-  return journal::EntryTrend::Right;
-}
-
-Trend RecordTrend(journal::EntryTrend t) {
-  switch (t) {
-    case journal::EntryTrend::Up: return Trend::Up;
-    case journal::EntryTrend::Down: return Trend::Down;
-    case journal::EntryTrend::Right: break;
-  }
-  return Trend::Right;
-}
 
 
 }  // namespace
@@ -292,7 +275,7 @@ void TForm1::AttachWindows(publish::TForm2* form2, TForm3* form3, settings::TFor
   wunder_ = wunder;
 }
 
-QString TForm1::DayText() const { return MakeDayText(cycle_.Day()); }
+QString TForm1::DayText() const { return measurement::MakeDayText(cycle_.Day()); }
 
 void TForm1::LoadControls() {
   const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
@@ -395,8 +378,7 @@ void TForm1::RestoreRecord(const std::vector<journal::JournalEntry>& entries) {
     restoring_ = true;
     const auto done = qScopeGuard([this] { restoring_ = false; });
     for (const journal::JournalEntry& e : entries) {
-      record_.Add({e.time, TimeText(e.time.time()), e.pressure, e.temperature, RecordTrend(e.pressureTrend),
-                   RecordTrend(e.temperatureTrend)});
+      record_.Add(e);
     }
   }
   const settings::StationSettings& v = settings_.Values();
@@ -528,8 +510,7 @@ void TForm1::ShowOnInstruments(double pressure, double temperature) {
 
 void TForm1::ShowMeasurement(const Measurement& m) {
   // On the disk first: whatever happens next, this measurement is kept.
-  journal_->Append(cycle_.Day(), {m.time, m.pressure, m.temperature, JournalTrend(m.pressureTrend),
-                                  JournalTrend(m.temperatureTrend)});
+  journal_->Append(cycle_.Day(), m);
   ShowOnInstruments(m.pressure, m.temperature);
   record_.Add(m);
   // New measurements only; a restored day is not published again.
@@ -597,7 +578,7 @@ void TForm1::ReportWriteFailure(const QString& path) {
 }
 
 void TForm1::SaveGraph1Click() {
-  const QString day = MakeDayText(seams_.windows.Today());
+  const QString day = measurement::MakeDayText(seams_.windows.Today());
   for (auto [chart, prefix] : {std::pair{pressureChart_, "P_"}, std::pair{temperatureChart_, "T_"}}) {
     const QString path = dataFolder_ + prefix + day + ".png";
     if (QDir::isRelativePath(path) || !charts::SaveChartPng(*chart, path)) {
@@ -640,7 +621,7 @@ bool TForm1::SaveListToFile(const QString& pathWithoutExtension) {
 
 // Named after today, like Save Graphs; after a missed day change DayText
 // still names the day before.
-void TForm1::SaveList1Click() { SaveListToFile(dataFolder_ + MakeDayText(seams_.windows.Today())); }
+void TForm1::SaveList1Click() { SaveListToFile(dataFolder_ + measurement::MakeDayText(seams_.windows.Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), SaveFormat());

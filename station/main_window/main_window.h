@@ -21,6 +21,7 @@
 
 #include "publish/background/background_run.h"
 #include "station/cycle/day_record.h"
+#include "station/journal/journal_entry.h"
 #include "station/cycle/failed_measurements.h"
 #include "station/cycle/measurement_cycle.h"
 #include "settings/settings_model.h"
@@ -49,7 +50,6 @@ class TfWunder;
 
 namespace kestrova::station::journal {
 class DayJournal;
-struct JournalEntry;
 }
 
 namespace kestrova::station {

@@ -29,9 +29,9 @@ MqttSettings BrokerSettings(int port, const QString& prefix) {
   return s;
 }
 
-MqttMeasurement At(double pressure, double temperature) {
+Measurement At(double pressure, double temperature) {
   return {QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), pressure, temperature,
-          MqttTrend::Steady, MqttTrend::Rising};
+          Trend::Right, Trend::Up};
 }
 
 bool WaitForStatus(MqttPublisher& p, MqttStatus::Kind kind, int timeoutMs = kWait) {
@@ -72,7 +72,7 @@ TEST(MqttBroker, AMeasurementArrivesOnEachTopicAndStatusIsOnline) {
   publisher.Configure(hourly, "SN1");
   ASSERT_TRUE(WaitForStatus(publisher, MqttStatus::Kind::Connected));
   sub.Clear();
-  MqttMeasurement off = At(999.0, 1.0);
+  Measurement off = At(999.0, 1.0);
   off.time = off.time.addSecs(60);
   publisher.Publish(off);
   publisher.Publish(At(1001.0, 2.0));  // 12:00:00, due

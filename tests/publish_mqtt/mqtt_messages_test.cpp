@@ -16,13 +16,13 @@ using kestrova::settings::IniFile;
 
 namespace {
 
-MqttMeasurement Measurement(double pressure, double temperature) {
-  MqttMeasurement m;
+Measurement MeasurementOf(double pressure, double temperature) {
+  Measurement m;
   m.time = QDateTime(QDate(2024, 5, 1), QTime(14, 0, 5), QTimeZone(3600 * 2));
   m.pressure = pressure;
   m.temperature = temperature;
-  m.pressureTrend = MqttTrend::Rising;
-  m.temperatureTrend = MqttTrend::Falling;
+  m.pressureTrend = Trend::Up;
+  m.temperatureTrend = Trend::Down;
   return m;
 }
 
@@ -41,7 +41,7 @@ TEST(MqttMessages, MeasurementTopicsCarryTheListsNumbersAndUtcState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QList<MqttMessage> messages = MqttMeasurementMessages("kestrova/box", Measurement(c.pressure, c.temperature));
+    const QList<MqttMessage> messages = MqttMeasurementMessages("kestrova/box", MeasurementOf(c.pressure, c.temperature));
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0], (MqttMessage{"kestrova/box/pressure", c.pressureText, true, 0}));
     EXPECT_EQ(messages[1], (MqttMessage{"kestrova/box/temperature", c.temperatureText, true, 0}));

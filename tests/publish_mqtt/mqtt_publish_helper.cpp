@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   MqttPublisher publisher;
   QObject::connect(&publisher, &MqttPublisher::statusChanged, [&](const MqttStatus& status) {
     if (status.kind != MqttStatus::Kind::Connected) return;
-    publisher.Publish({QDateTime::currentDateTime(), 1000.0, 20.0, MqttTrend::Steady, MqttTrend::Steady});
+    publisher.Publish({QDateTime::currentDateTime(), 1000.0, 20.0, Trend::Right, Trend::Right});
     std::printf("connected\n");
     std::fflush(stdout);
   });

@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include "station/cycle/measurement_cycle.h"
+#include "measurement/measurement_text.h"
 #include "station/cycle/tick_clock.h"
 
 namespace kestrova::station {
@@ -31,7 +32,7 @@ class RowHost : public CycleHost {
   void SaveDay(const QDate&) override {}
   void PrepareGraphs() override {}
   void ClearList() override {}
-  void ShowMeasurement(const Measurement& m) override { rows.push_back(m.timeText); }
+  void ShowMeasurement(const Measurement& m) override { rows.push_back(measurement::TimeText(m.time.time())); }
   void UploadPictures() override {}
   void SendObservation() override {}
 };

@@ -20,7 +20,7 @@ class ListModel : public ::testing::Test {
   // Adds a measurement to the record; returns the row the list reported for it.
   int Append(double pressure = 1013.25, double temperature = 21.5) {
     appendedRow = -1;
-    record.Add({QDateTime(QDate(2013, 3, 6), QTime(9, 5, 0)), QStringLiteral("9.05.00"), pressure, temperature});
+    record.Add({QDateTime(QDate(2013, 3, 6), QTime(9, 5, 0)), pressure, temperature});
     return appendedRow;
   }
   QString Cell(int row, int column) const {

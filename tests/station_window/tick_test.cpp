@@ -338,7 +338,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   FindControl<QTabWidget>(w, "PageControl1")->setCurrentWidget(FindControl<QWidget>(w, "TabSheet2"));
   QApplication::processEvents();
   ASSERT_TRUE(autoscroll->isChecked());
-  for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), "9.00.00", 1013.0, 20.0});
+  for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = grid->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";

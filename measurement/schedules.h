@@ -3,10 +3,10 @@
 // index of its interval control; an index outside the table never fires.
 #pragma once
 
-namespace kestrova::station {
+namespace kestrova::measurement {
 
 bool MeasurementDue(int index, int hour, int minute, int second);
 bool FtpUploadDue(int index, int hour, int minute, int second);
 bool WundergroundDue(int index, int hour, int minute, int second);
 
-}  // namespace kestrova::station
+}  // namespace kestrova::measurement

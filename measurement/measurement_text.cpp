@@ -1,9 +1,9 @@
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 
 #include "platform/format/number_format.h"
 
 
-namespace kestrova::station {
+namespace kestrova::measurement {
 
 QString FormatFixedCell(double value, int significantDigits, int decimals, const QLocale& locale) {
   return platform::FormatFixed(value, significantDigits, decimals, locale.decimalPoint());
@@ -36,4 +36,4 @@ QString MakeDayText(const QDate& date) {
   return QStringLiteral("%1-%2-%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 
-}  // namespace kestrova::station
+}  // namespace kestrova::measurement

@@ -1,8 +1,8 @@
-#include "station/cycle/schedules.h"
+#include "measurement/schedules.h"
 
 #include <iterator>
 
-namespace kestrova::station {
+namespace kestrova::measurement {
 namespace {
 
 // One interval: due when the second is a multiple of `seconds` (for the
@@ -55,4 +55,4 @@ bool WundergroundDue(int index, int hour, int minute, int second) {
   return DueIn(kWunderground, index - 1, hour, minute, second);
 }
 
-}  // namespace kestrova::station
+}  // namespace kestrova::measurement

@@ -1,16 +1,16 @@
-#include "station/list/list_cells.h"
+#include "measurement/measurement_text.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace kestrova::station {
+namespace kestrova::measurement {
 namespace {
 
 const QLocale kPoint(QLocale::C);
 const QLocale kComma(QStringLiteral("nl_NL"));
 
-TEST(ListCells, PressureHasFiveSignificantDigitsAndOneDecimal) {
+TEST(MeasurementText, PressureHasFiveSignificantDigitsAndOneDecimal) {
   const struct { const char* name; double value; const char* text; } cases[] = {
       {"exact half goes up", 1013.25, "1013.3"},
       {"half meant in decimal goes up", 1013.15, "1013.2"},
@@ -33,7 +33,7 @@ TEST(ListCells, PressureHasFiveSignificantDigitsAndOneDecimal) {
   }
 }
 
-TEST(ListCells, TemperatureHasFourSignificantDigitsAndTwoDecimals) {
+TEST(MeasurementText, TemperatureHasFourSignificantDigitsAndTwoDecimals) {
   const struct { const char* name; double value; const char* text; } cases[] = {
       {"half meant in decimal goes up", 21.345, "21.35"},
       {"plain value", 21.3, "21.30"},
@@ -55,7 +55,7 @@ TEST(ListCells, TemperatureHasFourSignificantDigitsAndTwoDecimals) {
   }
 }
 
-TEST(ListCells, NumbersTakeTheLocaleDecimalSeparatorOnly) {
+TEST(MeasurementText, NumbersTakeTheLocaleDecimalSeparatorOnly) {
   EXPECT_EQ(FormatPressureCell(1013.25, kComma), QStringLiteral("1013,3"));
   EXPECT_EQ(FormatTemperatureCell(-3.5, kComma), QStringLiteral("-3,50"));
   // No group separators, ASCII minus even where the locale has another sign.
@@ -63,12 +63,12 @@ TEST(ListCells, NumbersTakeTheLocaleDecimalSeparatorOnly) {
   EXPECT_EQ(FormatTemperatureCell(-1.0, QLocale(QStringLiteral("sv_SE"))), QStringLiteral("-1,00"));
 }
 
-TEST(ListCells, ValuesThatAreNoNumbers) {
+TEST(MeasurementText, ValuesThatAreNoNumbers) {
   EXPECT_EQ(FormatPressureCell(std::numeric_limits<double>::quiet_NaN(), kPoint), QStringLiteral("NAN"));
   EXPECT_EQ(FormatTemperatureCell(-std::numeric_limits<double>::infinity(), kPoint), QStringLiteral("-INF"));
 }
 
-TEST(ListCells, TimeAndDayTexts) {
+TEST(MeasurementText, TimeAndDayTexts) {
   EXPECT_EQ(TimeText(9, 5, 0), QStringLiteral("9.05.00"));
   EXPECT_EQ(TimeText(14, 30, 10), QStringLiteral("14.30.10"));
   EXPECT_EQ(TimeText(QTime(0, 0, 0)), QStringLiteral("0.00.00"));
@@ -79,7 +79,7 @@ TEST(ListCells, TimeAndDayTexts) {
   EXPECT_EQ(MakeDayText(QDate(2012, 12, 31)), QStringLiteral("31-12-2012"));
 }
 
-TEST(ListCells, DateTimeCellIsShortDateTwoBlanksAndTime) {
+TEST(MeasurementText, DateTimeCellIsShortDateTwoBlanksAndTime) {
   EXPECT_EQ(FormatDateTimeCell(QDate(2013, 3, 6), TimeText(9, 5, 0), kComma),
             QStringLiteral("06-03-2013  9.05.00"));
   EXPECT_EQ(FormatDateTimeCell(QDate(2013, 3, 6), TimeText(14, 30, 10), QLocale(QStringLiteral("en_US"))),
@@ -87,4 +87,4 @@ TEST(ListCells, DateTimeCellIsShortDateTwoBlanksAndTime) {
 }
 
 }  // namespace
-}  // namespace kestrova::station
+}  // namespace kestrova::measurement

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTime>
 
-namespace kestrova::station {
+namespace kestrova::measurement {
 
 // `value` in fixed-point notation, rounded to at most `significantDigits`
 // significant digits (1..15) and at most `decimals` decimals, halves away from
@@ -35,4 +35,4 @@ QString FormatDateTimeCell(const QDate& date, const QString& timeText, const QLo
 // Day-month-year without leading zeros: 6-3-2013. Names the daily files.
 QString MakeDayText(const QDate& date);
 
-}  // namespace kestrova::station
+}  // namespace kestrova::measurement
