@@ -4,6 +4,13 @@ namespace kestrova::settings {
 
 SettingsModel::SettingsModel(QObject* parent) : QObject(parent), values_(DefaultSettings()) {}
 
+SettingKey SettingsModel::KeyOf(const SettingField& field) {
+  for (const SettingDef& def : SettingsTable()) {
+    if (def.field == field) return def.id;
+  }
+  return SettingKey{};
+}
+
 void SettingsModel::SetValues(const StationSettings& values) {
   values_ = values;
   emit loaded();

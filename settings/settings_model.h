@@ -23,11 +23,12 @@ class SettingsModel : public QObject {
 
   const StationSettings& Values() const { return values_; }
 
-  // One value; emits changed() when it differs.
+  // One value; emits changedKey() with its key, and changed(), when it differs.
   template <typename V>
   void Set(V StationSettings::*field, const V& value) {
     if (values_.*field == value) return;
     values_.*field = value;
+    emit changedKey(KeyOf(SettingField(field)));
     emit changed();
   }
   // Every value at once (emits loaded(), as a file read does).
@@ -50,10 +51,15 @@ class SettingsModel : public QObject {
   bool SaveFile(const QString& path, QString* error = nullptr) const;
 
  signals:
+  // A value changed: the key that did, and then changed() for all.
+  void changedKey(kestrova::settings::SettingKey key);
   void changed();
+  // Every value was set at once (the file was read).
   void loaded();
 
  private:
+  static SettingKey KeyOf(const SettingField& field);
+
   StationSettings values_;
   std::vector<ExtraSection> sections_;
 };

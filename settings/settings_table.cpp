@@ -17,10 +17,8 @@ using R = SettingRange;
 
 // Reading order: the order of settings_keys.inc.
 const std::array<SettingDef, kSettingCount> kTable = {{
-#define KESTROVA_SETTING(id, FieldType, field, section, key, type, numberDefault, textDefault, range, low, \
-                         high, control, handler)                                                     \
-  {K::id, kSection##section, key, T::type, numberDefault, textDefault, R::range, low, high, control, handler, \
-   &S::field},
+#define KESTROVA_SETTING(id, FieldType, field, section, key, type, numberDefault, textDefault, range, low, high) \
+  {K::id, kSection##section, key, T::type, numberDefault, textDefault, R::range, low, high, &S::field},
 #include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
 }};

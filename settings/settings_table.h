@@ -1,8 +1,7 @@
-// The keys of "Kestrova.ini": section, key, type, default, the range its
-// control applies, the control or variable it belongs to and the handler that
-// runs after it is filled. They are listed once, in settings_keys.inc; this
-// header and the table are made from that list. Reading and writing both run
-// from the table, each in its own order.
+// The keys of "Kestrova.ini": section, key, type, default and the range its
+// control applies, in reading order. They are listed once, in
+// settings_keys.inc; this header and the table are made from that list.
+// Reading and writing both run from the table, each in its own order.
 //
 // StationSettings is a plain copy of the values; the windows copy between it
 // and their controls. Loading gives the values as the controls hold them after
@@ -101,11 +100,7 @@ struct SettingDef {
   SettingRange range;
   int low;
   int high;
-  const char* control;           // where the value lives at run time
-  const char* appliedHandler;    // run right after the control is filled; nullptr if none
   SettingField field;
-
-  bool IsApplied() const { return appliedHandler != nullptr; }
 };
 
 // All 41 keys in reading order.
@@ -122,9 +117,7 @@ int ApplyRange(const SettingDef& def, int value);
 // Every key at its table default.
 StationSettings DefaultSettings();
 
-// Called after each key has been read into `values`, in reading order. The
-// window layer copies the value into the control here and, when
-// def.IsApplied(), runs the control's handler.
+// Called after each key has been read into `values`, in reading order.
 using KeyLoadedFn = std::function<void(const SettingDef& def, const StationSettings& values)>;
 
 // Reads one key into `values` (default when missing or not a number).

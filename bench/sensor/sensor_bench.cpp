@@ -10,7 +10,6 @@
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
 #include "sensor/protocol.h"
-#include "station/cycle/station_sensor.h"
 #include "tests/support/sim_process.h"
 
 namespace {
@@ -67,12 +66,6 @@ void BM_StationReading(benchmark::State& state) {
   Reading(state, sensor::StationProfile(), sensor::kStationOversampling, 17);
 }
 BENCHMARK(BM_StationReading)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The station's own wait keeps the Qt event loop running while it waits.
-void BM_StationReadingWithEvents(benchmark::State& state) {
-  Reading(state, sensor::StationProfile(), sensor::kStationOversampling, 17, station::WaitWithMessages);
-}
-BENCHMARK(BM_StationReadingWithEvents)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LibraryReading(benchmark::State& state) {
   static constexpr double kFloors[] = {8, 13, 18, 29};

@@ -6,10 +6,10 @@
 // instrument picture within 10 ms.
 #include "station/instruments/angular_gauge.h"
 #include "station/charts/chart_picture.h"
-#include "station/charts/chart_trace.h"
+#include "station/pictures/chart_trace.h"
 #include "station/charts/graph_setup.h"
-#include "station/instruments/instrument_picture.h"
-#include "station/instruments/instrument_texts.h"
+#include "station/pictures/instrument_picture.h"
+#include "station/pictures/instrument_texts.h"
 #include "station/charts/station_chart.h"
 #include "station/instruments/thermometer_widget.h"
 

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "publish/ftp/curl_ftp_session.h"
 #include "platform/dialogs/dialogs.h"
 #include "publish/ftp/ftp_uploader.h"
 #include "language/language.h"
@@ -21,19 +20,8 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : TForm2(*new settings::SettingsModel, parent) {
-  ownSettings_.reset(&settings_);
-}
-
-TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent, platform::WindowSeams seams)
-    : QDialog(parent),
-      settings_(settings),
-      seams_(std::move(seams)),
-      publisher_([this]() -> std::unique_ptr<FtpSession> {
-        return sessionFactory_ ? sessionFactory_() : std::make_unique<CurlFtpSession>();
-      },
-                 {[this](const QString& text) { FTPstatusPanel->setText(text); },
-                  [this](FtpRunResult result) { TransferFinished(result); }}) {
+TForm2::TForm2(settings::SettingsModel& settings, FtpUploads& uploads, QWidget* parent, platform::WindowSeams seams)
+    : QDialog(parent), settings_(settings), uploads_(uploads), seams_(std::move(seams)) {
   setObjectName("TForm2");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* panel = platform::widgets::Named(new QFrame(this), "Panel1");
@@ -96,6 +84,9 @@ TForm2::TForm2(settings::SettingsModel& settings, QWidget* parent, platform::Win
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   ConnectToModel();
   connect(&settings_, &settings::SettingsModel::loaded, this, &TForm2::LoadControls);
+  connect(&uploads_, &FtpUploads::status, FTPstatusPanel, &QLabel::setText);
+  connect(&uploads_, &FtpUploads::started, this, [this] { Button1->setEnabled(false); });
+  connect(&uploads_, &FtpUploads::finished, this, &TForm2::TransferFinished);
 }
 
 void TForm2::ConnectToModel() {
@@ -147,22 +138,6 @@ void TForm2::showEvent(QShowEvent* event) {
   LoadControls();
 }
 
-void TForm2::FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
-                         const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly) {
-  const settings::StationSettings& v = settings_.Values();
-  FtpRunSettings settings;
-  settings.host = v.ftpHost;
-  settings.user = v.ftpUser;
-  settings.password = v.ftpPassword;
-  settings.directory = v.ftpServerDir;
-  settings.testOnly = TestOnly;
-  settings.pictures = {FtpSlot{v.ftpUploadPictures.pressureGraph, v.ftpPressureGraphName, PressureGraphFile},
-                       FtpSlot{v.ftpUploadPictures.temperatureGraph, v.ftpTemperatureGraphName, TemperatureGraphFile},
-                       FtpSlot{v.ftpUploadPictures.barometer, v.ftpBarometerName, BarometerFile},
-                       FtpSlot{v.ftpUploadPictures.thermometer, v.ftpThermometerName, ThermometerFile}};
-  if (publisher_.Start(settings)) Button1->setEnabled(false);
-}
-
 void TForm2::TransferFinished(FtpRunResult result) {
   Button1->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
@@ -181,7 +156,7 @@ void TForm2::Button1Click() {
     return;
   }
   // Measuring goes on while the test runs: nothing of it waits on this thread.
-  FtpTransfer(QString(), QString(), QString(), QString(), true);
+  uploads_.Transfer({}, true);
 }
 
 }  // namespace kestrova::publish

@@ -1,7 +1,7 @@
 // The FTP window "FTP Configuration": server, login, remote names of the four
 // pictures and the upload interval. Its controls show the settings model
-// and write every change back to it; FtpTransfer sends the pictures with the
-// model's values.
+// and write every change back to it; the station's uploads show their
+// statuses here, and the Test button starts a test run.
 #pragma once
 
 #include <QCheckBox>
@@ -13,8 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "publish/ftp/ftp_publisher.h"
-#include "publish/ftp/ftp_session.h"
+#include "publish/ftp/ftp_uploads.h"
 
 #include "platform/widgets/radio_group.h"
 #include "settings/settings_model.h"
@@ -25,32 +24,17 @@ namespace kestrova::publish {
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
-  using SessionFactory = std::function<std::unique_ptr<FtpSession>()>;
-
-  // The program's settings model; it outlives the window.
-  explicit TForm2(settings::SettingsModel& settings, QWidget* parent = nullptr, platform::WindowSeams seams = {});
-  // A window standing alone keeps its settings in a model of its own.
-  explicit TForm2(QWidget* parent = nullptr);
+  // The program's settings model and the station's uploads; they outlive
+  // the window.
+  TForm2(settings::SettingsModel& settings, FtpUploads& uploads, QWidget* parent = nullptr,
+         platform::WindowSeams seams = {});
 
   // The controls take the model's values.
   void LoadControls();
 
-  // Starts one upload (TestOnly false) of the checked pictures from the
-  // four local files, or a test of login and server directory (TestOnly
-  // true), with the settings as they stand now, and returns at once: the run
-  // goes on off this thread. Its status texts arrive in FTPstatusPanel and,
-  // for a passed test, a message box. While a run still goes, a call starts
-  // nothing and the status says so. The local files are read while the run
-  // goes: replace them (write and rename), do not rewrite them in place.
-  void FtpTransfer(const QString& PressureGraphFile, const QString& TemperatureGraphFile,
-                   const QString& BarometerFile, const QString& ThermometerFile, bool TestOnly);
-  // The Test button; disabled while a run goes.
+  // The Test button: a login and the server directory, off this thread;
+  // disabled while a run goes.
   void Button1Click();
-  // Whether a run (upload or test) still goes.
-  bool TransferRunning() const { return publisher_.Running(); }
-
-  // Where the FTP connections come from; by default libcurl on port 21.
-  void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
 
   QLabel* Label1;
   QLineEdit* EdtFtpHost;
@@ -80,11 +64,9 @@ class TForm2 : public QDialog {
   void ConnectToModel();
   void TransferFinished(FtpRunResult result);
 
-  std::unique_ptr<settings::SettingsModel> ownSettings_;
   settings::SettingsModel& settings_;
+  FtpUploads& uploads_;
   platform::WindowSeams seams_;
-  SessionFactory sessionFactory_;
-  FtpPublisher publisher_;  // last: a run still going ends before the controls go
 };
 
 }  // namespace kestrova::publish

@@ -25,31 +25,10 @@ QLabel* SunkenPanel(QWidget* parent, const char* name) {
 }
 
 
-// Rounds to `significant` digits first and then the result to `decimals`,
-// so 30.5884583 with (6, 3) goes 30.5885, then 30.589.
-QString SignificantThenFixed(double value, int significant, int decimals) {
-  if (!std::isfinite(value)) return platform::FormatFixed(value, significant, decimals);
-  const double rounded = platform::FormatFixed(value, significant, 30).toDouble();
-  return platform::FormatFixed(rounded, significant, decimals);
-}
-
 }  // namespace
 
-QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534091313264402, 6, 3); }
-
-QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
-
-WeatherValues WeatherValuesOf(double hpa, double celsius) {
-  return {HpaToInchesText(hpa), CelsiusToFahrenheitText(celsius)};
-}
-
-TfWunder::TfWunder(QWidget* parent) : TfWunder(*new settings::SettingsModel, parent) { ownSettings_.reset(&settings_); }
-
-TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent)
-    : QDialog(parent),
-      settings_(settings),
-      publisher_({[this](const QString& reply) { ShowReply(reply); },
-                  [this](const QString& status) { Memo1->setPlainText(status); }}) {
+TfWunder::TfWunder(settings::SettingsModel& settings, WundergroundReports& reports, QWidget* parent)
+    : QDialog(parent), settings_(settings), reports_(reports) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   GroupBox1 = platform::widgets::Named(new QGroupBox(this), "GroupBox1");
@@ -107,6 +86,8 @@ TfWunder::TfWunder(settings::SettingsModel& settings, QWidget* parent)
   connect(Edit2, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuPassword, t); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, m, [m](int i) { m->Set(&S::wuUploadInterval, i); });
   connect(m, &settings::SettingsModel::loaded, this, &TfWunder::LoadControls);
+  connect(&reports_, &WundergroundReports::replied, this, &TfWunder::ShowReply);
+  connect(&reports_, &WundergroundReports::skipped, Memo1, &QPlainTextEdit::setPlainText);
 }
 
 void TfWunder::LoadControls() {
@@ -177,15 +158,6 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void TfWunder::SendObservation(const WeatherValues& values) {
-  const QString stationId = platform::TrimBlanksAndControls(settings_.Values().wuStationId);
-  if (stationId.isEmpty()) return;
-  const QString password = platform::TrimBlanksAndControls(settings_.Values().wuPassword);
-  if (password.isEmpty()) return;
-  if (values.baromin.isEmpty() || values.tempf.isEmpty()) return;
-  publisher_.Send({stationId, password, UtcTimestamp(), values.baromin, values.tempf});
 }
 
 void TfWunder::ShowReply(QString reply) {

@@ -1,5 +1,9 @@
 #include "publish/wunderground/wunderground.h"
 
+#include <cmath>
+
+#include "platform/format/number_format.h"
+
 #include <QHostAddress>
 #include <QUrl>
 
@@ -34,10 +38,30 @@ bool IsLoopbackHost(const QString& host) {
   return !address.isNull() && address.isLoopback();
 }
 
+// Rounds to `significant` digits first and then the result to `decimals`,
+// so 30.5884583 with (6, 3) goes 30.5885, then 30.589.
+QString SignificantThenFixed(double value, int significant, int decimals) {
+  if (!std::isfinite(value)) return platform::FormatFixed(value, significant, decimals);
+  const double rounded = platform::FormatFixed(value, significant, 30).toDouble();
+  return platform::FormatFixed(rounded, significant, decimals);
+}
+
 }  // namespace
 
-QString UtcTimestamp() {
-  const QDateTime utc = platform::Now().toUTC();
+
+QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534091313264402, 6, 3); }
+
+QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
+
+WeatherValues WeatherValuesOf(double hpa, double celsius) {
+  return {HpaToInchesText(hpa), CelsiusToFahrenheitText(celsius)};
+}
+
+
+QString UtcTimestamp() { return UtcTimestamp(platform::Now()); }
+
+QString UtcTimestamp(const QDateTime& now) {
+  const QDateTime utc = now.toUTC();
   const QDate d = utc.date();
   const QTime t = utc.time();
   return QStringLiteral("%1-%2-%3 %4:%5:%6")

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "publish/wunderground/http_get.h"
@@ -28,8 +29,25 @@ inline constexpr char kWundergroundAddressVariable[] = "KESTROVA_WUNDERGROUND_UR
 
 // The current UTC date and time as the service wants it:
 // "2013-03-07 9:05:02" (hour without a leading zero, the rest two digits).
-// Read from platform::Now(), so tests can set the clock.
+// Read from platform::Now(), or from `now`.
 QString UtcTimestamp();
+QString UtcTimestamp(const QDateTime& now);
+
+// Pressure in inches of mercury, "29.925"; always a point. The product
+// hPa x 0.029534091313264402 is rounded first to 6 significant digits, then
+// that to 3 decimals (halves away from zero): 1035.7 hPa gives 30.589.
+QString HpaToInchesText(double hpa);
+// Temperature in °F, "70.47"; always a point. °C x 1.8 + 32, rounded first to
+// 4 significant digits, then to 2 decimals: 37.8 °C gives 100.00.
+QString CelsiusToFahrenheitText(double celsius);
+
+// The two values of one report, as the service takes them; empty before the
+// first measurement.
+struct WeatherValues {
+  QString baromin;  // HpaToInchesText
+  QString tempf;    // CelsiusToFahrenheitText
+};
+WeatherValues WeatherValuesOf(double hpa, double celsius);
 
 // Scheme and host (and port) the next upload goes to: the test override when
 // it names a loopback http address, else kWundergroundUploadAddress.

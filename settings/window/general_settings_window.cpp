@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/clock/clock.h"
-#include "platform/format/text_format.h"
 #include "platform/dialogs/dialogs.h"
 #include "settings/graph_color.h"
 
@@ -43,13 +41,8 @@ void SetIfDifferent(Control* control, const Value& now, const Value& wanted, Set
 
 }  // namespace
 
-TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-               QWidget* parent, platform::WindowSeams seams)
-    : QDialog(parent),
-      settings_(settings),
-      seams_(std::move(seams)),
-      pressure_(pressureGraph),
-      temperature_(temperatureGraph) {
+TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams seams)
+    : QDialog(parent), settings_(settings), seams_(std::move(seams)) {
   setObjectName("TForm4");
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -118,18 +111,10 @@ TForm4::TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget&
 
   connect(ColorPickCombo1, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
   connect(ColorPickCombo2, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
-  connect(SpinEdit2, &QSpinBox::valueChanged, this, &TForm4::SpinEdit2Change);
-  connect(SpinEdit3, &QSpinBox::valueChanged, this, &TForm4::SpinEdit3Change);
-  connect(CheckBox2, &QCheckBox::clicked, this, &TForm4::CheckBox2Click);
-  connect(CheckBox3, &QCheckBox::clicked, this, &TForm4::CheckBox3Click);
-  connect(CheckBox4, &QCheckBox::clicked, this, &TForm4::CheckBox4Click);
-  connect(CheckBox5, &QCheckBox::clicked, this, &TForm4::CheckBox5Click);
-  connect(Edit1, &QLineEdit::textChanged, this, &TForm4::Edit1Change);
-  connect(Edit2, &QLineEdit::textChanged, this, &TForm4::Edit2Change);
-  connect(Edit3, &QLineEdit::textChanged, this, &TForm4::Edit3Change);
-  connect(Edit4, &QLineEdit::textChanged, this, &TForm4::Edit4Change);
-  connect(CheckBox6, &QCheckBox::clicked, this, &TForm4::CheckBox6Click);
-  connect(CheckBox7, &QCheckBox::clicked, this, &TForm4::CheckBox7Click);
+  // The graphs follow the model's keys themselves; the window only keeps
+  // the fixed limits from being edited while the automatic scale is on.
+  connect(CheckBox6, &QCheckBox::toggled, this, &TForm4::CheckBox6Click);
+  connect(CheckBox7, &QCheckBox::toggled, this, &TForm4::CheckBox7Click);
 
   // A dense screen gets the smaller font.
   if (QScreen* screen = this->screen(); screen && screen->logicalDotsPerInch() > 96) {
@@ -258,9 +243,8 @@ void TForm4::LoadControls() {
 
 void TForm4::SettingsLoaded() {
   LoadControls();
-  for (const SettingDef& def : SettingsTable()) {
-    if (def.IsApplied()) QMetaObject::invokeMethod(this, def.appliedHandler, Qt::DirectConnection);
-  }
+  CheckBox6Click();
+  CheckBox7Click();
 }
 
 void TForm4::showEvent(QShowEvent* event) {
@@ -274,56 +258,24 @@ void TForm4::FormActivate() {
   ColorPickCombo2->setSelectedColor(ColorFromValue(settings_.Values().temperatureGraphColor));
 }
 
-void TForm4::ApplyGraphColor(GraphTarget& graph, const QColor& color) {
-  graph.recolor(color);
-  settings_.Set(&graph == &pressure_ ? &StationSettings::pressureGraphColor : &StationSettings::temperatureGraphColor,
-                ColorToValue(color));
+void TForm4::ColorPickCombo1Changed() {
+  settings_.Set(&StationSettings::pressureGraphColor, ColorToValue(ColorPickCombo1->selectedColor()));
 }
 
-void TForm4::ColorPickCombo1Changed() { ApplyGraphColor(pressure_, ColorPickCombo1->selectedColor()); }
-void TForm4::ColorPickCombo2Changed() { ApplyGraphColor(temperature_, ColorPickCombo2->selectedColor()); }
-// The handlers act on the graphs with the model's values.
-void TForm4::SpinEdit2Change() { pressure_.setLineWidth(settings_.Values().pressureGraphWidth); }
-void TForm4::SpinEdit3Change() { temperature_.setLineWidth(settings_.Values().temperatureGraphWidth); }
-void TForm4::CheckBox2Click() { pressure_.setStairs(settings_.Values().pressureGraphStepped); }
-void TForm4::CheckBox3Click() { temperature_.setStairs(settings_.Values().temperatureGraphStepped); }
-void TForm4::CheckBox4Click() { pressure_.setDots(settings_.Values().pressureGraphDotted); }
-void TForm4::CheckBox5Click() { temperature_.setDots(settings_.Values().temperatureGraphDotted); }
-void TForm4::Edit1Change() { pressure_.setTitleLine(settings_.Values().pressureGraphHeader); }
-void TForm4::Edit2Change() { temperature_.setTitleLine(settings_.Values().temperatureGraphHeader); }
-
-void TForm4::Edit3Change() {
-  pressure_.setFooterLine(platform::DateLineText(settings_.Values().pressureDateText, seams_.Today()));
-}
-void TForm4::Edit4Change() {
-  temperature_.setFooterLine(platform::DateLineText(settings_.Values().temperatureDateText, seams_.Today()));
-}
-
-void TForm4::AutomaticScaleClick(bool on, int bottom, int top, platform::widgets::IntEdit* bottomEdit,
-                                 platform::widgets::IntEdit* topEdit, GraphTarget& g) {
-  bottomEdit->setEnabled(!on);
-  topEdit->setEnabled(!on);
-  if (on && g.pointCount() > 0) {
-    g.applyAutomaticScale();
-    return;
-  }
-  g.applyFixedLimits(bottom, top);
+void TForm4::ColorPickCombo2Changed() {
+  settings_.Set(&StationSettings::temperatureGraphColor, ColorToValue(ColorPickCombo2->selectedColor()));
 }
 
 void TForm4::CheckBox6Click() {
-  const StationSettings& v = settings_.Values();
-  AutomaticScaleClick(v.pressureAutoScale, v.pressureScaleMin, v.pressureScaleMax, IntEdit1, IntEdit2, pressure_);
-}
-void TForm4::CheckBox7Click() {
-  const StationSettings& v = settings_.Values();
-  AutomaticScaleClick(v.temperatureAutoScale, v.temperatureScaleMin, v.temperatureScaleMax, IntEdit3, IntEdit4,
-                      temperature_);
+  const bool on = settings_.Values().pressureAutoScale;
+  IntEdit1->setEnabled(!on);
+  IntEdit2->setEnabled(!on);
 }
 
-void TForm4::ApplyFixedLimits() {
-  const StationSettings& v = settings_.Values();
-  if (!v.pressureAutoScale) pressure_.applyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
-  if (!v.temperatureAutoScale) temperature_.applyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
+void TForm4::CheckBox7Click() {
+  const bool on = settings_.Values().temperatureAutoScale;
+  IntEdit3->setEnabled(!on);
+  IntEdit4->setEnabled(!on);
 }
 
 }  // namespace kestrova::settings

@@ -14,7 +14,6 @@
 #include <QSpinBox>
 
 #include "platform/widgets/color_pick_combo.h"
-#include "settings/window/graph_target.h"
 #include "platform/widgets/int_edit.h"
 #include "platform/widgets/radio_group.h"
 #include "settings/settings_model.h"
@@ -25,9 +24,8 @@ namespace kestrova::settings {
 class TForm4 : public QDialog {
   Q_OBJECT
  public:
-  // The model and the graphs are the program's; they outlive this window.
-  TForm4(SettingsModel& settings, GraphTarget& pressureGraph, GraphTarget& temperatureGraph,
-         QWidget* parent = nullptr, platform::WindowSeams seams = {});
+  // The model is the program's; it outlives this window.
+  explicit TForm4(SettingsModel& settings, QWidget* parent = nullptr, platform::WindowSeams seams = {});
 
   platform::widgets::RadioGroup* RadioGroup1;  // measurement interval
   QGroupBox* GroupBox1;
@@ -75,33 +73,13 @@ class TForm4 : public QDialog {
   void LoadControls();
 
  public slots:
-  // Handlers, named after their controls. The applied ones are found by the
-  // names the settings table gives them.
+  // Handlers, named after their controls.
   void FormActivate();
   void ColorPickCombo1Changed();
   void ColorPickCombo2Changed();
-  void SpinEdit2Change();
-  void SpinEdit3Change();
-  void CheckBox2Click();
-  void CheckBox3Click();
-  void CheckBox4Click();
-  void CheckBox5Click();
-  void Edit1Change();
-  void Edit2Change();
-  void Edit3Change();
-  void Edit4Change();
+  // The fixed limits can be edited while the automatic scale is off.
   void CheckBox6Click();
   void CheckBox7Click();
-
- public:
-  // Gives every point of the graph the colour and keeps it for new points.
-  void ApplyGraphColor(GraphTarget& graph, const QColor& color);
-  // After the window closes: the fixed limits of each graph whose automatic
-  // scale is off, each on its own.
-  void ApplyFixedLimits();
-
-  GraphTarget& pressureGraph() { return pressure_; }
-  GraphTarget& temperatureGraph() { return temperature_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -113,18 +91,13 @@ class TForm4 : public QDialog {
                              const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,
                              QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom, QLabel*& dash,
                              platform::widgets::IntEdit*& top, int bottomValue, int topValue, QCheckBox*& autoScale);
-  void AutomaticScaleClick(bool on, int bottom, int top, platform::widgets::IntEdit* bottomEdit,
-                           platform::widgets::IntEdit* topEdit, GraphTarget& g);
   // Connects each control to its key of the model.
   void ConnectToModel();
-  // After the file was read: the controls, then each applied handler in the
-  // order of the table.
+  // After the file was read: the controls take the values.
   void SettingsLoaded();
 
   SettingsModel& settings_;
   platform::WindowSeams seams_;
-  GraphTarget& pressure_;
-  GraphTarget& temperature_;
 };
 
 }  // namespace kestrova::settings

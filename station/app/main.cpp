@@ -14,6 +14,8 @@
 using namespace kestrova;
 
 int main(int argc, char** argv) {
+  // First of all: a signal from here on is handled once the station is up.
+  station::InstallTerminationSignalHandlers();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrova");
   QApplication::setApplicationDisplayName("Quendal");
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     form1.activateWindow();
   });
 
-  station::CloseOnTerminationSignals(&form1);
+  station::CloseOnTerminationSignals(&form1, [&form1](QString* failedPath) { return form1.CloseForSignal(failedPath); });
   form1.show();
   return app.exec();
 }

@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
-
 #include <utility>
-
-#include "station/main_window/main_window.h"
 
 namespace kestrova::station {
 namespace {
@@ -25,17 +22,30 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(TForm1* window) {
+void InstallTerminationSignalHandlers() {
+  if (g_signalPipe[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+void CloseOnTerminationSignals(QObject* context, std::function<bool(QString* failedPath)> close) {
+  InstallTerminationSignalHandlers();
+  if (g_signalPipe[1] < 0) return;
+  // A signal noted before this point is waiting in the pipe: the notifier
+  // fires for it as soon as the event loop runs.
+  auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [close = std::move(close)] {
     char byte;
     [[maybe_unused]] const auto n = ::read(g_signalPipe[1], &byte, 1);
-    // The saves let events run; a second signal meanwhile changes nothing.
+    // A second signal while the station closes changes nothing.
     static bool ending = false;
     if (std::exchange(ending, true)) return;
     QString failedPath;
-    if (window->CloseForSignal(&failedPath)) {
+    if (close(&failedPath)) {
       QCoreApplication::exit(0);
       return;
     }
@@ -43,11 +53,6 @@ void CloseOnTerminationSignals(TForm1* window) {
                  qUtf8Printable(QDir::toNativeSeparators(failedPath)));
     QCoreApplication::exit(1);
   });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
 }
 
 }  // namespace kestrova::station

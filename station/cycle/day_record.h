@@ -1,14 +1,15 @@
-// The day's measurements as plain data, owned outside the widgets. The list,
-// the two graphs and the Weather Underground values are views of it: they
-// follow added() and cleared().
+// The day's measurements as plain data, owned by the station's core. The
+// list, the two graphs and their pictures are views of it: they follow
+// added() and cleared().
+//
+// The values are kept column by column: a graph draws a column as it is,
+// and the list formats a row when it is asked for one.
 #pragma once
 
 #include <QDateTime>
 #include <QObject>
-#include <QString>
-#include <QVector>
-
-#include <optional>
+#include <span>
+#include <vector>
 
 #include "measurement/measurement.h"
 
@@ -23,22 +24,37 @@ class DayRecord : public QObject {
   explicit DayRecord(QObject* parent = nullptr) : QObject(parent) {}
 
   void Add(const Measurement& m);
-  // A new day: no measurements. Latest() stays. ("Clear List" empties only
-  // the list's view, see MeasurementListModel::EraseList.)
+  // Many at once (a day read back from its journal): one added() at the end,
+  // for the last of them.
+  void AddAll(std::span<const Measurement> measurements);
+  // A new day: no measurements. ("Clear List" and "Clear Graph" only move
+  // where their views start.)
   void Clear();
 
-  const QVector<Measurement>& Measurements() const { return day_; }
-  // The last measurement taken, also when the day was cleared since; the
-  // next Weather Underground report sends it.
-  const std::optional<Measurement>& Latest() const { return latest_; }
+  int Count() const { return static_cast<int>(times_.size()); }
+  bool Empty() const { return times_.empty(); }
+  Measurement At(int index) const;
+  const QDateTime& TimeAt(int index) const { return times_[static_cast<size_t>(index)]; }
+
+  // The columns, index for index.
+  std::span<const double> TimesMsecs() const { return timesMsecs_; }
+  std::span<const double> Pressures() const { return pressures_; }
+  std::span<const double> Temperatures() const { return temperatures_; }
 
  signals:
-  void added(const kestrova::station::Measurement& m);
+  void added(const kestrova::measurement::Measurement& m);
   void cleared();
 
  private:
-  QVector<Measurement> day_;
-  std::optional<Measurement> latest_;
+  void Append(const Measurement& m);
+
+  std::vector<QDateTime> times_;
+  std::vector<double> timesMsecs_;
+  std::vector<double> pressures_;
+  std::vector<double> temperatures_;
+  std::vector<Trend> pressureTrends_;
+  std::vector<Trend> temperatureTrends_;
+  std::vector<int> averagingCounts_;
 };
 
 }  // namespace kestrova::station

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 
-#include "measurement/measurement_text.h"
 #include "measurement/schedules.h"
 
 namespace kestrova::station {
@@ -54,39 +53,44 @@ void MeasurementCycle::Tick(const QDateTime& now) {
   const QTime t = now.time();
   const int hour = t.hour(), minute = t.minute(), second = t.second();
 
-  if (hour != 0 || minute != 0) {
-    graphsPrepared_ = false;
-  } else if (!graphsPrepared_) {
-    ChangeDay(now);
+  if (day_.isValid() && now.date() > day_) {
+    const QDate closing = day_;
+    day_ = now.date();
+    Step("closing the day", [&] { host_.CloseDay(closing, day_); });
   }
 
   CycleSettings s;
-  Step("reading the settings", [&] { s = host_.Settings(); });
-  if (measurement::MeasurementDue(s.measurementIndex, hour, minute, second))
-    Step("measurement", [&] { Measure(now, s); });
-  if (measurement::FtpUploadDue(s.ftpIndex, hour, minute, second))
-    Step("FTP upload", [&] { host_.UploadPictures(); });
-  if (measurement::WundergroundDue(s.wundergroundIndex, hour, minute, second))
-    Step("Weather Underground upload", [&] { host_.SendObservation(); });
+  Step("reading the settings", [&] { s = host_.TickSettings(); });
+  const bool ftp = measurement::FtpUploadDue(s.ftpIndex, hour, minute, second);
+  const bool wunderground = measurement::WundergroundDue(s.wundergroundIndex, hour, minute, second);
+  if (measurement::MeasurementDue(s.measurementIndex, hour, minute, second)) {
+    Step("measurement", [&] {
+      host_.RequestReading(s.averagingCount, [this, now, s, ftp, wunderground](
+                                                 const std::optional<SensorReading>& reading,
+                                                 const SensorOffsets& offsets) {
+        Step("measurement", [&] { Measured(now, s, reading, offsets); });
+        Upload(ftp, wunderground);
+      });
+    });
+    return;
+  }
+  Upload(ftp, wunderground);
 }
 
-void MeasurementCycle::ChangeDay(const QDateTime& now) {
-  Step("saving the day", [&] { host_.SaveDay(day_); });
-  Step("preparing the graphs", [&] { host_.PrepareGraphs(); });
-  graphsPrepared_ = true;
-  Step("clearing the list", [&] { host_.ClearList(); });
-  day_ = now.date();
+void MeasurementCycle::Upload(bool ftp, bool wunderground) {
+  if (ftp) Step("FTP upload", [&] { host_.UploadPictures(); });
+  if (wunderground) Step("Weather Underground upload", [&] { host_.SendObservation(); });
 }
 
-void MeasurementCycle::Measure(const QDateTime& now, const CycleSettings& s) {
-  const auto reading = host_.ReadAveraged(s.averagingCount);
+void MeasurementCycle::Measured(const QDateTime& now, const CycleSettings& s,
+                                const std::optional<SensorReading>& reading, const SensorOffsets& offsets) {
   if (!reading) return;  // no sensor open, or it did not answer
 
   Measurement m;
   m.time = now;
+  m.averagingCount = s.averagingCount;
   history_.Push(reading->pressure);
-  double p = s.smoothing ? history_.Smoothed() : reading->pressure;
-  const SensorOffsets offsets = host_.Offsets();
+  const double p = s.smoothing ? history_.Smoothed() : reading->pressure;
   m.pressure = p + offsets.pressure;
   m.temperature = reading->temperature + offsets.temperature;
 

@@ -1,12 +1,13 @@
-// The station's measurement cycle without its window: the day change, the
-// three schedules, averaging, smoothing, offsets and trend arrows. The main
-// window implements CycleHost and calls Tick() once per timer tick.
+// The station's measurement cycle: the day change, the three schedules,
+// averaging, smoothing, offsets and trend arrows. The station's core
+// implements CycleHost and calls Tick() once per handled second.
 #pragma once
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "station/cycle/day_record.h"
@@ -26,18 +27,19 @@ struct CycleSettings {
   int wundergroundIndex = -1;  // "UploadInterval" of [Wunderground]
 };
 
+// What the cycle asks of the station around it (the station's core).
 class CycleHost {
  public:
   virtual ~CycleHost() = default;
-  virtual CycleSettings Settings() = 0;
-  // The average of `count` single readings without offsets; nullopt when the
-  // sensor delivered none.
-  virtual std::optional<SensorReading> ReadAveraged(int count) = 0;
-  virtual SensorOffsets Offsets() = 0;
-  // Save the graphs and the list under the name of `day`.
-  virtual void SaveDay(const QDate& day) = 0;
-  virtual void PrepareGraphs() = 0;
-  virtual void ClearList() = 0;
+  virtual CycleSettings TickSettings() = 0;
+  // The average of `count` single readings without offsets, and the
+  // offsets kept in the sensor, handed to `done` when they are there (at
+  // once or later; nullopt when the sensor delivered none).
+  using ReadingDone = std::function<void(const std::optional<SensorReading>& reading, const SensorOffsets& offsets)>;
+  virtual void RequestReading(int count, ReadingDone done) = 0;
+  // The measuring day `day` is over (its files are saved, the graphs and
+  // the list start again); `newDay` begins.
+  virtual void CloseDay(const QDate& day, const QDate& newDay) = 0;
   virtual void ShowMeasurement(const Measurement& m) = 0;
   virtual void UploadPictures() = 0;
   virtual void SendObservation() = 0;
@@ -63,16 +65,17 @@ class MeasurementCycle {
  public:
   explicit MeasurementCycle(CycleHost& host) : host_(host) {}
 
-  // One tick at the wall-clock time `now`. Each step is isolated: a failure
-  // in one (an unwritable picture, an upload error) does not skip the rest.
+  // One tick at the wall-clock time `now`. The day changes when the date of
+  // a tick is later than the measuring day, whatever minute it is (a clock
+  // that jumps over midnight, a machine that slept through it). A due
+  // measurement is asked for; the uploads of the same tick follow it once
+  // it is there, so they carry it. Each step is isolated: a failure in one
+  // (an unwritable picture, an upload error) does not skip the rest.
   void Tick(const QDateTime& now);
 
   // The measuring day the daily files are named after.
   QDate Day() const { return day_; }
   void SetDay(const QDate& day) { day_ = day; }
-
-  bool GraphsPrepared() const { return graphsPrepared_; }
-  void MarkGraphsPrepared() { graphsPrepared_ = true; }
 
   PressureHistory& History() { return history_; }
   // The last measurement of a restored day: the next arrows compare with it.
@@ -82,12 +85,12 @@ class MeasurementCycle {
   }
 
  private:
-  void ChangeDay(const QDateTime& now);
-  void Measure(const QDateTime& now, const CycleSettings& s);
+  void Measured(const QDateTime& now, const CycleSettings& s, const std::optional<SensorReading>& reading,
+                const SensorOffsets& offsets);
+  void Upload(bool ftp, bool wunderground);
 
   CycleHost& host_;
   QDate day_;
-  bool graphsPrepared_ = false;
   PressureHistory history_;
   double prevPressureTenth_ = 0.0;
   double prevTemperatureTenth_ = 0.0;

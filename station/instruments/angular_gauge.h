@@ -1,52 +1,40 @@
-// A round dial painted with QPainter: bezel, printed scale, hand and a
-// caption line. Used for the barometer `Pressure` and the round thermometer
-// `Temperature`.
+// A round dial on the Instruments page: the barometer `Pressure` and the
+// round thermometer `Temperature`. A view: it paints its face with the
+// instrument painter.
 #pragma once
-
-#include "station/instruments/gauge_geometry.h"
 
 #include <QString>
 #include <QWidget>
 
-class QPainter;
+#include "station/pictures/gauge_painter.h"
 
 namespace kestrova::station::instruments {
 
+using pictures::AngularScale;
+
 class AngularGauge : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
+ public:
+  explicit AngularGauge(const pictures::GaugeFace& face, QWidget* parent = nullptr);
 
-public:
-    explicit AngularGauge(const AngularScale& scale, QWidget* parent = nullptr);
+  const AngularScale& scale() const { return face_.scale; }
+  // The value the hand shows. Values outside the scale rest on its stops.
+  void setValue(double value);
+  double value() const { return face_.value; }
+  // The caption line below the hub ("Wait..." until the first value).
+  void setCaption(const QString& caption);
+  QString caption() const { return face_.caption; }
+  QString unitText() const { return face_.unit; }
+  const pictures::GaugeFace& face() const { return face_; }
 
-    const AngularScale& scale() const { return scale_; }
+  QSize sizeHint() const override { return {291, 290}; }
+  QSize minimumSizeHint() const override { return {20, 20}; }
 
-    // The value the hand shows. Values outside the scale rest on its stops.
-    void setValue(double value);
-    double value() const { return value_; }
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-    // The caption line below the hub ("Wait..." until the first value).
-    void setCaption(const QString& caption);
-    QString caption() const { return caption_; }
-
-    // A small marking printed on the dial above the hub, such as "hPa".
-    void setUnitText(const QString& unit);
-    QString unitText() const { return unit_; }
-
-    // Paint the whole instrument into a surface of the given size at 0, 0.
-    // Nothing outside the dial is touched, so the page shows through.
-    void paintInstrument(QPainter& painter, QSizeF size) const;
-
-    QSize sizeHint() const override { return {291, 290}; }
-    QSize minimumSizeHint() const override { return {20, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    AngularScale scale_;
-    double value_;
-    QString caption_;
-    QString unit_;
+ private:
+  pictures::GaugeFace face_;
 };
 
 // The barometer as the page uses it: 900..1100 hPa, design value 1000,
@@ -55,9 +43,5 @@ AngularGauge* MakePressureGauge(QWidget* parent = nullptr);
 // The round thermometer: -20..50 degrees, caption "Wait...", 290 x 290,
 // object name "Temperature", hidden as designed.
 AngularGauge* MakeTemperatureGauge(QWidget* parent = nullptr);
-
-// Fonts used for printing on the instruments.
-QFont CaptionFont(double pixelSize);
-QFont ScaleFont(double pixelSize);
 
 }  // namespace kestrova::station::instruments

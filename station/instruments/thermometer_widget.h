@@ -1,45 +1,37 @@
-// A vertical liquid thermometer painted with QPainter: backing plate, glass
-// tube and bulb, and a scale beside the tube. Used for `Temperature1`.
+// The vertical liquid thermometer `Temperature1` on the Instruments page. A
+// view: it paints its face with the instrument painter.
 #pragma once
-
-#include "station/instruments/gauge_geometry.h"
 
 #include <QRgb>
 #include <QWidget>
 
-class QPainter;
+#include "station/pictures/thermometer_painter.h"
 
 namespace kestrova::station::instruments {
 
+using pictures::LinearScale;
+
 class ThermometerWidget : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
+ public:
+  explicit ThermometerWidget(const LinearScale& scale = pictures::kThermometerScale, QWidget* parent = nullptr);
 
-public:
-    explicit ThermometerWidget(const LinearScale& scale = kThermometerScale,
-                               QWidget* parent = nullptr);
+  const LinearScale& scale() const { return face_.scale; }
+  void setValue(double value);
+  double value() const { return face_.value; }
+  // Liquid colour as ARGB; grey (FFC0C0C0) until the program sets one.
+  void setLiquidColor(QRgb argb);
+  QRgb liquidColor() const { return face_.liquid; }
+  const pictures::ThermometerFace& face() const { return face_; }
 
-    const LinearScale& scale() const { return scale_; }
+  QSize sizeHint() const override { return {100, 290}; }
+  QSize minimumSizeHint() const override { return {10, 30}; }
 
-    void setValue(double value);
-    double value() const { return value_; }
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-    // Liquid colour as ARGB; grey (FFC0C0C0) until the program sets one.
-    void setLiquidColor(QRgb argb);
-    QRgb liquidColor() const { return liquid_; }
-
-    // Paint the whole instrument into a surface of the given size at 0, 0.
-    void paintInstrument(QPainter& painter, QSizeF size) const;
-
-    QSize sizeHint() const override { return {100, 290}; }
-    QSize minimumSizeHint() const override { return {10, 30}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    LinearScale scale_;
-    double value_ = 0.0;
-    QRgb liquid_;
+ private:
+  pictures::ThermometerFace face_;
 };
 
 // The vertical thermometer as the page uses it: -20..50 degrees, 100 x 290,

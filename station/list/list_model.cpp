@@ -16,7 +16,7 @@ MeasurementListModel::MeasurementListModel(const DayRecord& record, QObject* par
       headers_{QStringLiteral("Nr."), QStringLiteral("Date/Time"), QStringLiteral("Pressure (hPa.)"),
                QStringLiteral("Temperature (°C.)")},
       locale_(QLocale::system()),
-      shown_(static_cast<int>(record.Measurements().size())) {
+      shown_(record.Count()) {
   connect(&record, &DayRecord::added, this, &MeasurementListModel::Append);
   connect(&record, &DayRecord::cleared, this, &MeasurementListModel::RecordCleared);
 }
@@ -47,7 +47,7 @@ void MeasurementListModel::SetLocale(const QLocale& locale) {
 bool MeasurementListModel::HoldsOnlyEmptyRow() const { return ShownCount() == 0; }
 
 QString MeasurementListModel::Cell(int row, int column) const {
-  const Measurement& m = record_.Measurements().at(first_ + row);
+  const Measurement m = record_.At(first_ + row);
   switch (column) {
     case kColumnNr:
       return QString::number(row + 1);
@@ -76,34 +76,38 @@ ListRows MeasurementListModel::Rows() const {
   QDate date;
   QString datePart;
   for (int row = 0; row < count; ++row) {
-    const Measurement& m = record_.Measurements().at(first_ + row);
-    if (datePart.isNull() || m.time.date() != date) {
-      date = m.time.date();
+    const QDateTime& time = record_.TimeAt(first_ + row);
+    if (datePart.isNull() || time.date() != date) {
+      date = time.date();
       datePart = measurement::FormatDateTimeCell(date, QString(), locale_);
     }
-    rows.append({QString::number(row + 1), datePart + measurement::TimeText(m.time.time()), measurement::FormatPressureCell(m.pressure, locale_),
-                 measurement::FormatTemperatureCell(m.temperature, locale_)});
+    const int index = first_ + row;
+    rows.append({QString::number(row + 1), datePart + measurement::TimeText(time.time()),
+                 measurement::FormatPressureCell(record_.Pressures()[index], locale_),
+                 measurement::FormatTemperatureCell(record_.Temperatures()[index], locale_)});
   }
   return rows;
 }
 
 void MeasurementListModel::Append() {
-  const int row = shown_;
-  // The first measurement fills the empty row; later ones add a row.
-  if (row == 0) {
+  const int count = record_.Count() - first_;
+  if (count <= shown_) return;
+  // The first measurement fills the empty row; later ones add rows.
+  if (shown_ == 0) {
     shown_ = 1;
     emit dataChanged(index(0, 0), index(0, kListColumnCount - 1));
-  } else {
-    beginInsertRows(QModelIndex(), row, row);
-    ++shown_;
+  }
+  if (count > shown_) {
+    beginInsertRows(QModelIndex(), shown_, count - 1);
+    shown_ = count;
     endInsertRows();
   }
-  emit rowAppended(row);
+  emit rowAppended(count - 1);
 }
 
 void MeasurementListModel::EraseList() {
   beginResetModel();
-  first_ = static_cast<int>(record_.Measurements().size());
+  first_ = record_.Count();
   shown_ = 0;
   endResetModel();
 }

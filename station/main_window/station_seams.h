@@ -1,18 +1,24 @@
-// What the station takes from outside, handed to its windows through their
-// constructors: the HID transport with the way the sensor layer tells the
-// user something, and the windows' dialogs and clock. `main` builds the real
-// ones; the window tests build a fake HID platform, recording dialogs and a
-// clock they set.
+// What the station and its windows take from outside: the HID transport
+// with the way the sensor layer tells the user something, the windows'
+// dialogs and clock (the station's clock too), and the folders. `main`
+// builds the real ones; the window tests build a fake HID platform,
+// recording dialogs, a clock they set and folders of their own.
 #pragma once
 
-#include "sensor/hid_unit.h"
 #include "platform/dialogs/window_seams.h"
+#include "sensor/hid_unit.h"
+#include "station/core/station.h"
 
 namespace kestrova::station {
 
 struct StationSeams {
   sensor::HidAccess hid;
   platform::WindowSeams windows;
+  StationFolders folders;  // empty members: the standard folders
+  bool watchUsb = true;
+
+  // The station's own part of them.
+  CoreSeams Core() const { return {hid, windows.clock, folders, watchUsb, {}}; }
 };
 
 }  // namespace kestrova::station

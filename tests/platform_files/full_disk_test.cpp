@@ -7,7 +7,7 @@
 #include "station/charts/graph_setup.h"
 #include "station/charts/chart_picture.h"
 #include "settings/ini_file.h"
-#include "station/instruments/instrument_picture.h"
+#include "station/pictures/instrument_picture.h"
 #include "station/list/list_files.h"
 #include "station/charts/station_chart.h"
 

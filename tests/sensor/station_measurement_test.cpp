@@ -11,7 +11,7 @@
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
 #include "tests/support/sim_process.h"
-#include "station/cycle/station_sensor.h"
+#include "station/sensor/station_sensor.h"
 
 namespace kestrova::station {
 namespace {
@@ -59,41 +59,6 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     }
     station.Close();
   }
-}
-
-// The station's waits keep events flowing, so a timer can ask for a reading
-// while another is waiting for its answer (the first reading at start-up
-// with the measurement timer already armed). The nested one exchanges
-// nothing; the outer one is right, and so is every reading after them.
-TEST(StationMeasurement, AReadingAskedForDuringAnotherExchangesNothing) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  const auto platform = platform::MakeSimulatedPlatform(dir.Path());
-  SimulatorProcess sim;
-  ASSERT_TRUE(sim.Start(dir.Path(), "sensor", {"--pressure", "1000", "--temperature", "20"})) << sim.Error();
-
-  StationSensor station(sensor::HidAccess{platform.get(), {}});
-  station.FindAndOpen();
-  ASSERT_TRUE(station.IsOpen());
-  station.ReadSensorCoefficients({});
-  std::optional<std::optional<sensor::SensorReading>> nested;
-  QTimer::singleShot(5, [&] {
-    EXPECT_TRUE(station.Busy());
-    nested = station.ReadSensorOnce();
-  });
-  const auto outer = station.ReadAveraged(2);
-  ASSERT_TRUE(nested.has_value()) << "the timer ran during the reading's waits";
-  EXPECT_FALSE(nested->has_value());
-  ASSERT_TRUE(outer.has_value());
-  EXPECT_NEAR(outer->pressure, 1000.0, 0.03);
-  for (int i = 0; i < 3; ++i) {
-    const auto next = station.ReadSensorOnce();
-    ASSERT_TRUE(next.has_value()) << i;
-    EXPECT_NEAR(next->pressure, 1000.0, 0.03);
-    EXPECT_NEAR(next->temperature, 20.0, 0.01);
-  }
-  EXPECT_FALSE(station.Busy());
-  station.Close();
 }
 
 }  // namespace

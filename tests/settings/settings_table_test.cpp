@@ -442,9 +442,8 @@ TEST(SettingsFile, BinaryGarbageGivesValuesWithinRange) {
   EXPECT_EQ(LoadSettings(FromBytes(ini.Content())), values);
 }
 
-TEST(SettingsFile, HandlersRunInReadingOrderWithTheirValueFilled) {
+TEST(SettingsFile, KeysAreReadInTableOrderEachWithItsValueFilled) {
   IniFile ini = FromBytes(CrLfLines({"[General]", "PressureGraphWidth=3", "TemperatureGraphWidth=4"}));
-  std::vector<std::string> handlers;
   std::vector<SettingKey> keys;
   LoadSettings(ini, [&](const SettingDef& def, const StationSettings& values) {
     keys.push_back(def.id);
@@ -452,13 +451,7 @@ TEST(SettingsFile, HandlersRunInReadingOrderWithTheirValueFilled) {
       EXPECT_EQ(values.pressureGraphWidth, 3);
       EXPECT_EQ(values.temperatureGraphWidth, 0) << "read before its turn";
     }
-    if (def.IsApplied()) handlers.push_back(def.appliedHandler);
   });
-  const std::vector<std::string> expected = {"Edit3Change",     "CheckBox4Click",  "Edit1Change",
-                                             "CheckBox2Click",  "SpinEdit2Change", "Edit4Change",
-                                             "CheckBox5Click",  "Edit2Change",     "CheckBox3Click",
-                                             "SpinEdit3Change"};
-  EXPECT_EQ(handlers, expected);
   ASSERT_EQ(keys.size(), std::size_t(kSettingCount));
   for (int i = 0; i < kSettingCount; ++i) EXPECT_EQ(keys[i], SettingKey(i));
 }

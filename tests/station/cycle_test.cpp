@@ -38,7 +38,8 @@ TEST(RoundToTenth, HalvesGoToTheEvenTenth) {
   }
 }
 
-// Records what the cycle asks of its window.
+// Records what the cycle asks of the station; readings come at once, or are
+// held back until the test lets them through.
 class FakeHost : public CycleHost {
  public:
   CycleSettings settings{1, 1, false, -1, -1};
@@ -49,21 +50,34 @@ class FakeHost : public CycleHost {
   std::vector<std::string> log;
   std::vector<Measurement> shown;
   bool failSaveDay = false, failUpload = false;
+  bool holdReadings = false;
+  std::vector<ReadingDone> held;
   std::size_t next = 0;
 
-  CycleSettings Settings() override { return settings; }
-  std::optional<SensorReading> ReadAveraged(int) override {
-    if (!sensorOpen) return std::nullopt;
-    const std::size_t i = std::min(next++, pressures.size() - 1);
-    return SensorReading{pressures[i], temperatures[std::min(i, temperatures.size() - 1)]};
+  CycleSettings TickSettings() override { return settings; }
+  void RequestReading(int, ReadingDone done) override {
+    log.push_back("read");
+    held.push_back(std::move(done));
+    if (!holdReadings) Release();
   }
-  SensorOffsets Offsets() override { return offsets; }
-  void SaveDay(const QDate& day) override {
-    log.push_back("save " + day.toString("d-M-yyyy").toStdString());
+  // Answers the readings asked for so far.
+  void Release() {
+    auto answers = std::move(held);
+    held.clear();
+    for (auto& done : answers) {
+      if (!sensorOpen) {
+        done(std::nullopt, offsets);
+        continue;
+      }
+      const std::size_t i = std::min(next++, pressures.size() - 1);
+      done(SensorReading{pressures[i], temperatures[std::min(i, temperatures.size() - 1)]}, offsets);
+    }
+  }
+  void CloseDay(const QDate& day, const QDate& newDay) override {
+    log.push_back("close " + day.toString("d-M-yyyy").toStdString() + " for " +
+                  newDay.toString("d-M-yyyy").toStdString());
     if (failSaveDay) throw std::runtime_error("disk full");
   }
-  void PrepareGraphs() override { log.push_back("prepare"); }
-  void ClearList() override { log.push_back("clear"); }
   void ShowMeasurement(const Measurement& m) override {
     log.push_back("measure " + measurement::TimeText(m.time.time()).toStdString());
     shown.push_back(m);
@@ -91,7 +105,7 @@ TEST_F(Cycle, SkippedSecondIsNotMadeUp) {
                         At(6, 9, 5, 20, 10)}) {
     cycle.Tick(t);
   }
-  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 9.05.00", "measure 9.05.20"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read", "measure 9.05.00", "read", "measure 9.05.20"}));
 }
 
 TEST_F(Cycle, DayClosesOnceAtMidnightBeforeTheFirstMeasurement) {
@@ -101,28 +115,54 @@ TEST_F(Cycle, DayClosesOnceAtMidnightBeforeTheFirstMeasurement) {
   cycle.Tick(At(6, 0, 0, 0));
   cycle.Tick(At(6, 0, 0, 1));
   cycle.Tick(At(6, 0, 1, 0));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 23.59.00", "save 5-3-2013", "prepare",
-                                                "clear", "measure 0.00.00", "measure 0.01.00"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read", "measure 23.59.00", "close 5-3-2013 for 6-3-2013", "read",
+                                                "measure 0.00.00", "read", "measure 0.01.00"}));
   EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
 }
 
 TEST_F(Cycle, StartInTheMidnightMinuteClosesNoDay) {
-  cycle.SetDay(QDate(2013, 3, 6));
-  cycle.MarkGraphsPrepared();  // start-up prepared the graphs at 00:00:30
+  cycle.SetDay(QDate(2013, 3, 6));  // start-up at 00:00:30
   cycle.Tick(At(6, 0, 0, 31));
   cycle.Tick(At(6, 0, 1, 2));
-  EXPECT_FALSE(cycle.GraphsPrepared()) << "cleared from 00:01 on";
   cycle.Tick(At(7, 0, 0, 3));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"save 6-3-2013", "prepare", "clear"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"close 6-3-2013 for 7-3-2013"}));
 }
 
-TEST_F(Cycle, MissedMidnightKeepsTheOldDay) {
-  host.settings.measurementIndex = -1;
-  cycle.SetDay(QDate(2013, 3, 6));
-  cycle.Tick(At(6, 23, 59, 59));
-  cycle.Tick(At(7, 0, 1, 0));  // the machine slept through 00:00
-  EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
-  EXPECT_TRUE(host.log.empty());
+// A laptop asleep over midnight, an NTP step or a clock set by hand: the day
+// changes at the first tick of a later date, whatever minute it is, and once.
+TEST(CycleDays, TheDayChangesWhenTheDateMovesOnWhateverTheMinute) {
+  const struct Case {
+    const char* name;
+    std::vector<QDateTime> ticks;
+    std::vector<std::string> log;
+    QDate day;
+  } cases[] = {
+      {"slept through 00:00", {At(6, 23, 59, 59), At(7, 0, 1, 0), At(7, 0, 2, 0)}, {"close 6-3-2013 for 7-3-2013"},
+       QDate(2013, 3, 7)},
+      {"jumped two days", {At(6, 12, 0, 0), At(8, 9, 30, 0)}, {"close 6-3-2013 for 8-3-2013"}, QDate(2013, 3, 8)},
+      {"set back across midnight", {At(7, 0, 0, 5), At(6, 23, 59, 50), At(7, 0, 0, 6)}, {}, QDate(2013, 3, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.settings.measurementIndex = -1;
+    MeasurementCycle cycle(host);
+    cycle.SetDay(c.ticks.front().date());
+    for (const QDateTime& t : c.ticks) cycle.Tick(t);
+    EXPECT_EQ(host.log, c.log);
+    EXPECT_EQ(cycle.Day(), c.day);
+  }
+}
+
+// The uploads of a tick that also measures go out once the measurement is
+// there, so they carry it.
+TEST_F(Cycle, UploadsOfATickFollowItsMeasurement) {
+  host.settings = {1, 1, false, 0, 1};  // measure, FTP and WU all due at 9:05:00
+  host.holdReadings = true;
+  cycle.Tick(At(6, 9, 5, 0));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read"}));
+  host.Release();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read", "measure 9.05.00", "ftp", "wu"}));
 }
 
 TEST_F(Cycle, FailedDaySaveStillStartsTheNewDay) {
@@ -130,7 +170,7 @@ TEST_F(Cycle, FailedDaySaveStillStartsTheNewDay) {
   host.settings.measurementIndex = 4;
   cycle.SetDay(QDate(2013, 3, 5));
   cycle.Tick(At(6, 0, 0, 0));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"save 5-3-2013", "prepare", "clear", "measure 0.00.00"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"close 5-3-2013 for 6-3-2013", "read", "measure 0.00.00"}));
   EXPECT_EQ(cycle.Day(), QDate(2013, 3, 6));
 }
 
@@ -138,7 +178,7 @@ TEST_F(Cycle, FailedUploadDoesNotStopTheRest) {
   host.settings = {1, 1, false, 0, 1};  // measure, FTP and WU all due at 9:05:00
   host.failUpload = true;
   cycle.Tick(At(6, 9, 5, 0));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"measure 9.05.00", "ftp", "wu"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read", "measure 9.05.00", "ftp", "wu"}));
 }
 
 TEST_F(Cycle, OffsetsSmoothingAndTrends) {
@@ -168,7 +208,7 @@ TEST_F(Cycle, NoReadingNoMeasurement) {
   host.sensorOpen = false;
   host.settings.ftpIndex = 0;
   cycle.Tick(At(6, 9, 5, 0));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"ftp"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"read", "ftp"}));
   EXPECT_EQ(cycle.History().Values()[3], 0.0);
 }
 

@@ -26,12 +26,9 @@ namespace {
 class RowHost : public CycleHost {
  public:
   std::vector<QString> rows;
-  CycleSettings Settings() override { return {0, 1, false, -1, -1}; }
-  std::optional<SensorReading> ReadAveraged(int) override { return SensorReading{1013.0, 20.0}; }
-  SensorOffsets Offsets() override { return {}; }
-  void SaveDay(const QDate&) override {}
-  void PrepareGraphs() override {}
-  void ClearList() override {}
+  CycleSettings TickSettings() override { return {0, 1, false, -1, -1}; }
+  void RequestReading(int, ReadingDone done) override { done(SensorReading{1013.0, 20.0}, {}); }
+  void CloseDay(const QDate&, const QDate&) override {}
   void ShowMeasurement(const Measurement& m) override { rows.push_back(measurement::TimeText(m.time.time())); }
   void UploadPictures() override {}
   void SendObservation() override {}

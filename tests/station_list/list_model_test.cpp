@@ -72,7 +72,7 @@ TEST_F(ListModel, ClearingStartsTheNumberingAgain) {
 TEST_F(ListModel, ClearListHidesTheRecordSoFarANewDayStartsAgain) {
   for (int i = 0; i < 3; ++i) Append(1000.0 + i);
   model.EraseList();
-  EXPECT_EQ(record.Measurements().size(), 3) << "the record keeps the day";
+  EXPECT_EQ(record.Count(), 3) << "the record keeps the day";
   EXPECT_TRUE(model.HoldsOnlyEmptyRow());
   EXPECT_EQ(Append(1005.0), 0);
   EXPECT_EQ(model.Rows(), (ListRows{{QStringLiteral("1"), QStringLiteral("06-03-2013  9.05.00"),

@@ -1,8 +1,8 @@
 // The day graphs: series, axis rule, automatic scale, day preparation,
 // pictures and zoom.
-#include "station/charts/chart_axes.h"
+#include "station/pictures/chart_axes.h"
 #include "station/charts/chart_picture.h"
-#include "station/charts/chart_trace.h"
+#include "station/pictures/chart_trace.h"
 #include "station/charts/graph_setup.h"
 #include "station/charts/station_chart.h"
 

@@ -1,5 +1,5 @@
 // Geometry of the dials and the liquid column, checked with plain numbers.
-#include "station/instruments/gauge_geometry.h"
+#include "station/pictures/gauge_geometry.h"
 
 #include "tests/station_widgets/test_support.h"
 

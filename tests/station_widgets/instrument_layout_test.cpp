@@ -1,5 +1,5 @@
 // The page arithmetic of the size sliders.
-#include "station/instruments/instrument_layout.h"
+#include "station/pictures/instrument_layout.h"
 
 #include "tests/station_widgets/test_support.h"
 

@@ -1,8 +1,8 @@
 // The instrument widgets: texts, colours and their pictures.
 #include "station/instruments/angular_gauge.h"
-#include "station/instruments/gauge_geometry.h"
-#include "station/instruments/instrument_picture.h"
-#include "station/instruments/instrument_texts.h"
+#include "station/pictures/gauge_geometry.h"
+#include "station/pictures/instrument_picture.h"
+#include "station/pictures/instrument_texts.h"
 #include "station/instruments/thermometer_widget.h"
 
 #include "tests/station_widgets/test_support.h"

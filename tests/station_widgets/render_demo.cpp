@@ -3,9 +3,9 @@
 #include "station/instruments/angular_gauge.h"
 #include "station/charts/chart_picture.h"
 #include "station/charts/graph_setup.h"
-#include "station/instruments/instrument_layout.h"
-#include "station/instruments/instrument_picture.h"
-#include "station/instruments/instrument_texts.h"
+#include "station/pictures/instrument_layout.h"
+#include "station/pictures/instrument_picture.h"
+#include "station/pictures/instrument_texts.h"
 #include "station/charts/station_chart.h"
 #include "station/instruments/thermometer_widget.h"
 

@@ -1,5 +1,5 @@
 // The trend arrows, pixel by pixel, and the choice between them.
-#include "station/charts/trend_arrows.h"
+#include "station/pictures/trend_arrows.h"
 
 #include <gtest/gtest.h>
 

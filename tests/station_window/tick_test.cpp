@@ -9,7 +9,7 @@
 
 #include "station/list/list_files.h"
 #include "tests/station_window/station_fixture.h"
-#include "station/charts/trend_arrows.h"
+#include "station/pictures/trend_arrows.h"
 #include "platform/usb/usb_watcher.h"
 
 namespace kestrova::testing {

@@ -1,0 +1,32 @@
+#include "publish/ftp/ftp_uploads.h"
+
+#include "publish/ftp/curl_ftp_session.h"
+
+namespace kestrova::publish {
+
+FtpUploads::FtpUploads(settings::SettingsModel& settings, SessionFactory factory, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      factory_(std::move(factory)),
+      publisher_([this]() -> std::unique_ptr<FtpSession> {
+        return factory_ ? factory_() : std::make_unique<CurlFtpSession>();
+      },
+                 {[this](const QString& text) { emit status(text); },
+                  [this](FtpRunResult result) { emit finished(result); }}) {}
+
+void FtpUploads::Transfer(const std::array<QString, 4>& files, bool testOnly) {
+  const settings::StationSettings& v = settings_.Values();
+  FtpRunSettings run;
+  run.host = v.ftpHost;
+  run.user = v.ftpUser;
+  run.password = v.ftpPassword;
+  run.directory = v.ftpServerDir;
+  run.testOnly = testOnly;
+  run.pictures = {FtpSlot{v.ftpUploadPictures.pressureGraph, v.ftpPressureGraphName, files[0]},
+                  FtpSlot{v.ftpUploadPictures.temperatureGraph, v.ftpTemperatureGraphName, files[1]},
+                  FtpSlot{v.ftpUploadPictures.barometer, v.ftpBarometerName, files[2]},
+                  FtpSlot{v.ftpUploadPictures.thermometer, v.ftpThermometerName, files[3]}};
+  if (publisher_.Start(run)) emit started();
+}
+
+}  // namespace kestrova::publish

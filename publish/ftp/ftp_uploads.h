@@ -1,0 +1,46 @@
+// The station's FTP uploads with the settings as they stand: the pictures of
+// a due moment, and the FTP window's test of login and server directory. One
+// run at a time, off the caller's thread; statuses come back as signals.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+#include "publish/ftp/ftp_publisher.h"
+#include "settings/settings_model.h"
+
+namespace kestrova::publish {
+
+class FtpUploads : public QObject {
+  Q_OBJECT
+ public:
+  using SessionFactory = FtpPublisher::SessionFactory;
+
+  // The settings model outlives the uploads. Sessions come from `factory`,
+  // libcurl when it is empty.
+  explicit FtpUploads(settings::SettingsModel& settings, SessionFactory factory = {}, QObject* parent = nullptr);
+
+  // Starts one upload (testOnly false) of the checked pictures from the four
+  // local files (pressure graph, temperature graph, barometer, thermometer),
+  // or a test of login and server directory (testOnly true), and returns at
+  // once. While a run still goes, nothing starts and the status says so.
+  // The local files are read while the run goes: replace them (write and
+  // rename), do not rewrite them in place.
+  void Transfer(const std::array<QString, 4>& files, bool testOnly);
+  bool Running() const { return publisher_.Running(); }
+  void SetSessionFactory(SessionFactory factory) { factory_ = std::move(factory); }
+
+ signals:
+  // Each status text of a run, in the current language, in order.
+  void status(const QString& text);
+  void started();
+  void finished(kestrova::publish::FtpRunResult result);
+
+ private:
+  settings::SettingsModel& settings_;
+  SessionFactory factory_;
+  FtpPublisher publisher_;  // last: a run still going ends first
+};
+
+}  // namespace kestrova::publish

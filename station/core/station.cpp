@@ -1,0 +1,485 @@
+#include "station/core/station.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include "language/language.h"
+#include "measurement/measurement_text.h"
+#include "platform/folders/folders.h"
+#include "platform/format/text_format.h"
+#include "platform/usb/usb_watcher.h"
+#include "publish/wunderground/wunderground.h"
+#include "sensor/hid_unit.h"
+#include "settings/graph_color.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_recovery.h"
+#include "station/list/list_files.h"
+#include "station/pictures/instrument_texts.h"
+
+namespace kestrova::station {
+
+namespace {
+
+using settings::SettingKey;
+using settings::StationSettings;
+
+StationFolders WithStandardFolders(StationFolders folders) {
+  if (folders.settings.isEmpty()) folders.settings = platform::SettingsFolder();
+  if (folders.data.isEmpty()) folders.data = platform::DataFolder();
+  if (folders.journal.isEmpty()) folders.journal = journal::DefaultJournalFolder();
+  return folders;
+}
+
+}  // namespace
+
+Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      seams_(std::move(seams)),
+      folders_(WithStandardFolders(seams_.folders)),
+      journal_(std::make_unique<journal::DayJournal>(folders_.journal)),
+      sensor_(seams_.hid),
+      mqttSettings_(publish::DefaultMqttSettings()),
+      ftp_(settings, seams_.ftpSessions),
+      wunderground_(settings, seams_.clock) {
+  tickTimer_.setObjectName(QStringLiteral("Timer1"));
+  // Every tick arms the next one for just after the next wall-clock second
+  // begins (ArmTimer); a coarse timer would drift against the wall clock.
+  tickTimer_.setSingleShot(true);
+  tickTimer_.setTimerType(Qt::PreciseTimer);
+  tickTimer_.setInterval(1000);
+  connect(&tickTimer_, &QTimer::timeout, this, &Station::Timer1Timer);
+
+  // The sensor's notices: the program shows them (a message box, or a line
+  // on stderr without a screen).
+  connect(&sensor_, &SensorWorker::notice, this, &Station::notice);
+  connect(&sensor_, &SensorWorker::idle, this, [this] {
+    if (tickWaiting_) {
+      tickWaiting_ = false;
+      Timer1Timer();
+    }
+  });
+  connect(&settings_, &settings::SettingsModel::changedKey, this, &Station::SettingChanged);
+  // Section [MQTT] lives in the same file, read after the station's keys and
+  // written after them in the same save.
+  settings_.AddSection({[this](const settings::IniFile& ini) { SetMqttSettings(publish::ReadMqttSettings(ini)); },
+                        [this](settings::IniFile& ini) { return publish::WriteMqttSettings(ini, mqttSettings_); }});
+  connect(&settings_, &settings::SettingsModel::loaded, this, &Station::ApplyGraphSettings);
+  ApplyGraphSettings();
+  OpenSensor();
+}
+
+Station::~Station() {
+  usbWatcher_.reset();
+  tickTimer_.stop();
+}
+
+QDateTime Station::Now() const { return seams_.clock ? seams_.clock() : QDateTime::currentDateTime(); }
+
+// ---- the sensor -------------------------------------------------------------
+
+void Station::OpenSensor() {
+  sensor_.Open([this](const SensorOpened& opened) { SensorOpenedNow(opened); });
+}
+
+void Station::SensorOpenedNow(const SensorOpened& opened) {
+  sensorOpen_ = opened.open;
+  offsets_ = opened.offsets;
+  const QString serial = opened.open ? opened.serialNumber : QString();
+  if (serial != serialNumber_) {
+    serialNumber_ = serial;
+    mqtt_.Configure(mqttSettings_, serialNumber_);
+  }
+  SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
+  if (opened.open) {
+    // A sensor (re)opened starts the smoothing afresh.
+    cycle_.History().Clear();
+    if (started_ && !closed_ && !paused_) ArmTimer();
+  }
+  emit sensorSearched(opened.found);
+}
+
+void Station::SetSensorState(SensorState state) {
+  if (state == sensorState_) return;
+  sensorState_ = state;
+  emit sensorStateChanged(state);
+}
+
+void Station::UsbArrival(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId) || closed_) return;
+  OpenSensor();
+}
+
+void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
+  if (!sensor::IsSensorIds(vendorId, productId)) return;
+  tickTimer_.stop();
+  sensorOpen_ = false;
+  sensor_.Close();
+  SetSensorState(SensorState::NotFound);
+}
+
+void Station::CreateUsbWatcher() {
+  if (!seams_.watchUsb) return;
+  usbWatcher_ = std::make_unique<platform::TUsbClass>();
+  // The sensor needs a moment after it appears before it answers; the
+  // search waits a second without holding up the station.
+  usbWatcher_->OnUsbArrival = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
+    QTimer::singleShot(1000, this, [this, vendorId, productId] { UsbArrival(vendorId, productId); });
+  };
+  usbWatcher_->OnUsbRemoval = [this](platform::TUsbClass*, std::uint16_t vendorId, std::uint16_t productId) {
+    UsbRemoval(vendorId, productId);
+  };
+}
+
+void Station::StopUsbWatcher() { usbWatcher_.reset(); }
+
+void Station::WriteOffsets(long double pressure, long double temperature, std::function<void(bool)> done) {
+  sensor_.WriteOffsets(pressure, temperature,
+                       [this, done = std::move(done)](bool written, const sensor::SensorOffsets& offsets) {
+    offsets_ = offsets;
+    if (done) done(written);
+  });
+}
+
+void Station::ReadDeviceInfo(std::function<void(const SensorDeviceInfo&)> done) {
+  sensor_.ReadDeviceInfo(std::move(done));
+}
+
+// ---- start-up -----------------------------------------------------------------
+
+void Station::LoadSettings() {
+  settings_.LoadFile(folders_.settings + QString::fromUtf16(settings::kSettingsFileName));
+  settingsLoaded_ = true;
+}
+
+void Station::Start() {
+  if (started_) return;
+  started_ = true;
+  CreateUsbWatcher();
+  // The day first: whatever is saved from here on is saved under its name.
+  cycle_.SetDay(Today());
+  LoadSettings();
+  // The instruments show a first reading at once, before the first tick.
+  sensor_.Read(settings_.Values().averaging, [this](const SensorReadingResult& r) {
+    if (r.reading && !lastMeasured_)
+      ShowOnInstruments(r.reading->pressure + r.offsets.pressure, r.reading->temperature + r.offsets.temperature);
+  });
+  ApplyAutomaticScaleSetting(Quantity::Pressure);
+  ApplyAutomaticScaleSetting(Quantity::Temperature);
+  RecoverJournals(Today());
+  if (sensorOpen_) ArmTimer();
+}
+
+void Station::RecoverJournals(const QDate& today) {
+  const auto todays = journal::RecoverJournals(
+      *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
+  PrepareGraphsFor(today);
+  record_.Clear();
+  RestoreRecord(todays);
+}
+
+void Station::RestoreRecord(const std::vector<Measurement>& entries) {
+  if (entries.empty()) return;
+  {
+    // The automatic scale once at the end, not once per point.
+    restoring_ = true;
+    const auto done = qScopeGuard([this] { restoring_ = false; });
+    record_.AddAll(entries);
+  }
+  const StationSettings& v = settings_.Values();
+  if (v.pressureAutoScale) pressureGraph_.ApplyAutomaticScale();
+  if (v.temperatureAutoScale) temperatureGraph_.ApplyAutomaticScale();
+  cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
+}
+
+bool Station::WriteJournalledDay(const QDate& day, const std::vector<Measurement>& entries) {
+  // The day is drawn apart, in the look of today's graphs, so they look as
+  // if that day had been closed at midnight.
+  DayRecord record;
+  GraphModel pressure(record, Quantity::Pressure);
+  GraphModel temperature(record, Quantity::Temperature);
+  MeasurementListModel list(record);
+  list.SetLocale(list_.Locale());
+  for (int column = 0; column < kListColumnCount; ++column) list.SetHeaderText(column, list_.HeaderText(column));
+  pressure.CopyLook(pressureGraph_);
+  temperature.CopyLook(temperatureGraph_);
+  const StationSettings& v = settings_.Values();
+  pressure.Prepare(day, v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax);
+  temperature.Prepare(day, v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax);
+  record.AddAll(entries);
+  if (v.pressureAutoScale) pressure.ApplyAutomaticScale();
+  if (v.temperatureAutoScale) temperature.ApplyAutomaticScale();
+  return station::WriteDayFiles(pressure, temperature, list, folders_.data, day, v.saveFormat, painters_);
+}
+
+bool Station::WriteDayFiles(const QDate& day) {
+  return station::WriteDayFiles(pressureGraph_, temperatureGraph_, list_, folders_.data, day,
+                                settings_.Values().saveFormat, painters_);
+}
+
+// ---- closing --------------------------------------------------------------------
+
+bool Station::SaveDay() {
+  if (!started_) return true;
+  return WriteDayFiles(cycle_.Day());
+}
+
+void Station::Close() {
+  if (closed_) return;
+  closed_ = true;
+  usbWatcher_.reset();
+  tickTimer_.stop();
+  sensorOpen_ = false;
+  sensor_.Close();
+}
+
+bool Station::SaveSettings(QString* failedPath) {
+  // Settings never read are not written: that would put the built-in
+  // values over the user's file.
+  if (!settingsLoaded_) return true;
+  const QString path = folders_.settings + QString::fromUtf16(settings::kSettingsFileName);
+  if (settings_.SaveFile(path)) return true;
+  if (failedPath) *failedPath = path;
+  return false;
+}
+
+// ---- the tick ---------------------------------------------------------------------
+
+void Station::Timer1Timer() {
+  tickTimer_.stop();
+  if (closed_ || paused_) return;
+  // A request to the sensor is still under way (the first reading, a
+  // calibration, a search): this second's tick comes once it is answered.
+  if (sensor_.Busy()) {
+    tickWaiting_ = true;
+    return;
+  }
+  const QDateTime now = Now();
+  // Re-armed on every path, also when something in the tick fails.
+  const auto rearm = qScopeGuard([this] { ArmTimer(); });
+  // A tick in a second that was handled already does nothing.
+  if (tickClock_.Claim(now)) cycle_.Tick(now);
+}
+
+void Station::ArmTimer() {
+  if (closed_ || paused_) return;
+  tickTimer_.start(tickClock_.DelayToNextTick(Now()));
+}
+
+void Station::PauseMeasuring() {
+  paused_ = true;
+  tickTimer_.stop();
+}
+
+void Station::ResumeMeasuring() {
+  if (!paused_) return;
+  paused_ = false;
+  if (started_ && sensorOpen_) ArmTimer();
+}
+
+CycleSettings Station::TickSettings() {
+  const StationSettings& v = settings_.Values();
+  return {v.measurementInterval, v.averaging, v.smoothing, v.ftpUploadInterval, v.wuUploadInterval};
+}
+
+void Station::RequestReading(int count, ReadingDone done) {
+  sensor_.Read(count, [this, done = std::move(done)](const SensorReadingResult& r) {
+    // A close while the reading went: it is not kept, so the day files
+    // written at the close hold every journalled row.
+    if (closed_) return;
+    offsets_ = r.offsets;
+    if (r.open) SetSensorState(r.reading ? SensorState::Measuring : SensorState::NotAnswering);
+    // A sensor that went away without a removal notice fails every reading:
+    // after a few, close it and search again.
+    if (failedMeasurements_.Record(r.reading.has_value())) OpenSensor();
+    done(r.reading, r.offsets);
+  });
+}
+
+void Station::CloseDay(const QDate& day, const QDate& newDay) {
+  if (WriteDayFiles(day)) {
+    journal_->Retire(day);
+  } else {
+    journal::StderrLog()("the journal of " + day.toString(Qt::ISODate) +
+                         " is kept; its day files are tried again at the next start and at midnight");
+  }
+  // Earlier days whose files could not be written before: another try.
+  journal::RecoverJournals(
+      *journal_, newDay, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
+      journal::StderrLog());
+  PrepareGraphsFor(newDay);
+  record_.Clear();
+  emit dayEnded(day);
+}
+
+void Station::ShowMeasurement(const Measurement& m) {
+  // On the disk first: whatever happens next, this measurement is kept. A
+  // measurement dated another day than the measuring day (a clock set back
+  // over midnight) goes to that day's journal.
+  journal_->Append(m.time.date(), m);
+  lastMeasured_ = m;
+  ShowOnInstruments(m.pressure, m.temperature);
+  if (m.time.date() == cycle_.Day()) {
+    record_.Add(m);
+    const StationSettings& v = settings_.Values();
+    if (v.pressureAutoScale) pressureGraph_.ApplyAutomaticScale();
+    if (v.temperatureAutoScale) temperatureGraph_.ApplyAutomaticScale();
+  }
+  // New measurements only; a restored day is not published again.
+  mqtt_.Publish(m);
+  emit measurementAdded(m);
+}
+
+void Station::ShowOnInstruments(double pressure, double temperature) {
+  instruments_.barometer.value = pressure;
+  instruments_.barometer.caption = pictures::PressureText(pressure);
+  instruments_.roundThermometer.value = temperature;
+  instruments_.roundThermometer.caption = pictures::TemperatureText(temperature);
+  instruments_.verticalThermometer.value = temperature;
+  instruments_.verticalThermometer.liquid = pictures::LiquidColorFor(temperature);
+  emit instrumentsChanged();
+}
+
+// ---- publishing ---------------------------------------------------------------------
+
+void Station::UploadPictures() {
+  // The previous run still goes: this due moment is skipped (the status
+  // says so), so there is nothing to draw.
+  if (ftp_.Running()) return ftp_.Transfer({}, false);
+  // The previous moment's pictures are still being written (a disk that
+  // hangs): they are sent when done, and this moment has nothing to add.
+  if (uploadCopies_.Running()) return;
+  const QString folder = folders_.temp.isEmpty() ? platform::TempFolder() : folders_.temp;
+  if (folder.isEmpty()) return;
+  // The pictures are drawn here, from the data as it stands; PNG encoding
+  // and writing take longer and go to a thread of their own.
+  const UploadPictureSet pictures =
+      DrawUploadPictures(pressureGraph_, temperatureGraph_, instruments_, settings_.Values(), folder, painters_);
+  uploadCopies_.Start([pictures](const publish::BackgroundRun::Context&) { WriteUploadPictures(pictures); },
+                      [this, pictures] {
+                        ftp_.Transfer({pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path}, false);
+                      });
+}
+
+void Station::SendObservation() {
+  // Only a measurement this run has taken is reported.
+  if (!lastMeasured_) return;
+  wunderground_.Send(publish::WeatherValuesOf(lastMeasured_->pressure, lastMeasured_->temperature));
+}
+
+void Station::SetMqttSettings(const publish::MqttSettings& settings) {
+  mqttSettings_ = settings;
+  mqtt_.Configure(mqttSettings_, serialNumber_);
+}
+
+// ---- the graphs and the list ----------------------------------------------------------
+
+void Station::PrepareGraphsFor(const QDate& day) {
+  const StationSettings& v = settings_.Values();
+  pressureGraph_.Prepare(day, v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax);
+  temperatureGraph_.Prepare(day, v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax);
+}
+
+void Station::ClearGraphs() { PrepareGraphsFor(Today()); }
+
+void Station::ClearList() {
+  list_.EraseList();
+  journal_->StartAnew(cycle_.Day());
+}
+
+bool Station::SaveGraphs(QString* failedPath) {
+  const QString day = measurement::MakeDayText(Today());
+  for (auto [quantity, prefix] : {std::pair{Quantity::Pressure, "P_"}, std::pair{Quantity::Temperature, "T_"}}) {
+    const QString path = folders_.data + prefix + day + ".png";
+    if (QDir::isRelativePath(path) || !SaveGraphAs(quantity, path)) {
+      if (failedPath) *failedPath = path;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Station::SaveGraphAs(Quantity quantity, const QString& path) {
+  const bool pressure = quantity == Quantity::Pressure;
+  const QImage picture = GraphPicture(pressure ? pressureGraph_ : temperatureGraph_,
+                                      pressure ? painters_.pressure : painters_.temperature);
+  return pictures::WritePngAtomically(picture, path);
+}
+
+bool Station::SaveList(const QString& pathWithoutExtension) {
+  return SaveListAs(list_, pathWithoutExtension, settings_.Values().saveFormat);
+}
+
+bool Station::SaveListTo(const QString& path) {
+  return SaveListToFile(list_.Rows(), path, settings_.Values().saveFormat);
+}
+
+void Station::ApplyFixedLimits() {
+  const StationSettings& v = settings_.Values();
+  if (!v.pressureAutoScale) pressureGraph_.ApplyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
+  if (!v.temperatureAutoScale) temperatureGraph_.ApplyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
+}
+
+void Station::ApplyAutomaticScaleSetting(Quantity quantity) {
+  const StationSettings& v = settings_.Values();
+  const bool pressure = quantity == Quantity::Pressure;
+  GraphModel& graph = pressure ? pressureGraph_ : temperatureGraph_;
+  const bool on = pressure ? v.pressureAutoScale : v.temperatureAutoScale;
+  if (on && graph.Count() > 0) {
+    graph.ApplyAutomaticScale();
+    return;
+  }
+  if (pressure) {
+    graph.ApplyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
+  } else {
+    graph.ApplyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
+  }
+}
+
+void Station::ApplyGraphSettings() {
+  const StationSettings& v = settings_.Values();
+  const QDate today = Today();
+  pressureGraph_.SetTitle(v.pressureGraphHeader);
+  pressureGraph_.SetFooter(platform::DateLineText(v.pressureDateText, today));
+  pressureGraph_.SetColor(settings::ColorFromValue(v.pressureGraphColor).rgba());
+  pressureGraph_.SetLineWidth(v.pressureGraphWidth);
+  pressureGraph_.SetStairs(v.pressureGraphStepped);
+  pressureGraph_.SetDots(v.pressureGraphDotted);
+  temperatureGraph_.SetTitle(v.temperatureGraphHeader);
+  temperatureGraph_.SetFooter(platform::DateLineText(v.temperatureDateText, today));
+  temperatureGraph_.SetColor(settings::ColorFromValue(v.temperatureGraphColor).rgba());
+  temperatureGraph_.SetLineWidth(v.temperatureGraphWidth);
+  temperatureGraph_.SetStairs(v.temperatureGraphStepped);
+  temperatureGraph_.SetDots(v.temperatureGraphDotted);
+  language::SetCurrentLanguage(v.language);
+}
+
+void Station::SettingChanged(SettingKey key) {
+  const StationSettings& v = settings_.Values();
+  switch (key) {
+    case SettingKey::PressureGraphHeader: return pressureGraph_.SetTitle(v.pressureGraphHeader);
+    case SettingKey::TemperatureGraphHeader: return temperatureGraph_.SetTitle(v.temperatureGraphHeader);
+    case SettingKey::PressureDateString:
+      return pressureGraph_.SetFooter(platform::DateLineText(v.pressureDateText, Today()));
+    case SettingKey::TemperatureDateString:
+      return temperatureGraph_.SetFooter(platform::DateLineText(v.temperatureDateText, Today()));
+    case SettingKey::PressureGraphColor:
+      return pressureGraph_.SetColor(settings::ColorFromValue(v.pressureGraphColor).rgba());
+    case SettingKey::TemperatureGraphColor:
+      return temperatureGraph_.SetColor(settings::ColorFromValue(v.temperatureGraphColor).rgba());
+    case SettingKey::PressureGraphWidth: return pressureGraph_.SetLineWidth(v.pressureGraphWidth);
+    case SettingKey::TemperatureGraphWidth: return temperatureGraph_.SetLineWidth(v.temperatureGraphWidth);
+    case SettingKey::PressureGraphStepped: return pressureGraph_.SetStairs(v.pressureGraphStepped);
+    case SettingKey::TemperatureGraphStepped: return temperatureGraph_.SetStairs(v.temperatureGraphStepped);
+    case SettingKey::PressureGraphDotted: return pressureGraph_.SetDots(v.pressureGraphDotted);
+    case SettingKey::TemperatureGraphDotted: return temperatureGraph_.SetDots(v.temperatureGraphDotted);
+    case SettingKey::PressureGraphAutoScale: return ApplyAutomaticScaleSetting(Quantity::Pressure);
+    case SettingKey::TemperatureGraphAutoScale: return ApplyAutomaticScaleSetting(Quantity::Temperature);
+    case SettingKey::Language: return language::SetCurrentLanguage(v.language);
+    default: return;
+  }
+}
+
+}  // namespace kestrova::station

@@ -1,0 +1,244 @@
+// The station itself, without a window: it measures on the wall-clock
+// schedule, keeps the day (record, journal, list, graphs, instruments),
+// writes the day's files, and publishes (FTP pictures, Weather Underground
+// reports, MQTT). The main window, the other windows and the service are
+// views of it: they connect to its signals and call it.
+//
+// Threads: the station lives on the program's main thread. The sensor's
+// exchanges run on the sensor worker's thread, each upload on a thread of
+// its own, MQTT on its connection thread; their results come back here. No
+// handler of the station waits for the sensor or a server.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "publish/background/background_run.h"
+#include "publish/ftp/ftp_uploads.h"
+#include "publish/mqtt/mqtt_publisher.h"
+#include "publish/mqtt/mqtt_settings.h"
+#include "publish/wunderground/wunderground_reports.h"
+#include "sensor/hid_unit.h"
+#include "settings/settings_model.h"
+#include "station/core/day_files.h"
+#include "station/core/graph_model.h"
+#include "station/cycle/day_record.h"
+#include "station/cycle/failed_measurements.h"
+#include "station/cycle/measurement_cycle.h"
+#include "station/cycle/tick_clock.h"
+#include "station/list/list_model.h"
+#include "station/sensor/sensor_worker.h"
+
+namespace kestrova::platform {
+class TUsbClass;
+}
+namespace kestrova::station::journal {
+class DayJournal;
+}
+
+namespace kestrova::station {
+
+// Where the station keeps its files; an empty member takes the standard
+// folder (XDG). Folders end in "/".
+struct StationFolders {
+  QString settings;  // "Kestrova.ini"
+  QString data;      // the day's list and graphs
+  QString journal;   // the day journals
+  QString temp;      // the local copies of the upload pictures
+};
+
+// What the station takes from outside.
+struct CoreSeams {
+  sensor::HidAccess hid;              // the sensor's transport (and its notices)
+  std::function<QDateTime()> clock;   // empty: the wall clock
+  StationFolders folders;
+  bool watchUsb = true;               // follow plug and unplug events
+  publish::FtpPublisher::SessionFactory ftpSessions;  // empty: libcurl
+};
+
+class Station : public QObject, private CycleHost {
+  Q_OBJECT
+ public:
+  // The settings model is the program's and outlives the station. The
+  // sensor is searched for at once; measuring starts with Start().
+  Station(settings::SettingsModel& settings, CoreSeams seams, QObject* parent = nullptr);
+  ~Station() override;
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // --- life -------------------------------------------------------------------
+  // Reads the settings file, takes up the day (today's journal back into the
+  // record, earlier days' journals to their files), follows the USB events,
+  // takes a first reading for the instruments and starts measuring.
+  void Start();
+  bool Started() const { return started_; }
+  // Writes the day's files (both pictures and the list) under the name of
+  // the measuring day; today's journal stays: a start later today carries on
+  // from it. False when one could not be written (told on stderr).
+  bool SaveDay();
+  // Measuring stops for good: the timer, the USB events, the sensor. A
+  // reading still under way is dropped, so day files written after this
+  // hold every journalled row.
+  void Close();
+  // Writes the settings file; false with its path when it cannot be written.
+  // A file never read is not written (it would put the defaults over the
+  // user's file).
+  bool SaveSettings(QString* failedPath = nullptr);
+  // Stops following plug and unplug events.
+  void StopUsbWatcher();
+
+  // --- what the views show ----------------------------------------------------
+  const DayRecord& Record() const { return record_; }
+  DayRecord& Record() { return record_; }
+  GraphModel& PressureGraph() { return pressureGraph_; }
+  GraphModel& TemperatureGraph() { return temperatureGraph_; }
+  MeasurementListModel& List() { return list_; }
+  const InstrumentFaces& Instruments() const { return instruments_; }
+  // The last measurement this run has taken (nothing restored or read back).
+  const std::optional<Measurement>& LastMeasured() const { return lastMeasured_; }
+  // The measuring day the day files are named after.
+  QDate Day() const { return cycle_.Day(); }
+  QDate Today() const { return Now().date(); }
+  QDateTime Now() const;
+  SensorState SensorStatus() const { return sensorState_; }
+  bool SensorOpen() const { return sensorOpen_; }
+  const sensor::SensorOffsets& Offsets() const { return offsets_; }
+  QString SensorSerialNumber() const { return serialNumber_; }
+  const QString& SettingsFolder() const { return folders_.settings; }
+  const QString& DataFolder() const { return folders_.data; }
+  journal::DayJournal& Journal() { return *journal_; }
+  settings::SettingsModel& Settings() { return settings_; }
+  MeasurementCycle& Cycle() { return cycle_; }
+
+  // --- what the user does ------------------------------------------------------
+  // "Clear List": the list empties, the record and the graphs keep the day;
+  // today's journal starts anew, so the cleared rows do not come back.
+  void ClearList();
+  // "Clear Graph": both graphs start again for today.
+  void ClearGraphs();
+  // "Save Graphs": P_ and T_ of today in the data folder; false with the
+  // path that could not be written.
+  bool SaveGraphs(QString* failedPath);
+  bool SaveGraphAs(Quantity quantity, const QString& path);
+  // The list in the chosen format, the extension added.
+  bool SaveList(const QString& pathWithoutExtension);
+  // The list to exactly `path` in the chosen format.
+  bool SaveListTo(const QString& path);
+  // The fixed limits of both graphs, where automatic scale is off (after the
+  // general settings window was closed).
+  void ApplyFixedLimits();
+  // Measuring stops while the sensor's offsets are edited, and goes on.
+  void PauseMeasuring();
+  void ResumeMeasuring();
+  // Writes the offsets into the sensor; `done` says whether they were.
+  void WriteOffsets(long double pressure, long double temperature, std::function<void(bool written)> done);
+  void ReadDeviceInfo(std::function<void(const SensorDeviceInfo&)> done);
+  // The uploads: the FTP window tests and shows statuses through them.
+  publish::FtpUploads& Ftp() { return ftp_; }
+  publish::WundergroundReports& Wunderground() { return wunderground_; }
+
+  // MQTT: its settings (section [MQTT] of the settings file) and publisher.
+  const publish::MqttSettings& MqttSettings() const { return mqttSettings_; }
+  void SetMqttSettings(const publish::MqttSettings& settings);
+  publish::MqttPublisher& Mqtt() { return mqtt_; }
+
+  // --- the clock and the sensor, for the program and tests ---------------------
+  // Timer1: armed (single shot) for the next tick.
+  QTimer& TickTimer() { return tickTimer_; }
+  // The timer's tick: handles the current wall-clock second once.
+  void Timer1Timer();
+  // A USB device was plugged in or pulled out; only the sensor's IDs count.
+  void UsbArrival(std::uint16_t vendorId, std::uint16_t productId);
+  void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
+  // Requests to the sensor still under way (tests wait for none).
+  bool SensorBusy() const { return sensor_.Busy(); }
+
+
+ signals:
+  // A measurement this run has taken is in the journal and the record.
+  void measurementAdded(const kestrova::measurement::Measurement& m);
+  // The instruments' faces changed.
+  void instrumentsChanged();
+  // A search for the sensor ended; `found` false: no sensor with our IDs.
+  void sensorSearched(bool found);
+  void sensorStateChanged(kestrova::station::SensorState state);
+  // The measuring day `day` was closed (its files written or not).
+  void dayEnded(const QDate& day);
+  // The sensor layer has something to tell the user.
+  void notice(const QString& text, const QString& caption);
+
+ private:
+  // CycleHost
+  CycleSettings TickSettings() override;
+  void RequestReading(int count, ReadingDone done) override;
+  void CloseDay(const QDate& day, const QDate& newDay) override;
+  void ShowMeasurement(const Measurement& m) override;
+  void UploadPictures() override;
+  void SendObservation() override;
+
+  void OpenSensor();
+  void SensorOpenedNow(const SensorOpened& opened);
+  void SetSensorState(SensorState state);
+  void ArmTimer();
+  void CreateUsbWatcher();
+  void LoadSettings();
+  // The settings the graphs follow, as they stand.
+  void ApplyGraphSettings();
+  void SettingChanged(settings::SettingKey key);
+  void ApplyAutomaticScaleSetting(Quantity quantity);
+  void PrepareGraphsFor(const QDate& day);
+  void ShowOnInstruments(double pressure, double temperature);
+  // Today's journal back into the record; earlier days' journals to their
+  // day files.
+  void RecoverJournals(const QDate& today);
+  void RestoreRecord(const std::vector<Measurement>& entries);
+  bool WriteDayFiles(const QDate& day);
+  // An earlier day's files from its journal, drawn apart from today's graphs.
+  bool WriteJournalledDay(const QDate& day, const std::vector<Measurement>& entries);
+
+  settings::SettingsModel& settings_;
+  CoreSeams seams_;
+  StationFolders folders_;
+  DayRecord record_;
+  GraphModel pressureGraph_{record_, Quantity::Pressure};
+  GraphModel temperatureGraph_{record_, Quantity::Temperature};
+  MeasurementListModel list_{record_};
+  std::unique_ptr<journal::DayJournal> journal_;
+  SensorWorker sensor_;
+  QTimer tickTimer_;
+  TickClock tickClock_;
+  MeasurementCycle cycle_{*this};
+  FailedMeasurements failedMeasurements_;
+  InstrumentFaces instruments_;
+  std::optional<Measurement> lastMeasured_;
+  GraphPicturePainters painters_;
+  std::unique_ptr<platform::TUsbClass> usbWatcher_;
+
+  bool started_ = false;
+  bool settingsLoaded_ = false;
+  bool closed_ = false;
+  bool paused_ = false;
+  bool restoring_ = false;
+  bool tickWaiting_ = false;  // a tick came while the sensor was busy
+  bool sensorOpen_ = false;
+  SensorState sensorState_ = SensorState::NotFound;
+  sensor::SensorOffsets offsets_{};
+  QString serialNumber_;
+
+  publish::MqttSettings mqttSettings_;
+  publish::MqttPublisher mqtt_;
+  // Publishing runs beside the station, one run at a time each.
+  publish::FtpUploads ftp_;
+  publish::WundergroundReports wunderground_;
+  // Encodes and writes the pictures of an FTP due moment off this thread;
+  // the run is handed their files when they are on the disk.
+  publish::BackgroundRun uploadCopies_;
+};
+
+}  // namespace kestrova::station
