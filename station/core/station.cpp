@@ -60,13 +60,17 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
       Timer1Timer();
     }
   });
-  connect(&settings_, &settings::SettingsModel::changedKey, this, &Station::SettingChanged);
+  // One holder of the language: the settings; the texts follow it.
+  connect(&settings_, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
+    if (key == SettingKey::Language) language::SetCurrentLanguage(settings_.Values().language);
+  });
+  connect(&settings_, &settings::SettingsModel::loaded, this,
+          [this] { language::SetCurrentLanguage(settings_.Values().language); });
   // Section [MQTT] lives in the same file, read after the station's keys and
   // written after them in the same save.
   settings_.AddSection({[this](const settings::IniFile& ini) { SetMqttSettings(publish::ReadMqttSettings(ini)); },
                         [this](settings::IniFile& ini) { return publish::WriteMqttSettings(ini, mqttSettings_); }});
-  connect(&settings_, &settings::SettingsModel::loaded, this, &Station::ApplyGraphSettings);
-  ApplyGraphSettings();
+  graphSettings_.ApplyAll();
   OpenSensor();
 }
 
@@ -85,6 +89,7 @@ void Station::OpenSensor() {
 
 void Station::SensorOpenedNow(const SensorOpened& opened) {
   sensorOpen_ = opened.open;
+  sensorFound_ = opened.found;
   offsets_ = opened.offsets;
   const QString serial = opened.open ? opened.serialNumber : QString();
   if (serial != serialNumber_) {
@@ -115,6 +120,7 @@ void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   if (!sensor::IsSensorIds(vendorId, productId)) return;
   tickTimer_.stop();
   sensorOpen_ = false;
+  sensorFound_ = false;
   sensor_.Close();
   SetSensorState(SensorState::NotFound);
 }
@@ -165,8 +171,8 @@ void Station::Start() {
     if (r.reading && !lastMeasured_)
       ShowOnInstruments(r.reading->pressure + r.offsets.pressure, r.reading->temperature + r.offsets.temperature);
   });
-  ApplyAutomaticScaleSetting(Quantity::Pressure);
-  ApplyAutomaticScaleSetting(Quantity::Temperature);
+  graphSettings_.ApplyAutomaticScaleSwitch(Quantity::Pressure);
+  graphSettings_.ApplyAutomaticScaleSwitch(Quantity::Temperature);
   RecoverJournals(Today());
   if (sensorOpen_) ArmTimer();
 }
@@ -175,7 +181,7 @@ void Station::RecoverJournals(const QDate& today) {
   const auto todays = journal::RecoverJournals(
       *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
       journal::StderrLog());
-  PrepareGraphsFor(today);
+  graphSettings_.Prepare(today);
   record_.Clear();
   RestoreRecord(todays);
 }
@@ -188,9 +194,7 @@ void Station::RestoreRecord(const std::vector<Measurement>& entries) {
     const auto done = qScopeGuard([this] { restoring_ = false; });
     record_.AddAll(entries);
   }
-  const StationSettings& v = settings_.Values();
-  if (v.pressureAutoScale) pressureGraph_.ApplyAutomaticScale();
-  if (v.temperatureAutoScale) temperatureGraph_.ApplyAutomaticScale();
+  graphSettings_.FollowData();
   cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
 }
 
@@ -269,14 +273,18 @@ void Station::ArmTimer() {
 }
 
 void Station::PauseMeasuring() {
+  if (paused_) return;
   paused_ = true;
+  resumeTicks_ = tickTimer_.isActive() || tickWaiting_;
+  tickWaiting_ = false;
   tickTimer_.stop();
 }
 
 void Station::ResumeMeasuring() {
   if (!paused_) return;
   paused_ = false;
-  if (started_ && sensorOpen_) ArmTimer();
+  // The timer gets its earlier state back.
+  if (resumeTicks_ && sensorOpen_) ArmTimer();
 }
 
 CycleSettings Station::TickSettings() {
@@ -309,7 +317,7 @@ void Station::CloseDay(const QDate& day, const QDate& newDay) {
   journal::RecoverJournals(
       *journal_, newDay, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
       journal::StderrLog());
-  PrepareGraphsFor(newDay);
+  graphSettings_.Prepare(newDay);
   record_.Clear();
   emit dayEnded(day);
 }
@@ -323,9 +331,7 @@ void Station::ShowMeasurement(const Measurement& m) {
   ShowOnInstruments(m.pressure, m.temperature);
   if (m.time.date() == cycle_.Day()) {
     record_.Add(m);
-    const StationSettings& v = settings_.Values();
-    if (v.pressureAutoScale) pressureGraph_.ApplyAutomaticScale();
-    if (v.temperatureAutoScale) temperatureGraph_.ApplyAutomaticScale();
+    graphSettings_.FollowData();
   }
   // New measurements only; a restored day is not published again.
   mqtt_.Publish(m);
@@ -376,13 +382,10 @@ void Station::SetMqttSettings(const publish::MqttSettings& settings) {
 
 // ---- the graphs and the list ----------------------------------------------------------
 
-void Station::PrepareGraphsFor(const QDate& day) {
-  const StationSettings& v = settings_.Values();
-  pressureGraph_.Prepare(day, v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax);
-  temperatureGraph_.Prepare(day, v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax);
-}
 
-void Station::ClearGraphs() { PrepareGraphsFor(Today()); }
+void Station::ClearGraphs() { graphSettings_.Prepare(Today()); }
+
+void Station::ApplyFixedLimits() { graphSettings_.ApplyFixedLimits(); }
 
 void Station::ClearList() {
   list_.EraseList();
@@ -416,70 +419,8 @@ bool Station::SaveListTo(const QString& path) {
   return SaveListToFile(list_.Rows(), path, settings_.Values().saveFormat);
 }
 
-void Station::ApplyFixedLimits() {
-  const StationSettings& v = settings_.Values();
-  if (!v.pressureAutoScale) pressureGraph_.ApplyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
-  if (!v.temperatureAutoScale) temperatureGraph_.ApplyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
-}
 
-void Station::ApplyAutomaticScaleSetting(Quantity quantity) {
-  const StationSettings& v = settings_.Values();
-  const bool pressure = quantity == Quantity::Pressure;
-  GraphModel& graph = pressure ? pressureGraph_ : temperatureGraph_;
-  const bool on = pressure ? v.pressureAutoScale : v.temperatureAutoScale;
-  if (on && graph.Count() > 0) {
-    graph.ApplyAutomaticScale();
-    return;
-  }
-  if (pressure) {
-    graph.ApplyFixedLimits(v.pressureScaleMin, v.pressureScaleMax);
-  } else {
-    graph.ApplyFixedLimits(v.temperatureScaleMin, v.temperatureScaleMax);
-  }
-}
 
-void Station::ApplyGraphSettings() {
-  const StationSettings& v = settings_.Values();
-  const QDate today = Today();
-  pressureGraph_.SetTitle(v.pressureGraphHeader);
-  pressureGraph_.SetFooter(platform::DateLineText(v.pressureDateText, today));
-  pressureGraph_.SetColor(settings::ColorFromValue(v.pressureGraphColor).rgba());
-  pressureGraph_.SetLineWidth(v.pressureGraphWidth);
-  pressureGraph_.SetStairs(v.pressureGraphStepped);
-  pressureGraph_.SetDots(v.pressureGraphDotted);
-  temperatureGraph_.SetTitle(v.temperatureGraphHeader);
-  temperatureGraph_.SetFooter(platform::DateLineText(v.temperatureDateText, today));
-  temperatureGraph_.SetColor(settings::ColorFromValue(v.temperatureGraphColor).rgba());
-  temperatureGraph_.SetLineWidth(v.temperatureGraphWidth);
-  temperatureGraph_.SetStairs(v.temperatureGraphStepped);
-  temperatureGraph_.SetDots(v.temperatureGraphDotted);
-  language::SetCurrentLanguage(v.language);
-}
 
-void Station::SettingChanged(SettingKey key) {
-  const StationSettings& v = settings_.Values();
-  switch (key) {
-    case SettingKey::PressureGraphHeader: return pressureGraph_.SetTitle(v.pressureGraphHeader);
-    case SettingKey::TemperatureGraphHeader: return temperatureGraph_.SetTitle(v.temperatureGraphHeader);
-    case SettingKey::PressureDateString:
-      return pressureGraph_.SetFooter(platform::DateLineText(v.pressureDateText, Today()));
-    case SettingKey::TemperatureDateString:
-      return temperatureGraph_.SetFooter(platform::DateLineText(v.temperatureDateText, Today()));
-    case SettingKey::PressureGraphColor:
-      return pressureGraph_.SetColor(settings::ColorFromValue(v.pressureGraphColor).rgba());
-    case SettingKey::TemperatureGraphColor:
-      return temperatureGraph_.SetColor(settings::ColorFromValue(v.temperatureGraphColor).rgba());
-    case SettingKey::PressureGraphWidth: return pressureGraph_.SetLineWidth(v.pressureGraphWidth);
-    case SettingKey::TemperatureGraphWidth: return temperatureGraph_.SetLineWidth(v.temperatureGraphWidth);
-    case SettingKey::PressureGraphStepped: return pressureGraph_.SetStairs(v.pressureGraphStepped);
-    case SettingKey::TemperatureGraphStepped: return temperatureGraph_.SetStairs(v.temperatureGraphStepped);
-    case SettingKey::PressureGraphDotted: return pressureGraph_.SetDots(v.pressureGraphDotted);
-    case SettingKey::TemperatureGraphDotted: return temperatureGraph_.SetDots(v.temperatureGraphDotted);
-    case SettingKey::PressureGraphAutoScale: return ApplyAutomaticScaleSetting(Quantity::Pressure);
-    case SettingKey::TemperatureGraphAutoScale: return ApplyAutomaticScaleSetting(Quantity::Temperature);
-    case SettingKey::Language: return language::SetCurrentLanguage(v.language);
-    default: return;
-  }
-}
 
 }  // namespace kestrova::station

@@ -28,6 +28,7 @@
 #include "settings/settings_model.h"
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
+#include "station/core/graph_settings.h"
 #include "station/cycle/day_record.h"
 #include "station/cycle/failed_measurements.h"
 #include "station/cycle/measurement_cycle.h"
@@ -108,6 +109,8 @@ class Station : public QObject, private CycleHost {
   QDateTime Now() const;
   SensorState SensorStatus() const { return sensorState_; }
   bool SensorOpen() const { return sensorOpen_; }
+  // The last search found a sensor with our IDs (open or not).
+  bool SensorFound() const { return sensorFound_; }
   const sensor::SensorOffsets& Offsets() const { return offsets_; }
   QString SensorSerialNumber() const { return serialNumber_; }
   const QString& SettingsFolder() const { return folders_.settings; }
@@ -188,11 +191,6 @@ class Station : public QObject, private CycleHost {
   void ArmTimer();
   void CreateUsbWatcher();
   void LoadSettings();
-  // The settings the graphs follow, as they stand.
-  void ApplyGraphSettings();
-  void SettingChanged(settings::SettingKey key);
-  void ApplyAutomaticScaleSetting(Quantity quantity);
-  void PrepareGraphsFor(const QDate& day);
   void ShowOnInstruments(double pressure, double temperature);
   // Today's journal back into the record; earlier days' journals to their
   // day files.
@@ -209,6 +207,7 @@ class Station : public QObject, private CycleHost {
   GraphModel pressureGraph_{record_, Quantity::Pressure};
   GraphModel temperatureGraph_{record_, Quantity::Temperature};
   MeasurementListModel list_{record_};
+  GraphSettings graphSettings_{settings_, pressureGraph_, temperatureGraph_, [this] { return Today(); }};
   std::unique_ptr<journal::DayJournal> journal_;
   SensorWorker sensor_;
   QTimer tickTimer_;
@@ -224,9 +223,11 @@ class Station : public QObject, private CycleHost {
   bool settingsLoaded_ = false;
   bool closed_ = false;
   bool paused_ = false;
+  bool resumeTicks_ = false;  // the timer ran when measuring was paused
   bool restoring_ = false;
   bool tickWaiting_ = false;  // a tick came while the sensor was busy
   bool sensorOpen_ = false;
+  bool sensorFound_ = false;
   SensorState sensorState_ = SensorState::NotFound;
   sensor::SensorOffsets offsets_{};
   QString serialNumber_;

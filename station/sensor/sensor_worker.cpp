@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QThread>
+#include <exception>
 
 #include "station/sensor/station_sensor.h"
 
@@ -44,7 +45,15 @@ void SensorWorker::Submit(std::function<Result(StationSensor&)> work, std::funct
   QMetaObject::invokeMethod(
       context_,
       [this, sensor, work = std::move(work), done = std::move(done)]() mutable {
-        Result result = work(*sensor);
+        // Whatever escapes an exchange fails the request, not the program.
+        Result result{};
+        try {
+          result = work(*sensor);
+        } catch (const std::exception& e) {
+          qWarning("sensor: an exchange failed: %s", e.what());
+        } catch (...) {
+          qWarning("sensor: an exchange failed");
+        }
         QMetaObject::invokeMethod(
             this,
             [this, result = std::move(result), done = std::move(done)] {

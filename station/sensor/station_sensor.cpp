@@ -71,7 +71,10 @@ bool StationSensor::WriteOffsets(long double pressure, long double temperature) 
   if (!IsOpen()) return false;
   const auto device = sensor::DeviceForHandle(handle_);
   if (!device) return false;
-  return session_.WriteOffsets(*device, pressure, temperature);
+  // The answer carries nothing: the write went through unless it was
+  // refused or the device was gone.
+  sensor::ExchangeStatus status = sensor::ExchangeStatus::Ok;
+  return session_.WriteOffsets(*device, pressure, temperature, &status) && status != sensor::ExchangeStatus::DeviceGone;
 }
 
 }  // namespace kestrova::station

@@ -44,7 +44,8 @@ class StationSensor {
   std::optional<sensor::SensorReading> ReadSensorOnce();
   // The mean of the readings that delivered, of `count`; nullopt when none did.
   std::optional<sensor::SensorReading> ReadAveraged(int count);
-  // Range-checked write; false when refused (nothing sent). Not open: false.
+  // Range-checked write; false when refused (nothing sent), when the device
+  // was gone, or when none is open.
   bool WriteOffsets(long double pressure, long double temperature);
 
   const sensor::SensorOffsets& Offsets() const { return session_.Offsets(); }

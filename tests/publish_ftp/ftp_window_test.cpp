@@ -74,7 +74,7 @@ class FtpWindow : public ::testing::Test {
   void TearDown() override { language::SetCurrentLanguage("English"); }
 
   void UsePort(int port, FtpTimeouts timeouts = {5000, 5}) {
-    form.setSessionFactory([this, port, timeouts] { return std::make_unique<WatchedSession>(port, timeouts, opened); });
+    uploads.SetSessionFactory([this, port, timeouts] { return std::make_unique<WatchedSession>(port, timeouts, opened); });
   }
 
   // Writes the local copy of a slot, named like its remote file as the tick does.
@@ -85,15 +85,17 @@ class FtpWindow : public ::testing::Test {
     return f.fileName();
   }
   // Until the run that is going has ended and said all it had to say.
-  void WaitForTheRun() { EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TransferRunning(); }, 30000)); }
+  void WaitForTheRun() { EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000)); }
   void Upload(const QString& a, const QString& b, const QString& c, const QString& d) {
-    form.FtpTransfer(a, b, c, d, false);
+    uploads.Transfer({a, b, c, d}, false);
     WaitForTheRun();
   }
 
   static FtpServer* server;
   QTemporaryDir local;
-  TForm2 form;
+  settings::SettingsModel settings;
+  FtpUploads uploads{settings};
+  TForm2 form{settings, uploads};
   RecordingDialogs recorder;
   platform::ScopedDialogs scoped{&recorder};
   int opened = 0;
@@ -145,11 +147,11 @@ TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
                            Local("Barometer.png", bytes[2]), Local("Thermometer.png", bytes[3])};
   const int sessionsBefore = server->Sessions();
   const int commandsBefore = server->Commands().size();
-  form.FtpTransfer(files[0], files[1], files[2], files[3], false);
-  ASSERT_TRUE(form.TransferRunning()) << "the run goes on after the call has returned";
+  uploads.Transfer({files[0], files[1], files[2], files[3]}, false);
+  ASSERT_TRUE(uploads.Running()) << "the run goes on after the call has returned";
   EXPECT_FALSE(form.Button1->isEnabled());
   // Due again before the first run has ended: nothing starts, the status says so.
-  form.FtpTransfer(files[0], files[1], files[2], files[3], false);
+  uploads.Transfer({files[0], files[1], files[2], files[3]}, false);
   EXPECT_EQ(form.FTPstatusPanel->text(), "Previous upload still running, this one skipped");
   WaitForTheRun();
   EXPECT_TRUE(form.Button1->isEnabled());
@@ -291,7 +293,7 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
     form.Edit1->setText(c.dir);
     recorder.clear();
     form.Button1->click();
-    EXPECT_TRUE(form.TransferRunning());
+    EXPECT_TRUE(uploads.Running());
     EXPECT_FALSE(form.Button1->isEnabled()) << "disabled while its run goes";
     EXPECT_TRUE(recorder.calls().isEmpty()) << "the box waits for the run's end";
     WaitForTheRun();
@@ -359,10 +361,12 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     SCOPED_TRACE(c.name);
     FtpServer server(c.server);
     ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
-    TForm2 form;
+    settings::SettingsModel settings;
+    FtpUploads uploads(settings);
+    TForm2 form(settings, uploads);
     const FtpTimeouts timeouts = c.timeouts;
     const int port = server.Port();
-    form.setSessionFactory([port, timeouts] { return std::make_unique<CurlFtpSession>(port, timeouts); });
+    uploads.SetSessionFactory([port, timeouts] { return std::make_unique<CurlFtpSession>(port, timeouts); });
     form.EdtFtpHost->setText("127.0.0.1");
     form.edtFtpUser->setText(FtpServer::kUser);
     form.edtFtpPassword->setText(FtpServer::kPassword);
@@ -374,16 +378,16 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     for (int second = 0; second < 60; second += 5) {
       ++measurements;
       if (second % 10 == 0) {
-        form.FtpTransfer(paths[0], paths[1], paths[2], paths[3], false);
+        uploads.Transfer({paths[0], paths[1], paths[2], paths[3]}, false);
         statusAtDueMoments << form.FTPstatusPanel->text();
       }
       QCoreApplication::processEvents();
     }
     EXPECT_EQ(measurements, 12);
-    EXPECT_TRUE(form.TransferRunning()) << "the first run outlasts the minute's ticks";
+    EXPECT_TRUE(uploads.Running()) << "the first run outlasts the minute's ticks";
     EXPECT_EQ(statusAtDueMoments.mid(1), QStringList(5, "Previous upload still running, this one skipped"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TransferRunning(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000));
     EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
     EXPECT_TRUE(recorder.calls().isEmpty());
     QStringList present = QDir(server.Path("www")).entryList(QDir::Files | QDir::Hidden);

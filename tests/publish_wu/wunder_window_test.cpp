@@ -32,7 +32,9 @@ class UrlCatcher : public QObject {
 };
 
 TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
-  TfWunder w;
+  settings::SettingsModel settings;
+  WundergroundReports reports(settings);
+  TfWunder w(settings, reports);
   w.Edit1->setFocus();
   QTest::keyClicks(w.Edit1, "ks-ut1 z");
   EXPECT_EQ(w.Edit1->text(), "KS-UT1 Z");
@@ -46,7 +48,9 @@ TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
 }
 
 TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
-  TfWunder w;
+  settings::SettingsModel settings;
+  WundergroundReports reports(settings);
+  TfWunder w(settings, reports);
   w.show();
   w.ComboBox1->setCurrentIndex(3);
   w.ComboBox1->setFocus();
@@ -59,14 +63,18 @@ TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
 }
 
 TEST(WunderWindowTest, PasswordShowsStars) {
-  TfWunder w;
+  settings::SettingsModel settings;
+  WundergroundReports reports(settings);
+  TfWunder w(settings, reports);
   w.Edit2->setText("s3cret");
   EXPECT_EQ(w.Edit2->echoMode(), QLineEdit::Password);
   EXPECT_EQ(w.Edit2->displayText(), "******");
 }
 
 TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
-  TfWunder w;
+  settings::SettingsModel settings;
+  WundergroundReports reports(settings);
+  TfWunder w(settings, reports);
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("https", &catcher, "Open");
   EXPECT_EQ(w.HotLabel1->text(), QString::fromLatin1(kWundergroundHomePage));
@@ -88,8 +96,8 @@ TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
   EXPECT_EQ(catcher.urls.front(), QUrl(kWundergroundHomePage));
 }
 
-// The window with a recording server on loopback, a fixed clock and short
-// time-outs.
+// The station's reports shown in the window, with a recording server on
+// loopback, a fixed clock and short time-outs.
 class SendObservationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,10 +119,10 @@ class SendObservationTest : public ::testing::Test {
     env_.Set(kWundergroundAddressVariable, server_.Address());
   }
 
-  // SendObservation, and the wait for its reply.
+  // One report, and the wait for its reply.
   void Send() {
-    w_.SendObservation(values_);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
+    reports_.Send(values_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
   }
 
   void Fill(const QString& id, const QString& password, const QString& baromin, const QString& tempf) {
@@ -125,7 +133,9 @@ class SendObservationTest : public ::testing::Test {
 
   EnvGuard env_;
   LoopbackHttpServer server_;
-  TfWunder w_;
+  settings::SettingsModel settings_;
+  WundergroundReports reports_{settings_};
+  TfWunder w_{settings_, reports_};
   WeatherValues values_;  // what the day record holds
 };
 
@@ -246,14 +256,14 @@ TEST_F(SendObservationTest, HangingAndDrippingServersHoldUpNothing) {
     int measurements = 0;
     for (int second = 0; second < 60; second += 5) {
       ++measurements;
-      w_.SendObservation(values_);
+      reports_.Send(values_);
       if (second == 0) EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply") << "nothing to show yet";
       QCoreApplication::processEvents();
     }
     EXPECT_EQ(measurements, 12);
-    EXPECT_TRUE(w_.ObservationRunning()) << "the request outlasts the minute's ticks";
+    EXPECT_TRUE(reports_.Running()) << "the request outlasts the minute's ticks";
     EXPECT_EQ(w_.Memo1->toPlainText(), "Previous report still running, this one skipped");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
     const QString reply = w_.Memo1->toPlainText();
     if (c.someReply) {
       EXPECT_FALSE(reply.isEmpty());
@@ -271,11 +281,11 @@ TEST_F(SendObservationTest, SkipWordInDutch) {
   StartServer(200, "", /*silent=*/true);
   language::SetCurrentLanguage("Nederlands");
   Fill("KS1", "pw", "29.925", "70.47");
-  w_.SendObservation(values_);
-  w_.SendObservation(values_);
+  reports_.Send(values_);
+  reports_.Send(values_);
   EXPECT_EQ(w_.Memo1->toPlainText(), "Vorig rapport loopt nog, dit is overgeslagen");
   language::SetCurrentLanguage("English");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w_.ObservationRunning(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(StationMeasurement, LateAnswersAreNeverTakenForLaterOnes) {
     station.FindAndOpen();
     ASSERT_TRUE(station.IsOpen());
     station.ReadSensorOffsets();
-    station.ReadSensorCoefficients({});
+    station.ReadSensorCoefficients();
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
       const auto reading = station.ReadAveraged(2);

@@ -7,45 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock/clock.h"
 #include "platform/dialogs/dialogs.h"
 #include "settings/window/general_settings_window.h"
 #include "settings/graph_color.h"
+#include "station/core/graph_settings.h"
 
 namespace kestrova::settings {
 namespace {
 
-// A graph that keeps what it is told; scale changes are recorded.
-class FakeGraph : public GraphTarget {
- public:
-  int points = 0;
-  std::vector<QColor> colors;
-  std::vector<std::string> scaleCalls;
-  int lineWidth = 1;
-  bool stairs = false, dots = false;
-  QString title, footer;
-
-  int pointCount() const override { return points; }
-  void recolor(const QColor& c) override { std::fill(colors.begin(), colors.end(), c); }
-  void setLineWidth(int px) override { lineWidth = px; }
-  void setStairs(bool on) override { stairs = on; }
-  void setDots(bool on) override { dots = on; }
-  void setTitleLine(const QString& t) override { title = t; }
-  void setFooterLine(const QString& t) override { footer = t; }
-  void applyAutomaticScale() override { scaleCalls.push_back("auto"); }
-  void applyFixedLimits(int bottom, int top) override {
-    scaleCalls.push_back("fixed " + std::to_string(bottom) + " " + std::to_string(top));
-  }
-};
-
+// The window edits the settings; the graphs of the station follow them.
 class GeneralSettings : public ::testing::Test {
  protected:
   QColor PressureGraphColor() const { return ColorFromValue(settings.Values().pressureGraphColor); }
   QColor TemperatureGraphColor() const { return ColorFromValue(settings.Values().temperatureGraphColor); }
+  void AddPoints(int n) {
+    for (int i = 0; i < n; ++i) record.Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, i)), 1013.0 + i, 20.0 + i});
+  }
 
   SettingsModel settings;
-  FakeGraph pressure, temperature;
-  TForm4 form{settings, pressure, temperature};
+  station::DayRecord record;
+  station::GraphModel pressure{record, station::Quantity::Pressure};
+  station::GraphModel temperature{record, station::Quantity::Temperature};
+  station::GraphSettings graphs{settings, pressure, temperature, [] { return QDate(2013, 3, 6); }};
+  TForm4 form{settings};
 };
 
 TEST_F(GeneralSettings, BuiltInValues) {
@@ -62,12 +46,13 @@ TEST_F(GeneralSettings, BuiltInValues) {
   EXPECT_EQ(form.findChild<QWidget*>("IntEdit4"), form.IntEdit4) << "controls carry their names";
 }
 
-TEST_F(GeneralSettings, PickedColourRecoloursTheLineAndNewPoints) {
-  pressure.colors = {Qt::red, Qt::red};
+TEST_F(GeneralSettings, PickedColourRecoloursTheLine) {
+  AddPoints(2);
   form.ColorPickCombo1->setSelectedColor(Qt::blue);
-  EXPECT_EQ(pressure.colors, (std::vector<QColor>{Qt::blue, Qt::blue}));
+  EXPECT_EQ(pressure.Look().color, QColor(Qt::blue).rgba());
   EXPECT_EQ(PressureGraphColor(), QColor(Qt::blue));
   EXPECT_EQ(TemperatureGraphColor(), QColor(Qt::red)) << "the other graph keeps its colour";
+  EXPECT_EQ(temperature.Look().color, QColor(Qt::red).rgba());
 }
 
 TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
@@ -83,47 +68,58 @@ TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
 }
 
 TEST_F(GeneralSettings, AutomaticScaleSwitch) {
-  form.CheckBox6->setChecked(true);
-  form.CheckBox6Click();  // before the first point
+  form.CheckBox6->setChecked(true);  // before the first point: the fixed limits
   EXPECT_FALSE(form.IntEdit1->isEnabled());
   EXPECT_FALSE(form.IntEdit2->isEnabled());
-  pressure.points = 2;
-  form.CheckBox6Click();
+  EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700);
+  EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
+  AddPoints(2);
   form.CheckBox6->setChecked(false);
-  form.CheckBox6Click();
+  form.CheckBox6->setChecked(true);
+  EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 1012) << "with points: one unit around them";
+  EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1015);
+  form.CheckBox6->setChecked(false);
   EXPECT_TRUE(form.IntEdit1->isEnabled());
-  EXPECT_EQ(pressure.scaleCalls, (std::vector<std::string>{"fixed 700 1100", "auto", "fixed 700 1100"}))
-      << "fixed limits until there is a point; unchecking puts them back";
-  EXPECT_TRUE(temperature.scaleCalls.empty());
+  EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700) << "unchecking puts the fixed limits back";
+  EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
+  EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), -50) << "the other graph is left alone";
 }
 
 TEST_F(GeneralSettings, FixedLimitsOnCloseOnlyWithoutAutomaticScale) {
+  pressure.SetDesignRange(0, 10);
+  temperature.SetDesignRange(0, 10);
+  form.CheckBox6->setChecked(true);
+  pressure.SetDesignRange(0, 10);
+  // Typed limits wait for the window to close: 1000, then 1050, one key at a
+  // time, would go through the axis rule at every step.
+  form.IntEdit3->setValue(5);
+  form.IntEdit4->setValue(8);
+  EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 0);
+  graphs.ApplyFixedLimits();
+  EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 10) << "automatic scale keeps the axis";
+  EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 5);
+  EXPECT_DOUBLE_EQ(temperature.AxisMaximum(), 8);
   form.IntEdit3->setValue(80);
   form.IntEdit4->setValue(-40);
-  form.CheckBox6->setChecked(true);
-  form.ApplyFixedLimits();
-  EXPECT_TRUE(pressure.scaleCalls.empty()) << "automatic scale keeps the axis";
-  EXPECT_EQ(temperature.scaleCalls, (std::vector<std::string>{"fixed 80 -40"}))
-      << "the graph applies its own rule to reversed limits";
+  graphs.ApplyFixedLimits();
+  EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 5) << "reversed limits are not applied";
 }
 
-TEST_F(GeneralSettings, GraphLookHandlers) {
+TEST_F(GeneralSettings, GraphLookFollowsTheControls) {
   form.SpinEdit3->setValue(4);
-  EXPECT_EQ(temperature.lineWidth, 4);
+  EXPECT_EQ(temperature.Look().lineWidth, 4);
   form.CheckBox2->click();
-  EXPECT_TRUE(pressure.stairs);
+  EXPECT_TRUE(pressure.Look().stairs);
   form.CheckBox5->click();
-  EXPECT_TRUE(temperature.dots);
+  EXPECT_TRUE(temperature.Look().markers);
   form.Edit1->setText("");
-  EXPECT_EQ(pressure.title, "") << "an empty title empties the title line";
+  EXPECT_EQ(pressure.Title(), "") << "an empty title empties the title line";
 
-  platform::SetClock([] { return QDateTime(QDate(2013, 3, 6), QTime(9, 0)); });
   const QString date = QLocale::system().toString(QDate(2013, 3, 6), QLocale::ShortFormat);
   form.Edit3->setText("  Datum:\t");
-  EXPECT_EQ(pressure.footer, "Datum: " + date);
+  EXPECT_EQ(pressure.Footer(), "Datum: " + date);
   form.Edit4->setText("");
-  EXPECT_EQ(temperature.footer, " " + date) << "an empty date text leaves one blank and the date";
-  platform::SetClock(nullptr);
+  EXPECT_EQ(temperature.Footer(), " " + date) << "an empty date text leaves one blank and the date";
 }
 
 TEST_F(GeneralSettings, KeyFilters) {
@@ -139,7 +135,7 @@ TEST_F(GeneralSettings, KeyFilters) {
   EXPECT_EQ(form.SpinEdit2->value(), 1) << "typing into a line-width edit does nothing";
   QTest::keyClick(form.SpinEdit2, Qt::Key_Up);
   EXPECT_EQ(form.SpinEdit2->value(), 2) << "the arrows still work";
-  EXPECT_EQ(pressure.lineWidth, 2);
+  EXPECT_EQ(pressure.Look().lineWidth, 2);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace ki = kestrova::station::instruments;
+namespace ki = kestrova::station::pictures;
 
 namespace {
 

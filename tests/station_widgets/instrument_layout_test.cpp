@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ki = kestrova::station::instruments;
+namespace ki = kestrova::station::pictures;
 
 TEST(PlaceInstruments, CentresOnTheQuartersAndTheLine150) {
     struct Case {

@@ -1,9 +1,13 @@
-// The instrument widgets: texts, colours and their pictures.
+// The instruments: texts, colours, the pictures their painters draw, and the
+// widgets that show them.
 #include "station/instruments/angular_gauge.h"
 #include "station/pictures/gauge_geometry.h"
 #include "station/pictures/instrument_picture.h"
 #include "station/pictures/instrument_texts.h"
 #include "station/instruments/thermometer_widget.h"
+#include "station/pictures/gauge_painter.h"
+#include "station/pictures/instrument_layout.h"
+#include "station/pictures/thermometer_painter.h"
 
 #include "tests/station_widgets/test_support.h"
 
@@ -15,9 +19,11 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace ki = kestrova::station::instruments;
+namespace kp = kestrova::station::pictures;
 
 TEST(LiquidColor, RedAboveZeroBlueOtherwise) {
     struct Case {
@@ -35,7 +41,7 @@ TEST(LiquidColor, RedAboveZeroBlueOtherwise) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ki::LiquidColorFor(c.temperature), c.color);
+        EXPECT_EQ(kp::LiquidColorFor(c.temperature), c.color);
     }
 }
 
@@ -48,18 +54,18 @@ TEST(InstrumentTexts, OneDecimalWithinTheSignificantDigits) {
         const char* expected;
     };
     const Case cases[] = {
-        {"pressure", ki::PressureText(1013.24, point), "1013.2 hPa."},
-        {"an exact half goes up", ki::PressureText(1013.25, point), "1013.3 hPa."},
-        {"carry into a new digit", ki::PressureText(999.95, point), "1000.0 hPa."},
-        {"whole number keeps its decimal", ki::PressureText(987, point), "987.0 hPa."},
-        {"decimal comma of the region", ki::PressureText(1013.25, comma), "1013,3 hPa."},
-        {"temperature", ki::TemperatureText(21.44, point), "21.4 \u00B0C."},
-        {"21.45 counts as the half it stands for", ki::TemperatureText(21.45, point), "21.5 \u00B0C."},
-        {"exact half away from zero", ki::TemperatureText(-5.25, point), "-5.3 \u00B0C."},
-        {"three significant digits leave no decimal", ki::TemperatureText(123.46, point), "123.0 \u00B0C."},
-        {"rounds to zero without a sign", ki::TemperatureText(-0.04, point), "0.0 \u00B0C."},
-        {"0.05 goes up", ki::TemperatureText(0.05, point), "0.1 \u00B0C."},
-        {"temperature with comma", ki::TemperatureText(-12.34, comma), "-12,3 \u00B0C."},
+        {"pressure", kp::PressureText(1013.24, point), "1013.2 hPa."},
+        {"an exact half goes up", kp::PressureText(1013.25, point), "1013.3 hPa."},
+        {"carry into a new digit", kp::PressureText(999.95, point), "1000.0 hPa."},
+        {"whole number keeps its decimal", kp::PressureText(987, point), "987.0 hPa."},
+        {"decimal comma of the region", kp::PressureText(1013.25, comma), "1013,3 hPa."},
+        {"temperature", kp::TemperatureText(21.44, point), "21.4 \u00B0C."},
+        {"21.45 counts as the half it stands for", kp::TemperatureText(21.45, point), "21.5 \u00B0C."},
+        {"exact half away from zero", kp::TemperatureText(-5.25, point), "-5.3 \u00B0C."},
+        {"three significant digits leave no decimal", kp::TemperatureText(123.46, point), "123.0 \u00B0C."},
+        {"rounds to zero without a sign", kp::TemperatureText(-0.04, point), "0.0 \u00B0C."},
+        {"0.05 goes up", kp::TemperatureText(0.05, point), "0.1 \u00B0C."},
+        {"temperature with comma", kp::TemperatureText(-12.34, comma), "-12,3 \u00B0C."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,116 +108,173 @@ bool Greyish(QRgb p) {
 
 }  // namespace
 
-TEST(InstrumentPictures, AsLargeAsTheInstrumentOnATransparentPage) {
-    std::unique_ptr<ki::AngularGauge> pressure(ki::MakePressureGauge());
-    std::unique_ptr<ki::AngularGauge> temperature(ki::MakeTemperatureGauge());  // hidden
-    std::unique_ptr<ki::ThermometerWidget> column(ki::MakeVerticalThermometer());
-    struct Case {
-        const char* name;
-        QWidget* widget;
-        QSize size;
-    };
-    const Case cases[] = {
-        {"barometer 275", pressure.get(), {276, 275}},
-        {"barometer 75", pressure.get(), {76, 75}},
-        {"hidden round thermometer 290", temperature.get(), {291, 290}},
-        {"vertical thermometer 275", column.get(), {92, 275}},
-        {"vertical thermometer 75", column.get(), {26, 75}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.widget->resize(c.size);
-        const QImage image = ki::RenderInstrumentImage(*c.widget);
-        ASSERT_EQ(image.size(), c.size);
-        ASSERT_TRUE(image.hasAlphaChannel());
-        const int w = c.size.width(), h = c.size.height();
-        // The page around the instrument is fully transparent, the bottom-left
-        // pixel included; the instrument's middle is opaque.
-        EXPECT_EQ(Alpha(image, 0, 0), 0);
-        EXPECT_EQ(Alpha(image, w - 1, 0), 0);
-        EXPECT_EQ(Alpha(image, 0, h - 1), 0);
-        EXPECT_EQ(Alpha(image, w - 1, h - 1), 0);
-        EXPECT_EQ(Alpha(image, w / 2, h / 2), 255);
-        EXPECT_EQ(Alpha(image, w / 2, h / 4), 255);
-    }
+TEST(InstrumentPictures, AsLargeAsAskedOnATransparentPage) {
+  const kp::GaugeFace barometer = kp::PressureGaugeFace();
+  const kp::GaugeFace round = kp::TemperatureGaugeFace();
+  const kp::ThermometerFace column;
+  struct Case {
+    const char* name;
+    std::function<QImage(QSize)> draw;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"barometer 275", [&](QSize s) { return kp::GaugeImage(s, barometer); }, {276, 275}},
+      {"barometer 75", [&](QSize s) { return kp::GaugeImage(s, barometer); }, {76, 75}},
+      {"round thermometer 290", [&](QSize s) { return kp::GaugeImage(s, round); }, {291, 290}},
+      {"vertical thermometer 275", [&](QSize s) { return kp::ThermometerImage(s, column); }, {92, 275}},
+      {"vertical thermometer 75", [&](QSize s) { return kp::ThermometerImage(s, column); }, {26, 75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = c.draw(c.size);
+    ASSERT_EQ(image.size(), c.size);
+    ASSERT_TRUE(image.hasAlphaChannel());
+    const int w = c.size.width(), h = c.size.height();
+    // The page around the instrument is fully transparent, the bottom-left
+    // pixel included; the instrument's middle is opaque.
+    EXPECT_EQ(Alpha(image, 0, 0), 0);
+    EXPECT_EQ(Alpha(image, w - 1, 0), 0);
+    EXPECT_EQ(Alpha(image, 0, h - 1), 0);
+    EXPECT_EQ(Alpha(image, w - 1, h - 1), 0);
+    EXPECT_EQ(Alpha(image, w / 2, h / 2), 255);
+    EXPECT_EQ(Alpha(image, w / 2, h / 4), 255);
+  }
+}
+
+// The reference pictures were drawn from the instrument widgets before the
+// pictures were drawn from data: the same values give the same picture, and
+// the widget on the page shows what the painter draws.
+TEST(InstrumentPictures, LookAsTheStationsPicturesHaveLooked) {
+  const auto reference = [](const char* name) {
+    return QImage(QStringLiteral(KESTROVA_TEST_DATA "/pictures/") + name + ".png")
+        .convertToFormat(QImage::Format_ARGB32);
+  };
+  const auto differing = [](const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row)
+      for (int col = 0; col < x.width(); ++col) {
+        const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+        n += std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+             std::abs(qBlue(p) - qBlue(q)) > 8 || std::abs(qAlpha(p) - qAlpha(q)) > 8;
+      }
+    return n;
+  };
+  kp::GaugeFace barometer = kp::PressureGaugeFace();
+  const QSize barometerSize = kp::PlaceBarometer(275, 603, "English").geometry.size();
+  const QImage waiting = kp::GaugeImage(QSize(290, 290), barometer);
+  barometer.value = 1013.2;
+  barometer.caption = kp::PressureText(1013.2);
+  kp::GaugeFace round = kp::TemperatureGaugeFace();
+  round.value = 21.37;
+  round.caption = kp::TemperatureText(21.37);
+  kp::ThermometerFace column;
+  column.value = 21.37;
+  column.liquid = kp::LiquidColorFor(21.37);
+  const struct {
+    const char* name;
+    QImage drawn;
+  } cases[] = {
+      {"barometer_wait", waiting},
+      {"barometer_275", kp::GaugeImage(barometerSize, barometer)},
+      {"thermometer_round_200",
+       kp::GaugeImage(kp::PlaceThermometer(200, 603, kp::ThermometerStyle::Round, "English").geometry.size(), round)},
+      {"thermometer_vertical_275",
+       kp::ThermometerImage(kp::PlaceThermometer(275, 603, kp::ThermometerStyle::Vertical, "English").geometry.size(),
+                            column)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage expected = reference(c.name);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_EQ(c.drawn.size(), expected.size());
+    EXPECT_LT(differing(c.drawn, expected), c.drawn.width() * c.drawn.height() / 500);
+  }
+  // The widget shows the same face.
+  std::unique_ptr<ki::AngularGauge> widget(ki::MakePressureGauge());
+  widget->resize(barometerSize);
+  widget->setValue(barometer.value);
+  widget->setCaption(barometer.caption);
+  QImage shown(barometerSize, QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  widget->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(differing(shown, kp::GaugeImage(barometerSize, barometer)), 0);
 }
 
 TEST(InstrumentPictures, HandPointsAtTheValue) {
-    ki::AngularGauge gauge(ki::kPressureScale);
-    gauge.resize(276, 275);
-    for (double value : {920.0, 1000.0, 1013.3, 1080.0}) {
-        SCOPED_TRACE(value);
-        gauge.setValue(value);
-        const QImage image = ki::RenderInstrumentImage(gauge);
-        const auto g = ki::LayoutAngularGauge(ki::kPressureScale, QSizeF(gauge.size()), value);
-        // Dark along the hand, light where the hand would point for a
-        // value 60 hPa away.
-        const QPointF onHand = ki::DialPoint(g.centre, g.handLength * 0.6, g.handAngle);
-        const double away = ki::HandAngle(ki::kPressureScale, value < 1000 ? value + 60 : value - 60);
-        const QPointF offHand = ki::DialPoint(g.centre, g.handLength * 0.6, away);
-        EXPECT_TRUE(IsDark(image.pixel(onHand.toPoint()))) << std::hex << image.pixel(onHand.toPoint());
-        EXPECT_FALSE(IsDark(image.pixel(offHand.toPoint())));
-    }
+  kp::GaugeFace face = kp::PressureGaugeFace();
+  const QSize size(276, 275);
+  for (double value : {920.0, 1000.0, 1013.3, 1080.0}) {
+    SCOPED_TRACE(value);
+    face.value = value;
+    const QImage image = kp::GaugeImage(size, face);
+    const auto g = kp::LayoutAngularGauge(kp::kPressureScale, QSizeF(size), value);
+    // Dark along the hand, light where the hand would point for a
+    // value 60 hPa away.
+    const QPointF onHand = kp::DialPoint(g.centre, g.handLength * 0.6, g.handAngle);
+    const double away = kp::HandAngle(kp::kPressureScale, value < 1000 ? value + 60 : value - 60);
+    const QPointF offHand = kp::DialPoint(g.centre, g.handLength * 0.6, away);
+    EXPECT_TRUE(IsDark(image.pixel(onHand.toPoint()))) << std::hex << image.pixel(onHand.toPoint());
+    EXPECT_FALSE(IsDark(image.pixel(offHand.toPoint())));
+  }
 }
 
 TEST(InstrumentPictures, LiquidShowsItsColourAndLevel) {
-    ki::ThermometerWidget column;
-    column.resize(92, 275);
-    struct Case {
-        const char* name;
-        double value;
-        QRgb liquid;
-        bool (*looks)(QRgb);
-    };
-    const Case cases[] = {
-        {"grey before the first value", 0, ki::kLiquidWaiting, Greyish},
-        {"red when warm", 21.5, ki::LiquidColorFor(21.5), Reddish},
-        {"blue at zero", 0.0, ki::LiquidColorFor(0.0), Bluish},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        column.setValue(c.value);
-        column.setLiquidColor(c.liquid);
-        const QImage image = ki::RenderInstrumentImage(column);
-        const auto g = ki::LayoutThermometer(ki::kThermometerScale, QSizeF(column.size()), c.value);
-        const int x = qRound(g.tube.center().x());
-        EXPECT_TRUE(c.looks(image.pixel(g.bulbCentre.toPoint())));
-        // Liquid a little below its level, glass a little above it.
-        EXPECT_TRUE(c.looks(image.pixel(x, qRound(g.liquidTopY + 6))));
-        const QRgb above = image.pixel(x, qRound(g.liquidTopY - 6));
-        EXPECT_GT(qGray(above), 200) << std::hex << above;
-    }
+  const QSize size(92, 275);
+  struct Case {
+    const char* name;
+    double value;
+    QRgb liquid;
+    bool (*looks)(QRgb);
+  };
+  const Case cases[] = {
+      {"grey before the first value", 0, kp::kLiquidWaiting, Greyish},
+      {"red when warm", 21.5, kp::LiquidColorFor(21.5), Reddish},
+      {"blue at zero", 0.0, kp::LiquidColorFor(0.0), Bluish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kp::ThermometerFace face;
+    face.value = c.value;
+    face.liquid = c.liquid;
+    const QImage image = kp::ThermometerImage(size, face);
+    const auto g = kp::LayoutThermometer(kp::kThermometerScale, QSizeF(size), c.value);
+    const int x = qRound(g.tube.center().x());
+    EXPECT_TRUE(c.looks(image.pixel(g.bulbCentre.toPoint())));
+    // Liquid a little below its level, glass a little above it.
+    EXPECT_TRUE(c.looks(image.pixel(x, qRound(g.liquidTopY + 6))));
+    const QRgb above = image.pixel(x, qRound(g.liquidTopY - 6));
+    EXPECT_GT(qGray(above), 200) << std::hex << above;
+  }
 }
 
-TEST(SaveInstrumentPng, WritesTheTransparentPictureAndReplacesOldFiles) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    std::unique_ptr<ki::AngularGauge> pressure(ki::MakePressureGauge());
-    pressure->resize(276, 275);
-    const QString path = dir.filePath("Barometer.png");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("not a picture");
-    }
-    QString error;
-    ASSERT_TRUE(ki::SaveInstrumentPng(*pressure, path, &error)) << error.toStdString();
-    QImageReader reader(path);
-    EXPECT_EQ(reader.format(), "png");
-    const QImage image = reader.read();
-    ASSERT_EQ(image.size(), QSize(276, 275));
-    EXPECT_EQ(qAlpha(image.pixel(0, 274)), 0);
-    EXPECT_EQ(qAlpha(image.pixel(138, 137)), 255);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Barometer.png"});
+TEST(InstrumentPng, WritesTheTransparentPictureAndReplacesOldFiles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("Barometer.png");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("not a picture");
+  }
+  QString error;
+  ASSERT_TRUE(kp::WritePngAtomically(kp::GaugeImage(QSize(276, 275), kp::PressureGaugeFace()), path, &error))
+      << error.toStdString();
+  QImageReader reader(path);
+  EXPECT_EQ(reader.format(), "png");
+  const QImage image = reader.read();
+  ASSERT_EQ(image.size(), QSize(276, 275));
+  EXPECT_EQ(qAlpha(image.pixel(0, 274)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(138, 137)), 255);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Barometer.png"});
 }
 
-TEST(SaveInstrumentPng, ReportsAFolderThatCannotBeWritten) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ki::ThermometerWidget column;
-    column.resize(92, 275);
-    QString error;
-    EXPECT_FALSE(ki::SaveInstrumentPng(column, dir.filePath("missing/Thermometer.png"), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+TEST(InstrumentPng, ReportsAFolderThatCannotBeWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString error;
+  EXPECT_FALSE(kp::WritePngAtomically(kp::ThermometerImage(QSize(92, 275), kp::ThermometerFace{}),
+                                      dir.filePath("missing/Thermometer.png"), &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }

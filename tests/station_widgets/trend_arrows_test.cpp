@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace kc = kestrova::station::charts;
+namespace kc = kestrova::station::pictures;
 
 namespace {
 

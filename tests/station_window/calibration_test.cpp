@@ -1,4 +1,5 @@
 // Calibration... and Hardware information... on the real windows.
+#include <QThread>
 #include <QTimer>
 
 #include "station/calibration/device_info.h"
@@ -21,6 +22,7 @@ class Calibration : public StationWindowTest {
       FindControl<QPushButton>(dialog, "BitBtn1")->click();
     });
     form1().Calibration1Click();
+    WaitForTheSensor();
   }
   int WritesSent() const {
     return static_cast<int>(std::count_if(hid_.sent.begin(), hid_.sent.end(),
@@ -60,7 +62,7 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
 
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("1.03"); });
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{0x10, 0x00}));
-  EXPECT_EQ(form1().Sensor().Offsets().pressure, 1.0);
+  EXPECT_EQ(station().Offsets().pressure, 1.0);
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("-7.9"); });
   EXPECT_EQ(shownPressure, "1") << "the dialog shows the stored value the next time";
   EXPECT_EQ(model_->Offsets().pressure, 0x82) << "-7.9 parsed in extended precision is accepted";
@@ -68,6 +70,33 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   EXPECT_EQ(shownPressure, "-7.875");
   EXPECT_EQ(WritesSent(), 2);
   EXPECT_TRUE(dialogs_.calls().isEmpty());
+}
+
+// OK pressed while a reading waits for the sensor: the offsets are written
+// once the reading is over; a write the sensor does not take is told.
+TEST_F(Calibration, OffsetsChangedDuringAReadingAreWrittenOrTheWindowSaysSo) {
+  AddSensor();
+  WriteSettings(QuickSettings("Averaging=10\r\n"));
+  Start();
+  dialogs_.clear();
+  // A slow sensor: every command takes 20 ms, so a reading of ten takes long
+  // enough for the dialog to come and go inside it.
+  onCommand_ = [] { QThread::msleep(20); };
+  now_ = At(6, 9, 5, 0);
+  station().Timer1Timer();
+  ASSERT_TRUE(station().SensorBusy()) << "the reading goes on beside the window";
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("2"); });
+  EXPECT_EQ(model_->Offsets().pressure, 0x20) << "written after the reading";
+  EXPECT_EQ(DataRows(), 1) << "and the reading was kept";
+  EXPECT_TRUE(dialogs_.calls().isEmpty());
+
+  // The sensor is gone by the time the write comes: the window says so.
+  onCommand_ = {};
+  hid_.specs[kSensorPath].goneAfter = 0;
+  Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("3"); });
+  ASSERT_EQ(dialogs_.calls().size(), 1);
+  EXPECT_EQ(dialogs_.lastCall().text, "The offsets could not be written to the sensor");
+  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
 }
 
 TEST_F(Calibration, RefusedValues) {
@@ -91,14 +120,14 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_TRUE(form1().TickTimer().isActive());
+  ASSERT_TRUE(station().TickTimer().isActive());
   bool activeDuring = true;
-  Calibrate([&](station::TForm3&) { activeDuring = form1().TickTimer().isActive(); });
+  Calibrate([&](station::TForm3&) { activeDuring = station().TickTimer().isActive(); });
   EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
-  EXPECT_TRUE(form1().TickTimer().isActive());
-  form1().TickTimer().stop();
+  EXPECT_TRUE(station().TickTimer().isActive());
+  station().TickTimer().stop();
   Calibrate();
-  EXPECT_FALSE(form1().TickTimer().isActive()) << "a timer that was off stays off";
+  EXPECT_FALSE(station().TickTimer().isActive()) << "a timer that was off stays off";
 }
 
 TEST(DeviceInfo, VersionAndText) {
@@ -125,6 +154,7 @@ TEST_F(Calibration, HardwareInformation) {
   Start();
   dialogs_.clear();
   form1().Hardwareinformation1Click();
+  WaitForTheSensor();
   ASSERT_EQ(dialogs_.calls().size(), 1);
   EXPECT_EQ(dialogs_.lastCall().caption, "Device info");
   EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Information);

@@ -34,20 +34,20 @@ TEST_F(Saving, SaveGraphsNamesThePicturesAfterToday) {
   StartMeasuring();
   now_ = At(7, 10, 0, 0);  // the graphs still hold the 6th: no tick at midnight
   FindControl<QAction>(form1(), "SaveGraph1")->trigger();
-  ExpectGraphPicture(form1().DataFolder() + "P_7-3-2013.png");
-  ExpectGraphPicture(form1().DataFolder() + "T_7-3-2013.png");
-  EXPECT_EQ(Entries(form1().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
+  ExpectGraphPicture(station().DataFolder() + "P_7-3-2013.png");
+  ExpectGraphPicture(station().DataFolder() + "T_7-3-2013.png");
+  EXPECT_EQ(Entries(station().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
 TEST_F(Saving, SaveListNamesTheFileAfterToday) {
   StartMeasuring();
   now_ = At(7, 10, 0, 0);  // no tick at midnight: the day still says the 6th
-  ASSERT_EQ(form1().DayText(), "6-3-2013");
-  const station::ListRows rows = form1().List().Rows();
+  ASSERT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
+  const station::ListRows rows = station().List().Rows();
   FindControl<QAction>(form1(), "SaveList1")->trigger();
-  EXPECT_EQ(Entries(form1().DataFolder()), QStringList{"7-3-2013.txt"});
-  EXPECT_EQ(ReadAll(form1().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
+  EXPECT_EQ(Entries(station().DataFolder()), QStringList{"7-3-2013.txt"});
+  EXPECT_EQ(ReadAll(station().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
@@ -93,7 +93,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-              (form1().*c.chart)().renderImage().convertToFormat(QImage::Format_RGB32))
+              (form1().*c.chart)().RenderImage().convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
   }
 
@@ -113,7 +113,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
 
 TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   StartMeasuring();
-  const station::ListRows rows = form1().List().Rows();
+  const station::ListRows rows = station().List().Rows();
   const struct Case {
     int format;
     QString language;
@@ -257,14 +257,14 @@ class Closing : public Saving, public ::testing::WithParamInterface<CloseCase> {
 TEST_P(Closing, WritesTheDaysPicturesListAndPrivateSettings) {
   const CloseCase& c = GetParam();
   StartMeasuring("SaveFormat=" + QByteArray::number(c.format) + "\r\n");
-  const station::ListRows rows = form1().List().Rows();
-  const QString folder = form1().DataFolder();
+  const station::ListRows rows = station().List().Rows();
+  const QString folder = station().DataFolder();
   EXPECT_EQ(folder, DocumentsFolder());
 
   EXPECT_TRUE(form1().close());
   EXPECT_FALSE(form1().isVisible());
-  EXPECT_FALSE(form1().TickTimer().isActive());
-  EXPECT_FALSE(form1().Sensor().IsOpen());
+  EXPECT_FALSE(station().TickTimer().isActive());
+  EXPECT_FALSE(station().SensorOpen());
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 
   ExpectGraphPicture(folder + "P_6-3-2013.png");

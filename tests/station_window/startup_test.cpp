@@ -40,16 +40,16 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
     EXPECT_EQ(calls[0].icon, MessageIcon::Warning);
     EXPECT_EQ(calls[0].owner, &form1());
   }
-  EXPECT_EQ(form1().Sensor().Path().empty(), !c.plugged);
-  EXPECT_EQ(form1().Sensor().IsOpen(), c.plugged && c.openable);
-  EXPECT_EQ(form1().TickTimer().isActive(), c.measures);
+  EXPECT_EQ(!station().SensorFound(), !c.plugged);
+  EXPECT_EQ(station().SensorOpen(), c.plugged && c.openable);
+  EXPECT_EQ(station().TickTimer().isActive(), c.measures);
 
   // Due seconds: rows and points only from an open sensor; no new message.
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 5));
   EXPECT_EQ(DataRows(), c.measures ? 2 : 0);
-  EXPECT_EQ(form1().PressureChart().count(), c.measures ? 2 : 0);
-  EXPECT_EQ(form1().TemperatureChart().count(), c.measures ? 2 : 0);
+  EXPECT_EQ(station().PressureGraph().Count(), c.measures ? 2 : 0);
+  EXPECT_EQ(station().TemperatureGraph().Count(), c.measures ? 2 : 0);
   EXPECT_EQ(dialogs_.calls().size(), calls.size());
 }
 
@@ -74,7 +74,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   AddSensor();
   now_ = At(5, 23, 59, 50);
   Start();
-  EXPECT_EQ(form1().DataFolder(), DocumentsFolder());
+  EXPECT_EQ(station().DataFolder(), DocumentsFolder());
 
   TickAt(At(5, 23, 59, 55));
   ASSERT_EQ(DataRows(), 1);
@@ -82,9 +82,9 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   // changes and the new day's first measurement is row 1.
   TickAt(At(6, 0, 0, 0));
   EXPECT_EQ(DataRows(), 1);
-  EXPECT_EQ(form1().List().Row(0)[station::kColumnNr], "1");
-  EXPECT_EQ(form1().DayText(), "6-3-2013");
-  EXPECT_TRUE(form1().TickTimer().isActive());
+  EXPECT_EQ(station().List().Row(0)[station::kColumnNr], "1");
+  EXPECT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
+  EXPECT_TRUE(station().TickTimer().isActive());
   TickAt(At(6, 0, 0, 5));
   EXPECT_EQ(DataRows(), 2);
 

@@ -1,10 +1,10 @@
-// The station's five windows as the program makes them, on a private home
-// folder, with a scripted sensor on the in-process HID platform, the dialogs
-// recorder and a clock the test sets, all handed in as the station's seams
-// (no process-wide replacement). Ticks are driven by calling
-// Timer1Timer() directly; Timer1's own timer events are swallowed so that no
-// tick comes from the real clock, while its armed state (single shot) and its
-// delay stay observable.
+// The station's core and its windows as the program makes them, on a private
+// home folder, with a scripted sensor on the in-process HID platform, the
+// dialogs recorder and a clock the test sets, all handed in as the station's
+// seams (no process-wide replacement). Ticks are driven by calling
+// Timer1Timer() directly, and each waits until the sensor worker has answered;
+// Timer1's own timer events are swallowed so that no tick comes from the real
+// clock, while its armed state (single shot) and its delay stay observable.
 #pragma once
 
 #include <QDateTime>
@@ -31,10 +31,11 @@
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
 #include "language/language.h"
+#include "measurement/measurement_text.h"
+#include "station/charts/station_chart.h"
 #include "station/list/list_model.h"
 #include "station/app/program_windows.h"
 #include "tools/sim/sim_model.h"
-#include "station/charts/station_chart.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -154,21 +155,30 @@ class StationWindowTest : public ::testing::Test {
     seams.windows.dialogs = dialogs ? dialogs : &dialogs_;
     seams.windows.clock = [this] { return now_; };
     windows_ = std::make_unique<station::ProgramWindows>(seams);
-    form1().TickTimer().installEventFilter(&swallowTimer_);
+    station().TickTimer().installEventFilter(&swallowTimer_);
     form1().show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form1().Cycle().GraphsPrepared(); }, 10000))
-        << "FormShow did not run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return station().Started(); }, 10000)) << "FormShow did not run";
+    WaitForTheSensor();
   }
 
   station::TForm1& form1() { return windows_->form1; }
+  station::Station& station() { return windows_->station; }
+
+  // Until the sensor worker has answered every request (and the replies
+  // have been handled here).
+  void WaitForTheSensor() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !station().SensorBusy(); }, 20000)) << "the sensor did not answer";
+    QCoreApplication::processEvents();
+  }
   settings::TForm4& form4() { return windows_->form4; }
 
   void TickAt(const QDateTime& t) {
     now_ = t;
-    form1().Timer1Timer();
+    station().Timer1Timer();
+    WaitForTheSensor();
   }
 
-  int DataRows() { return form1().List().HoldsOnlyEmptyRow() ? 0 : form1().List().rowCount(); }
+  int DataRows() { return station().List().HoldsOnlyEmptyRow() ? 0 : station().List().rowCount(); }
 
   static QByteArray ReadAll(const QString& path) {
     QFile file(path);

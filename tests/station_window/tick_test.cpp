@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 
 #include "station/list/list_files.h"
 #include "tests/station_window/station_fixture.h"
@@ -33,7 +34,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  ASSERT_TRUE(form1().TickTimer().isActive());
+  ASSERT_TRUE(station().TickTimer().isActive());
   // A tick outside the minute 00:00, as there always is one before midnight.
   TickAt(At(6, 9, 5, 1));
   int commands = 0;
@@ -48,23 +49,28 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
       onCommand_ = [] { throw std::runtime_error("the bus failed"); };
       break;
     case Arrange::PulledOutMidReading:
-      // The unplug notice is handled while the reading waits for the sensor.
+      // The unplug notice comes while the reading waits for the sensor.
       onCommand_ = [&] {
-        if (commands++ == 0) form1().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+        if (commands++ == 0) {
+          QMetaObject::invokeMethod(
+              &station(), [this] { station().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId); },
+              Qt::QueuedConnection);
+          QThread::msleep(50);
+        }
       };
       break;
   }
 
   TickAt(c.at);
-  EXPECT_TRUE(form1().TickTimer().isActive());
+  // A pulled-out sensor stops the timer until one is plugged in again.
+  EXPECT_EQ(station().TickTimer().isActive(), c.arrange != Arrange::PulledOutMidReading);
   EXPECT_EQ(DataRows(), c.rows);
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 
   if (c.arrange == Arrange::PulledOutMidReading) {
-    // Later ticks run on without a sensor until it is plugged in again.
-    EXPECT_TRUE(form1().Sensor().Path().empty());
+    // The reading under way was kept; nothing is measured without a sensor.
+    EXPECT_TRUE(!station().SensorFound());
     TickAt(c.at.addSecs(5));
-    EXPECT_TRUE(form1().TickTimer().isActive());
     EXPECT_EQ(DataRows(), c.rows);
   }
   if (c.arrange == Arrange::FtpEveryTenSeconds) {
@@ -98,7 +104,7 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  QTimer& timer = form1().TickTimer();
+  QTimer& timer = station().TickTimer();
   EXPECT_TRUE(timer.isSingleShot());
   EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
 
@@ -121,21 +127,21 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.interval(), t.nextTickMs);
   }
-  const QStringList stamps = {form1().List().Row(0)[station::kColumnDateTime],
-                              form1().List().Row(1)[station::kColumnDateTime],
-                              form1().List().Row(2)[station::kColumnDateTime]};
+  const QStringList stamps = {station().List().Row(0)[station::kColumnDateTime],
+                              station().List().Row(1)[station::kColumnDateTime],
+                              station().List().Row(2)[station::kColumnDateTime]};
   EXPECT_TRUE(stamps[0].endsWith("9.05.00") && stamps[1].endsWith("9.05.05") && stamps[2].endsWith("9.05.10"))
       << stamps.join(" | ").toStdString();
 }
 
-station::charts::Trend ShownTrend(const station::charts::StationChart& chart) {
-  const QImage shown = chart.trendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-  using station::charts::Trend;
+measurement::Trend ShownTrend(const station::charts::StationChart& chart) {
+  const QImage shown = chart.TrendArrow()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  using measurement::Trend;
   for (Trend t : {Trend::Up, Trend::Right, Trend::Down}) {
-    if (station::charts::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
+    if (station::pictures::ArrowImage(t).convertToFormat(QImage::Format_ARGB32) == shown) return t;
   }
   ADD_FAILURE() << "no trend arrow shown";
-  return station::charts::Trend::Right;
+  return measurement::Trend::Right;
 }
 
 using Plugging = StationWindowTest;
@@ -144,37 +150,38 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   WriteSettings(QuickSettings("Smoothing=1\r\n"));
   AddSensor();
   Start();
-  station::TForm1& w = form1();
+  station::Station& w = station();
 
   SetTruth(1010.0, 20.0);
   TickAt(At(6, 9, 5, 0));
   SetTruth(1012.0, 20.0);
   TickAt(At(6, 9, 5, 5));
-  ASSERT_EQ(w.PressureChart().count(), 2);
-  EXPECT_NEAR(w.PressureChart().value(1), 1011.0, 0.05) << "smoothed over two";
-  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Up);
+  ASSERT_EQ(station().PressureGraph().Count(), 2);
+  EXPECT_NEAR(station().PressureGraph().Series().values[1], 1011.0, 0.05) << "smoothed over two";
+  EXPECT_EQ(ShownTrend(form1().PressureChart()), measurement::Trend::Up);
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
   EXPECT_TRUE(w.TickTimer().isActive());
-  EXPECT_TRUE(w.Sensor().IsOpen());
+  EXPECT_TRUE(w.SensorOpen());
 
   w.UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
   EXPECT_FALSE(w.TickTimer().isActive());
-  EXPECT_FALSE(w.Sensor().IsOpen());
+  EXPECT_FALSE(w.SensorOpen());
   w.UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  WaitForTheSensor();
   EXPECT_TRUE(w.TickTimer().isActive());
-  EXPECT_TRUE(w.Sensor().IsOpen());
+  EXPECT_TRUE(w.SensorOpen());
 
   // The first pressure after the replug is not smoothed with the old ones
   // (that would give 1010.8), and its arrow compares with the 1011.0 shown
   // before the unplug, not with a fresh 0.
   SetTruth(1010.4, 20.0);
   TickAt(At(6, 9, 5, 10));
-  ASSERT_EQ(w.PressureChart().count(), 3);
-  EXPECT_NEAR(w.PressureChart().value(2), 1010.4, 0.05);
-  EXPECT_EQ(ShownTrend(w.PressureChart()), station::charts::Trend::Down);
-  EXPECT_EQ(ShownTrend(w.TemperatureChart()), station::charts::Trend::Right);
+  ASSERT_EQ(station().PressureGraph().Count(), 3);
+  EXPECT_NEAR(station().PressureGraph().Series().values[2], 1010.4, 0.05);
+  EXPECT_EQ(ShownTrend(form1().PressureChart()), measurement::Trend::Down);
+  EXPECT_EQ(ShownTrend(form1().TemperatureChart()), measurement::Trend::Right);
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 
@@ -182,15 +189,16 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   WriteSettings(QuickSettings());
   Start();
   ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
-  ASSERT_FALSE(form1().TickTimer().isActive());
+  ASSERT_FALSE(station().TickTimer().isActive());
 
   AddSensor();
-  form1().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
-  EXPECT_TRUE(form1().Sensor().IsOpen());
-  EXPECT_TRUE(form1().TickTimer().isActive());
+  station().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  WaitForTheSensor();
+  EXPECT_TRUE(station().SensorOpen());
+  EXPECT_TRUE(station().TickTimer().isActive());
   TickAt(At(6, 9, 5, 0));
   EXPECT_EQ(DataRows(), 1);
-  EXPECT_NEAR(form1().PressureChart().value(0), 1013.25, 0.05);
+  EXPECT_NEAR(station().PressureGraph().Series().values[0], 1013.25, 0.05);
   EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
 }
 
@@ -206,28 +214,28 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
   WriteSettings(QuickSettings());
   Start();
-  station::TForm1& w = form1();
-  ASSERT_TRUE(w.Sensor().IsOpen());
+  station::Station& w = station();
+  ASSERT_TRUE(w.SensorOpen());
   w.StopUsbWatcher();  // nothing will tell the window what happens
   TickAt(At(6, 9, 5, 0));
   ASSERT_EQ(DataRows(), 1);
 
   sim.Stop(SIGKILL);  // its entry stays behind
   for (int s : {5, 10}) TickAt(At(6, 9, 5, s));
-  EXPECT_TRUE(w.Sensor().IsOpen()) << "two failures are not enough";
+  EXPECT_TRUE(w.SensorOpen()) << "two failures are not enough";
   TickAt(At(6, 9, 5, 15));
-  EXPECT_FALSE(w.Sensor().IsOpen()) << "closed; the search found no live sensor";
+  EXPECT_FALSE(w.SensorOpen()) << "closed; the search found no live sensor";
   EXPECT_TRUE(w.TickTimer().isActive());
   TickAt(At(6, 9, 5, 20));
-  EXPECT_FALSE(w.Sensor().IsOpen());
+  EXPECT_FALSE(w.SensorOpen());
 
   ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
   TickAt(At(6, 9, 5, 25));  // fails, searches, finds the new one
-  EXPECT_TRUE(w.Sensor().IsOpen());
+  EXPECT_TRUE(w.SensorOpen());
   TickAt(At(6, 9, 5, 30));
   TickAt(At(6, 9, 5, 35));
   EXPECT_EQ(DataRows(), 3);
-  EXPECT_NEAR(w.PressureChart().value(2), 1013.25, 1.0);
+  EXPECT_NEAR(station().PressureGraph().Series().values[2], 1013.25, 1.0);
   EXPECT_TRUE(w.TickTimer().isActive());
   EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
 }
@@ -246,7 +254,7 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   EXPECT_EQ(hid_.opens, opens);
   TickAt(At(6, 9, 5, 15));
   EXPECT_GT(hid_.opens, opens) << "searched and opened again";
-  EXPECT_TRUE(form1().Sensor().IsOpen());
+  EXPECT_TRUE(station().SensorOpen());
 
   // Answering again. The reopened device still owes the answers of its
   // unanswered start-up commands, and an answer is never taken for another
@@ -257,8 +265,8 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   int second = 20;
   for (; second <= 40 && DataRows() < 2; second += 5) TickAt(At(6, 9, 5, second));
   ASSERT_EQ(DataRows(), 2) << "rows resume within four measurements";
-  EXPECT_NEAR(form1().PressureChart().value(1), 1013.25, 0.05);
-  EXPECT_TRUE(form1().TickTimer().isActive());
+  EXPECT_NEAR(station().PressureGraph().Series().values[1], 1013.25, 0.05);
+  EXPECT_TRUE(station().TickTimer().isActive());
 }
 
 using DayChange = StationWindowTest;
@@ -271,7 +279,7 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
   TickAt(At(5, 23, 59, 55));
   TickAt(At(6, 0, 0, 0));
 
-  const QString folder = form1().DataFolder();
+  const QString folder = station().DataFolder();
   ExpectGraphPicture(folder + "P_5-3-2013.png");
   ExpectGraphPicture(folder + "T_5-3-2013.png");
   const QByteArray list = ReadAll(folder + "5-3-2013.txt");
@@ -280,10 +288,10 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
 
   // The 00:00:00 measurement is the new day's row 1 and first point.
   ASSERT_EQ(DataRows(), 1);
-  EXPECT_EQ(form1().List().Row(0)[station::kColumnNr], "1");
-  EXPECT_TRUE(form1().List().Row(0)[station::kColumnDateTime].endsWith("  0.00.00"));
-  EXPECT_EQ(form1().PressureChart().count(), 1);
-  EXPECT_EQ(form1().DayText(), "6-3-2013");
+  EXPECT_EQ(station().List().Row(0)[station::kColumnNr], "1");
+  EXPECT_TRUE(station().List().Row(0)[station::kColumnDateTime].endsWith("  0.00.00"));
+  EXPECT_EQ(station().PressureGraph().Count(), 1);
+  EXPECT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
   EXPECT_FALSE(QFileInfo::exists(folder + "6-3-2013.txt"));
 }
 
@@ -314,12 +322,12 @@ TEST_F(ListSave, HoldsTheRowsThatExistedWhenItBegan) {
   InterruptedBuffer out;
   out.open(QIODevice::WriteOnly);
   out.hook = [this] { TickAt(At(6, 9, 5, 10)); };
-  ASSERT_TRUE(station::WriteListText(out, form1().List().Rows()));
+  ASSERT_TRUE(station::WriteListText(out, station().List().Rows()));
   EXPECT_EQ(DataRows(), 3);
   const QByteArray written = out.data();
   EXPECT_EQ(written.count("\r\n"), 2) << written.toStdString();
   EXPECT_FALSE(written.contains("9.05.10"));
-  EXPECT_EQ(written, station::ListTextBytes(form1().List().Rows().mid(0, 2)));
+  EXPECT_EQ(written, station::ListTextBytes(station().List().Rows().mid(0, 2)));
 }
 
 using ListScrolling = StationWindowTest;
@@ -338,7 +346,8 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   FindControl<QTabWidget>(w, "PageControl1")->setCurrentWidget(FindControl<QWidget>(w, "TabSheet2"));
   QApplication::processEvents();
   ASSERT_TRUE(autoscroll->isChecked());
-  for (int row = 0; row < 60; ++row) w.Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
+  for (int row = 0; row < 60; ++row)
+    station().Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = grid->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
@@ -346,19 +355,19 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   TickAt(At(6, 9, 5, 0));
   QApplication::processEvents();
   EXPECT_EQ(grid->currentIndex().row(), 60);
-  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{w.List().index(60, 0)});
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{station().List().index(60, 0)});
   EXPECT_EQ(bar->value(), bar->maximum());
 
   stopScrolling->trigger();
   EXPECT_FALSE(autoscroll->isChecked());
-  grid->setCurrentIndex(w.List().index(3, 0));
+  grid->setCurrentIndex(station().List().index(3, 0));
   grid->scrollToTop();
   TickAt(At(6, 9, 5, 5));
   TickAt(At(6, 9, 5, 10));
   QApplication::processEvents();
   EXPECT_EQ(DataRows(), 63);
   EXPECT_EQ(grid->currentIndex().row(), 3);
-  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{w.List().index(3, 0)});
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{station().List().index(3, 0)});
   EXPECT_EQ(bar->value(), 0);
 
   autoscroll->trigger();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "station/main_window/day_files.h"
+#include "station/core/day_files.h"
 
 namespace kestrova::station {
 namespace {
