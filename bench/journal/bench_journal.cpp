@@ -6,7 +6,7 @@
 // The journal is written under the current folder (run from the build
 // folder, on the disk the station uses), not under /tmp, which may be memory.
 #include "station/journal/day_journal.h"
-#include "station/charts/graph_setup.h"
+#include "station/core/graph_model.h"
 #include "station/journal/journal_reader.h"
 #include "measurement/measurement_text.h"
 #include "station/cycle/day_record.h"
@@ -65,24 +65,21 @@ void BM_ReadFullDay(benchmark::State& state) {
 BENCHMARK(BM_ReadFullDay)->Unit(benchmark::kMillisecond);
 
 // What the start does with today's journal: read it, then every entry into
-// the list and both graphs, the way the main window restores it.
+// the list and both graphs, the way the station restores it.
 void BM_RestoreFullDayIntoListAndGraphs(benchmark::State& state) {
   FullDay day;
-  std::unique_ptr<station::charts::StationChart> pressure(station::charts::MakePressureChart());
-  std::unique_ptr<station::charts::StationChart> temperature(station::charts::MakeTemperatureChart());
   station::DayRecord record;
+  station::GraphModel pressureGraph(record, station::Quantity::Pressure);
+  station::GraphModel temperatureGraph(record, station::Quantity::Temperature);
+  std::unique_ptr<station::charts::StationChart> pressure(station::charts::MakePressureChart(pressureGraph));
+  std::unique_ptr<station::charts::StationChart> temperature(station::charts::MakeTemperatureChart(temperatureGraph));
   station::MeasurementListModel list(record);
-  QObject::connect(&record, &station::DayRecord::added, [&](const station::Measurement& m) {
-    pressure->addPoint(m.time, m.pressure, Qt::red);
-    temperature->addPoint(m.time, m.temperature, Qt::red);
-  });
   for (auto _ : state) {
-    station::charts::PrepareGraphs(*pressure, {"Date:", 700, 1100}, *temperature, {"Date:", -40, 80}, kDay);
     record.Clear();
+    pressureGraph.Prepare(kDay, "Date:", 700, 1100);
+    temperatureGraph.Prepare(kDay, "Date:", -40, 80);
     const JournalContents contents = ReadJournal(day.Path(), {});
-    for (const JournalEntry& e : contents.entries) {
-      record.Add(e);
-    }
+    record.AddAll(contents.entries);
     pressure->grab();  // the first paint of the restored day
     temperature->grab();
   }

@@ -97,18 +97,19 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   auto windows = std::make_unique<station::ProgramWindows>(
       station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
+  station::Station& core = windows->station;
   form1.show();
-  QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
+  QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
   Figures f;
-  if (!form1.Sensor().IsOpen()) {
+  if (!core.SensorOpen()) {
     std::fprintf(stderr, "sensor not open\n");
     return f;
   }
-  form1.TickTimer().stop();
+  core.TickTimer().stop();
   form1.EraseList1Click();
 
   publish::TForm2& ftp = windows->form2;
-  ftp.setSessionFactory([ftpPort] { return std::make_unique<publish::CurlFtpSession>(ftpPort); });
+  core.Ftp().SetSessionFactory([ftpPort] { return std::make_unique<publish::CurlFtpSession>(ftpPort); });
   ftp.EdtFtpHost->setText("127.0.0.1");
   ftp.edtFtpUser->setText("station");
   ftp.edtFtpPassword->setText("secret");
@@ -120,25 +121,25 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   wu.ComboBox1->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
 
   // Every tick timed, as the timer calls it.
-  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   double measuringTotalMs = 0;
   int measuringTicks = 0;
   QDateTime firstTick, lastTick;
-  QObject::connect(&form1.TickTimer(), &QTimer::timeout, &form1, [&] {
+  QObject::connect(&core.TickTimer(), &QTimer::timeout, &form1, [&] {
     lastTick = platform::Now();
     if (!firstTick.isValid()) firstTick = lastTick;
     const bool measuring = platform::Now().time().second() % 5 == 0;
-    const bool wuWasRunning = wu.ObservationRunning();
+    const bool wuWasRunning = core.Wunderground().Running();
     QElapsedTimer timer;
     timer.start();
-    form1.Timer1Timer();
+    core.Timer1Timer();
     const double ms = timer.nsecsElapsed() / 1e6;
     f.longestTickMs = std::max(f.longestTickMs, ms);
     if (measuring) {
       measuringTotalMs += ms;
       ++measuringTicks;
     }
-    if (!wuWasRunning && wu.ObservationRunning()) ++f.wuRuns;
+    if (!wuWasRunning && core.Wunderground().Running()) ++f.wuRuns;
   });
 
   // The event loop's stalls, as a 5 ms timer sees them.
@@ -156,23 +157,23 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
     }
     sinceLast.restart();
     cpuAtLast = cpu;
-    if (!ftpWasRunning && ftp.TransferRunning()) ++f.ftpRuns;
-    ftpWasRunning = ftp.TransferRunning();
+    if (!ftpWasRunning && core.Ftp().Running()) ++f.ftpRuns;
+    ftpWasRunning = core.Ftp().Running();
   });
   std::atomic<bool> stopSleeper{false};
 
-  const int pointsBefore = form1.PressureChart().count();
-  form1.TickTimer().start();
+  const int pointsBefore = core.PressureGraph().Count();
+  core.TickTimer().start();
   probe.start();
   std::thread sleeper(MeasureOversleep, std::cref(stopSleeper), std::ref(f.machineOversleepMs));
   QTest::qWait(seconds * 1000);
   probe.stop();
   stopSleeper = true;
   sleeper.join();
-  form1.TickTimer().stop();
+  core.TickTimer().stop();
   // From the first tick's second to the last one's, both included.
   f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
-  f.taken = form1.PressureChart().count() - pointsBefore;
+  f.taken = core.PressureGraph().Count() - pointsBefore;
   f.meanMeasuringTickMs = measuringTicks ? measuringTotalMs / measuringTicks : 0;
   windows.reset();  // ends runs that still go
   platform::SetClock({});

@@ -97,10 +97,11 @@ int main(int argc, char** argv) {
   auto windows = std::make_unique<station::ProgramWindows>(
       station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
   station::TForm1& form1 = windows->form1;
+  station::Station& core = windows->station;
   TickRecorder recorder;
-  form1.TickTimer().installEventFilter(&recorder);
+  core.TickTimer().installEventFilter(&recorder);
   form1.show();
-  if (!QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000) || !form1.Sensor().IsOpen()) {
+  if (!QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000) || !core.SensorOpen()) {
     std::fprintf(stderr, "the sensor did not open\n");
     return 1;
   }
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
   const QDateTime end = platform::Now();
 
   std::map<int, int> stamps;  // second of the day -> rows
-  const int rows = form1.List().HoldsOnlyEmptyRow() ? 0 : form1.List().rowCount();
-  for (int r = 0; r < rows; ++r) ++stamps[SecondOfDay(form1.List().Row(r)[station::kColumnDateTime])];
+  const int rows = core.List().HoldsOnlyEmptyRow() ? 0 : core.List().rowCount();
+  for (int r = 0; r < rows; ++r) ++stamps[SecondOfDay(core.List().Row(r)[station::kColumnDateTime])];
   int duplicates = 0;
   for (const auto& [second, n] : stamps) duplicates += n - 1;
   // Due marks from the first tick's second to the last tick's.

@@ -8,6 +8,7 @@
 // (rss_growth_MB) with the last row appended no slower than the first
 // (late_vs_early); each save within 150 ms.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -35,7 +36,7 @@
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
 #include "station/charts/station_chart.h"
-#include "station/cycle/station_sensor.h"
+#include "station/sensor/station_sensor.h"
 
 using namespace kestrova;
 
@@ -105,7 +106,7 @@ void BM_ListDay(benchmark::State& state) {
     windows->form1.show();
     windows->form1.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(
         windows->form1.findChild<QWidget*>("TabSheet2"));
-    QTest::qWaitFor([&] { return windows->form1.Cycle().GraphsPrepared(); }, 10000);
+    QTest::qWaitFor([&] { return windows->station.Started() && !windows->station.SensorBusy(); }, 10000);
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -113,9 +114,9 @@ void BM_ListDay(benchmark::State& state) {
     std::unique_ptr<station::MeasurementListModel> ownList;
     station::DayRecord* record = nullptr;
     if (inWindow) {
-      windows->form1.Record().Clear();  // a new day: empty record, list and graphs
+      windows->station.Record().Clear();  // a new day: empty record, list and graphs
       windows->form1.EraseGraph1Click();
-      record = &windows->form1.Record();
+      record = &windows->station.Record();
     } else {
       ownRecord = std::make_unique<station::DayRecord>();
       ownList = std::make_unique<station::MeasurementListModel>(*ownRecord);
@@ -154,13 +155,13 @@ BENCHMARK(BM_ListDay)->Arg(0)->Arg(1)->ArgName("window")->Unit(benchmark::kMilli
 
 // --- one tick ---------------------------------------------------------------
 
-// StationSensor::ReadAveraged(10) through the simulator process, waiting with
-// the Qt event loop running, as the tick does.
+// StationSensor::ReadAveraged(10) through the simulator process, as the
+// sensor worker does it.
 void BM_ReadAveraged10(benchmark::State& state) {
   if (!Sensor().Running()) return state.SkipWithError("no simulator");
   station::StationSensor sensor(sensor::HidAccess{&platform::SystemHidPlatform(), {}});
   sensor.FindAndOpen();
-  sensor.ReadSensorCoefficients({});
+  sensor.ReadSensorCoefficients();
   if (!sensor.IsOpen()) return state.SkipWithError("sensor not found");
   Clock::duration total{};
   for (auto _ : state) {
@@ -174,9 +175,13 @@ void BM_ReadAveraged10(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAveraged10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
-// TForm1::Timer1Timer on the five real windows, shown, at a due second with
-// averaging 10: reading, instruments, graphs, labels, arrows, list row. With
-// arg 1 the record, and so the graphs and the list, already hold a whole day.
+// The station on the real windows, shown, at a due second with averaging 10:
+// from Timer1Timer until the measurement is in the record and the window has
+// shown it (reading, instruments, graphs, labels, arrows, list row). With arg
+// 1 the record, and so the graphs and the list, already hold a whole day.
+// Besides the whole tick: the longest stretch the window's thread was busy
+// meanwhile (a 1 ms probe timer on that thread notes every gap between its
+// firings; the sensor's waits run on the worker's thread).
 void BM_Timer1TimerMeasurement(benchmark::State& state) {
   if (!Sensor().Running()) return state.SkipWithError("no simulator");
   QDir().mkpath(g_home + "/.config/Kestrova");
@@ -187,36 +192,57 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
               "[FTP]\r\nUploadInterval=-1\r\n");
   }
   platform::RecordingDialogs dialogs;
-  platform::ScopedDialogs scoped(&dialogs);
   QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
-  platform::SetClock([&now] { return now; });
-
-  auto windows = std::make_unique<station::ProgramWindows>(
-      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
+  station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, [&now] { return now; }}};
+  seams.watchUsb = false;
+  auto windows = std::make_unique<station::ProgramWindows>(seams);
+  station::Station& core = windows->station;
   station::TForm1& form1 = windows->form1;
-  QObject::disconnect(&form1.TickTimer(), &QTimer::timeout, nullptr, nullptr);
+  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   form1.show();
-  QTest::qWaitFor([&] { return form1.Cycle().GraphsPrepared(); }, 10000);
-  if (!form1.Sensor().IsOpen()) return state.SkipWithError("sensor not open");
+  QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
+  if (!core.SensorOpen()) return state.SkipWithError("sensor not open");
   if (state.range(0) == 1) {
-    for (int row = 0; row < kDayRows - 1; ++row) form1.Record().Add(MeasurementAt(row));
+    std::vector<station::Measurement> day;
+    for (int row = 0; row < kDayRows - 1; ++row) day.push_back(MeasurementAt(row));
+    core.Record().AddAll(day);
   }
   QApplication::processEvents();
 
-  Clock::duration total{};
+  // The probe: the longest gap between two of its firings, less its period.
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(1);
+  Clock::time_point lastFiring = Clock::now();
+  Clock::duration longestGap{};
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto t = Clock::now();
+    longestGap = std::max(longestGap, t - lastFiring);
+    lastFiring = t;
+  });
+
+  Clock::duration total{}, longestBusy{};
   for (auto _ : state) {
     now = now.addSecs(5);
+    const int rows = core.Record().Count();
+    longestGap = {};
+    probe.start();
+    lastFiring = Clock::now();
     const auto start = Clock::now();
-    form1.Timer1Timer();
+    core.Timer1Timer();
+    const QDeadlineTimer deadline(10000);
+    while (core.Record().Count() == rows && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (core.Record().Count() == rows) return state.SkipWithError("no measurement");
+    QCoreApplication::processEvents();  // the window shows it
     total += Clock::now() - start;
-    state.PauseTiming();
-    QApplication::processEvents();  // what the event loop does between ticks
-    state.ResumeTiming();
+    probe.stop();
+    longestBusy = std::max(longestBusy, longestGap - std::chrono::milliseconds(1));
   }
   state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
-  state.counters["points"] = form1.PressureChart().count();
+  state.counters["window_busy_max_ms"] = Seconds(longestBusy) * 1e3;
+  state.counters["points"] = core.PressureGraph().Count();
   windows.reset();
-  platform::SetClock({});
 }
 BENCHMARK(BM_Timer1TimerMeasurement)
     ->Arg(0)

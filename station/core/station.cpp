@@ -6,6 +6,7 @@
 
 #include "language/language.h"
 #include "measurement/measurement_text.h"
+#include "platform/clock/clock.h"
 #include "platform/folders/folders.h"
 #include "platform/format/text_format.h"
 #include "platform/usb/usb_watcher.h"
@@ -79,7 +80,7 @@ Station::~Station() {
   tickTimer_.stop();
 }
 
-QDateTime Station::Now() const { return seams_.clock ? seams_.clock() : QDateTime::currentDateTime(); }
+QDateTime Station::Now() const { return seams_.clock ? seams_.clock() : platform::Now(); }
 
 // ---- the sensor -------------------------------------------------------------
 

@@ -57,7 +57,7 @@ struct StationFolders {
 // What the station takes from outside.
 struct CoreSeams {
   sensor::HidAccess hid;              // the sensor's transport (and its notices)
-  std::function<QDateTime()> clock;   // empty: the wall clock
+  std::function<QDateTime()> clock;   // empty: platform::Now()
   StationFolders folders;
   bool watchUsb = true;               // follow plug and unplug events
   publish::FtpPublisher::SessionFactory ftpSessions;  // empty: libcurl

@@ -3,13 +3,12 @@
 // The file system is a 256 KiB tmpfs mounted by the test, which needs root (as
 // in CI); without it the test is skipped (the writer's own tests cover a full
 // disk through replaced file calls).
-#include "station/instruments/angular_gauge.h"
-#include "station/charts/graph_setup.h"
-#include "station/charts/chart_picture.h"
+#include "station/core/day_files.h"
+#include "station/core/graph_model.h"
+#include "station/pictures/gauge_painter.h"
 #include "settings/ini_file.h"
 #include "station/pictures/instrument_picture.h"
 #include "station/list/list_files.h"
-#include "station/charts/station_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +23,7 @@
 namespace {
 
 namespace ks = kestrova::station;
-namespace kc = kestrova::station::charts;
-namespace ki = kestrova::station::instruments;
+namespace kp = kestrova::station::pictures;
 
 class FullDiskTest : public ::testing::Test {
  protected:
@@ -69,12 +67,11 @@ const ks::ListRows kRows = {
 };
 
 TEST_F(FullDiskTest, EveryFileKindKeepsTheOldFile) {
-  std::unique_ptr<kc::StationChart> chart(kc::MakePressureChart());
-  kc::ApplyAxisRange(*chart, 1000, 1030);
+  ks::DayRecord record;
+  ks::GraphModel graph(record, ks::Quantity::Pressure);
+  graph.ApplyAxisRange(1000, 1030);
   const QDateTime midnight(QDate(2013, 3, 6), QTime(0, 0));
-  for (int i = 0; i < 50; ++i) chart->addPoint(midnight.addSecs(5 * i), 1013 + i * 0.1, Qt::blue);
-  std::unique_ptr<ki::AngularGauge> gauge(ki::MakePressureGauge());
-  gauge->resize(276, 275);
+  for (int i = 0; i < 50; ++i) record.Add({midnight.addSecs(5 * i), 1013 + i * 0.1, 20.0});
 
   struct Kind {
     const char* file;
@@ -84,8 +81,11 @@ TEST_F(FullDiskTest, EveryFileKindKeepsTheOldFile) {
       {"6-3-2013.txt", [](const QString& p) { return ks::SaveListToFile(kRows, p, ks::kListFormatText); }},
       {"6-3-2013.csv", [](const QString& p) { return ks::SaveListToFile(kRows, p, ks::kListFormatCsv); }},
       {"6-3-2013.xls", [](const QString& p) { return ks::SaveListToFile(kRows, p, ks::kListFormatXls); }},
-      {"P_6-3-2013.png", [&](const QString& p) { return kc::SaveChartPng(*chart, p); }},
-      {"Barometer.png", [&](const QString& p) { return ki::SaveInstrumentPng(*gauge, p); }},
+      {"P_6-3-2013.png", [&](const QString& p) { return kp::WritePngAtomically(ks::GraphPicture(graph), p); }},
+      {"Barometer.png",
+       [&](const QString& p) {
+         return kp::WritePngAtomically(kp::GaugeImage(QSize(276, 275), kp::PressureGaugeFace()), p);
+       }},
       {"Kestrova.ini",
        [](const QString& p) {
          kestrova::settings::IniFile ini(p);

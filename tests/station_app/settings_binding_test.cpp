@@ -1,6 +1,6 @@
 // The settings file against the real windows through the settings model:
-// every control comes back after a save and a load, the applied handlers
-// reach the graphs, and the values the controls refuse are handled as the
+// every control comes back after a save and a load, the station's graphs
+// follow the file, and the values the controls refuse are handled as the
 // controls do.
 #include <QApplication>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include "settings/graph_color.h"
 #include "language/language.h"
 #include "station/app/program_windows.h"
-#include "station/charts/station_chart.h"
 
 namespace kestrova::settings {
 namespace {
@@ -110,21 +109,22 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
   EXPECT_EQ(w.form2.edtFtpPassword->text(), "s3cr\"et =x");
 }
 
-TEST_F(SettingsBinding, AppliedHandlersReachTheGraphsAtLoad) {
+TEST_F(SettingsBinding, TheGraphsFollowTheFileAtLoad) {
   WriteFile(
       "[General]\r\nPressureGraphWidth=3\r\nPressureGraphStepped=1\r\nPressureGraphDotted=1\r\n"
       "PressureGraphHeader=Druk\r\nPressureDateString=  Dag:  \r\nTemperatureGraphWidth=9\r\n"
       "PressureGraphColor=16711680\r\n");
   Windows w(Folder());
   w.LoadSettings();
-  const auto& chart = w.form1.PressureChart();
-  EXPECT_EQ(chart.lineWidth(), 3);
-  EXPECT_TRUE(chart.stairs());
-  EXPECT_TRUE(chart.markersVisible());
-  EXPECT_EQ(chart.markerSize(), QSize(4, 4));
-  EXPECT_EQ(chart.titleText(), "Druk");
-  EXPECT_TRUE(chart.footerText().startsWith("Dag: ")) << chart.footerText().toStdString();
-  EXPECT_EQ(w.form1.TemperatureChart().lineWidth(), 5) << "the spin edit holds the width within 1..5";
+  const auto& graph = w.station.PressureGraph();
+  EXPECT_EQ(graph.Look().lineWidth, 3);
+  EXPECT_TRUE(graph.Look().stairs);
+  EXPECT_TRUE(graph.Look().markers);
+  EXPECT_EQ(graph.Look().markerSize, QSize(4, 4));
+  EXPECT_EQ(graph.Title(), "Druk");
+  EXPECT_TRUE(graph.Footer().startsWith("Dag: ")) << graph.Footer().toStdString();
+  EXPECT_EQ(graph.Look().color, QColor(0, 0, 255).rgba());
+  EXPECT_EQ(w.station.TemperatureGraph().Look().lineWidth, 5) << "the spin edit holds the width within 1..5";
   EXPECT_EQ(ColorFromValue(w.settings.Values().pressureGraphColor), QColor(0, 0, 255))
       << "blue * 65536 + green * 256 + red";
 }
