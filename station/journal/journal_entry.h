@@ -20,7 +20,11 @@ namespace kestrova::station::journal {
 enum class EntryTrend { Right, Up, Down };
 
 struct JournalEntry {
-  QDateTime time;  // local time of the measurement
+  // The wall-clock time of the measurement with its UTC offset. Read back
+  // from a journal it keeps the offset it was written with (Qt::OffsetFromUTC,
+  // or Qt::UTC for an offset of 0): date() and time() are the local date and
+  // time the station measured under; == compares the moment.
+  QDateTime time;
   double pressure = 0;
   double temperature = 0;
   EntryTrend pressureTrend = EntryTrend::Right;
@@ -33,6 +37,11 @@ struct JournalEntry {
 inline constexpr char kJournalMagic[] = "kestrova-journal";
 inline constexpr int kJournalVersion = 1;
 QByteArray JournalHeaderLine();  // "kestrova-journal 1\n"
+
+// No line of an entry is longer (today's lines are about 90 bytes; room is
+// left for fields to come). A longer line is damage, and readers skip it
+// without holding it whole.
+inline constexpr qsizetype kMaxEntryLineBytes = 1024;
 
 // The entry's line, ending in "\n".
 QByteArray EncodeEntry(const JournalEntry& entry);
