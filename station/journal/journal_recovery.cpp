@@ -26,7 +26,7 @@ std::vector<FoundJournal> ReadJournals(const QString& folder, const QDate& today
     if (!day.isValid()) continue;
     const QString path = folder + "/" + name;
     if (day > today) {
-      if (log) log("the journal " + path + " is of a day still to come (the clock was set back?); left for its day");
+      if (log) log("the journal " + path + " is of a later day; left for that day");
       continue;
     }
     found.push_back({day, path, ReadJournal(path, day, log)});
