@@ -290,20 +290,58 @@ TEST_F(Journal, OnlyARegularFileIsRead) {
   }
 }
 
-// A journal is read a piece at a time: a file of 48 MB on one line (a sparse
-// file, zeros) does not raise the peak memory by its size.
-TEST_F(Journal, ReadingHoldsAPieceNotTheFile) {
-  const QString path = dir_.path() + "/2024-05-01.journal";
-  WriteAll(path, JournalHeaderLine() + EncodeEntry(Entry(0)));
-  constexpr qint64 kSize = 48 << 20;
-  ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kSize), 0);
-  if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory cannot be reset here (/proc/self/clear_refs)";
-  const long before = MemoryKb("VmRSS:");
-  const JournalContents back = ReadJournal(path, Log());
-  const long peak = MemoryKb("VmHWM:");
-  EXPECT_EQ(back.entries.size(), 1u);
-  EXPECT_EQ(back.skippedLines, 1);
-  EXPECT_LT(peak - before, 4 * 1024) << "kB more at the peak, for a file of " << kSize / 1024 << " kB";
+// A journal is read a piece at a time: neither a large file nor a long line
+// in it raises the peak memory by its size, and a file full of damage is told
+// in a few log lines, not one per line.
+TEST_F(Journal, OversizedJournalsAreReadInBoundedMemory) {
+  const QByteArray good1 = EncodeEntry(Entry(0)), good2 = EncodeEntry(Entry(5));
+  int damagedLines = 0;
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    size_t kept;
+    const int& skipped;  // counted by `make` for the large file
+  };
+  const int oneLine = 1;
+  const Case cases[] = {
+      {"21 MB of damaged lines between two good ones",
+       [&](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(JournalHeaderLine() + good1);
+         const QByteArray damaged = good2.left(40) + "#" + good2.mid(41);
+         for (qint64 written = 0; written < 21'000'000; written += damaged.size() * 1000) {
+           f.write(damaged.repeated(1000));
+           damagedLines += 1000;
+         }
+         f.write(good2);
+       },
+       2, damagedLines},
+      {"48 MB of zeros on one line (a sparse file)",
+       [&](const QString& p) {
+         WriteAll(p, JournalHeaderLine() + good1);
+         ASSERT_EQ(::truncate(QFile::encodeName(p).constData(), 48 << 20), 0);
+       },
+       1, oneLine},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    const QString path = dir_.path() + QString("/%1/2024-05-01.journal").arg(++n);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    c.make(path);
+    if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory cannot be reset here (/proc/self/clear_refs)";
+    const long before = MemoryKb("VmRSS:");
+    const JournalContents back = ReadJournal(path, Log());
+    const long peak = MemoryKb("VmHWM:");
+    EXPECT_EQ(back.entries.size(), c.kept);
+    EXPECT_EQ(back.skippedLines, c.skipped);
+    EXPECT_EQ(log_.size(), std::min(c.skipped, 10) + (c.skipped > 10 ? 1 : 0));
+    EXPECT_LT(peak - before, 4 * 1024) << "kB more at the peak, for a file of " << QFileInfo(path).size() / 1024
+                                       << " kB";
+    QFile::remove(path);
+  }
 }
 
 TEST_F(Journal, AppendAfterATornLineStartsANewLine) {
