@@ -1,15 +1,15 @@
 #include "platform/files/atomic_file_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrova::platform {
 
@@ -88,6 +88,18 @@ bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
     return false;
   }
   const QByteArray target = QFile::encodeName(path);
+  // A file that is there and may not be written stays as it is: the rename
+  // below would replace it whatever its mode says.
+  if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    const int refused = errno;
+    struct stat st {};
+    if (refused == EACCES && ::stat(target.constData(), &st) == 0 && (st.st_mode & 0222) == 0) {
+      error_ = QStringLiteral("the file is read-only (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    } else {
+      error_ = SystemError("the file may not be written", refused);
+    }
+    return false;
+  }
   QByteArray temporary = target + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -116,7 +128,8 @@ bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
   if (!filled) return fail(QStringLiteral("the content could not be produced"), true);
 
   int synced;
-  do synced = calls_.fsync(fd); while (synced != 0 && errno == EINTR);
+  do synced = calls_.fsync(fd);
+  while (synced != 0 && errno == EINTR);
   if (synced != 0) return fail(SystemError("fsync", errno), true);
   if (::close(fd) != 0) return fail(SystemError("close", errno), false);
   if (::rename(temporary.constData(), target.constData()) != 0) {

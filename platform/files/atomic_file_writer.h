@@ -1,19 +1,24 @@
 // The one way the station writes a file: the content goes to a temporary file
 // beside the target, every write is checked, the data is flushed to the disk
 // (fsync) and only then renamed over the target. When anything fails the
-// temporary file is removed and the old file stays whole.
+// temporary file is removed and the old file stays whole. A target that exists
+// and may not be written by this process (a read-only file, a file of another
+// user) is not replaced.
+//
+// Every failure says why, with the system's reason where there is one ("No
+// space left on device", "Permission denied", ...), for "cannot write <path>:
+// <reason>".
 //
 // QSaveFile is not enough: a buffered QSaveFile writes its last buffer inside
 // commit() and, in Qt 6.4, renames the cut-off file over the old one when that
 // write falls short (a full disk).
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 
@@ -42,7 +47,8 @@ class AtomicFileWriter {
   bool write(const QString& path, const QByteArray& bytes);
   bool write(const QString& path, const Fill& fill);
 
-  // Why the last write failed; empty after a success.
+  // Why the last write failed (never empty after a failure); empty after a
+  // success.
   const QString& errorString() const { return error_; }
 
  private:
@@ -51,9 +57,9 @@ class AtomicFileWriter {
   QString error_;
 };
 
-// The same for callers that need nothing but the outcome and the reason.
+// The same for callers that need nothing but the outcome and the reason;
+// `error`, when given, gets the reason of every failure.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill,
-                         QString* error = nullptr);
+bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill, QString* error = nullptr);
 
 }  // namespace kestrova::platform

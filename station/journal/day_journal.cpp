@@ -1,58 +1,41 @@
 #include "station/journal/day_journal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "station/journal/journal_files.h"
+#include "station/journal/journal_reader.h"
+
 namespace kestrova::station::journal {
 namespace {
 
-bool WriteAll(int fd, const QByteArray& bytes) {
+// 0, or the errno of the write that failed.
+int WriteAll(int fd, const QByteArray& bytes) {
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
+    if (n == 0) return ENOSPC;
     p += n;
     left -= n;
   }
-  return true;
+  return 0;
 }
 
-// A new name in the folder is only safe once the folder itself is synced.
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// The folder with mode 0700. One that exists already (made by another tool,
-// or by an older version) is closed to others when it is ours; one that is
-// not ours is not used.
-bool MakePrivateFolder(const QString& folder) {
-  const QFileInfo info(folder);
-  const QByteArray path = QFile::encodeName(folder);
-  if (!info.isDir()) {
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath())) return false;
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) return false;
-  return true;
-}
+QByteArray JournalName(const QDate& day) { return day.toString(Qt::ISODate).toLatin1() + ".journal"; }
 
 }  // namespace
 
@@ -73,7 +56,7 @@ QString DefaultJournalFolder() {
 }
 
 QString JournalPath(const QString& folder, const QDate& day) {
-  return folder + "/" + day.toString(Qt::ISODate) + ".journal";
+  return folder + "/" + QString::fromLatin1(JournalName(day));
 }
 
 QDate JournalDay(const QString& fileName) {
@@ -89,32 +72,56 @@ DayJournal::~DayJournal() { Close(); }
 
 void DayJournal::Close() {
   if (fd_ >= 0) ::close(fd_);
+  if (folderFd_ >= 0) ::close(folderFd_);
   fd_ = -1;
+  folderFd_ = -1;
   openDay_ = QDate();
 }
 
-bool DayJournal::Fail(const QString& what) {
-  if (!failing_ && log_) log_(what + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+bool DayJournal::Fail(const QString& what, const QString& reason) {
+  if (!failing_ && log_) log_(what + ": " + reason);
   failing_ = true;
   Close();
   return false;
 }
 
-bool DayJournal::OpenFor(const QDate& day, bool truncate) {
-  if (fd_ >= 0 && openDay_ == day && !truncate) return true;
+bool DayJournal::OpenFor(const QDate& day) {
+  if (fd_ >= 0 && openDay_ == day) return true;
   Close();
   const QString path = JournalPath(folder_, day);
-  if (folder_.isEmpty() || !MakePrivateFolder(folder_)) {
-    if (folder_.isEmpty()) errno = ENOENT;
-    return Fail("cannot create the journal folder " + folder_);
-  }
-  const QByteArray name = QFile::encodeName(path);
-  const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  fd_ = ::open(name.constData(), flags, 0600);
-  if (fd_ < 0) return Fail("cannot open the journal " + path);
+  QString why;
+  folderFd_ = OpenJournalFolder(folder_, true, &why);
+  if (folderFd_ < 0) return Fail("cannot use the journal folder " + folder_, why);
+  const QByteArray name = JournalName(day);
+
+  // Each thing in the journal's place that is not a journal of ours is moved
+  // aside once, and a fresh journal started.
+  bool movedAside = false;
+  auto moveAside = [&](const char* reason, const QString& what) {
+    if (movedAside) return false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    const QByteArray aside = MoveAside(folderFd_, name, reason, &why);
+    if (aside.isEmpty()) return false;
+    if (log_) log_("the journal " + path + " " + what + "; moved to " + QFile::decodeName(aside));
+    movedAside = true;
+    return true;
+  };
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Fail("cannot open the journal " + path);
-  if (info.st_size > 0) {
+  for (;;) {
+    if (::fstatat(folderFd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
+      const QString what = S_ISLNK(info.st_mode) ? "is a symbolic link" : "is not a file";
+      if (!moveAside("not-a-file", what)) return Fail("cannot use the journal " + path + " (" + what + ")", why);
+      continue;
+    }
+    // O_NONBLOCK: a fifo put in its place between the look and the open does
+    // not hold the station up; it is told apart below.
+    fd_ =
+        ::openat(folderFd_, name.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd_ < 0) return Fail("cannot open the journal " + path, SystemReason(errno));
+    if (::fstat(fd_, &info) != 0) return Fail("cannot open the journal " + path, SystemReason(errno));
+    if (!S_ISREG(info.st_mode)) return Fail("cannot use the journal " + path, "it is not a file");
+    if (info.st_size == 0) break;
     // A journal of an earlier run today. One of another format is moved
     // aside, not mixed with ours; a torn last line gets its end, so the next
     // entry starts a line of its own.
@@ -123,52 +130,109 @@ bool DayJournal::OpenFor(const QDate& day, bool truncate) {
     const ssize_t got = ::pread(fd_, first.data(), static_cast<size_t>(first.size()), 0);
     if (got >= 0 && got < header.size() && header.startsWith(first.first(got))) {
       // The header itself was cut short: nothing else is in the file.
-      if (::ftruncate(fd_, 0) != 0) return Fail("cannot write the journal " + path);
+      if (::ftruncate(fd_, 0) != 0) return Fail("cannot write the journal " + path, SystemReason(errno));
       info.st_size = 0;
-    } else if (got != header.size() || first != header) {
-      Close();
-      const QString aside = path + ".other";
-      if (::rename(name.constData(), QFile::encodeName(aside).constData()) != 0)
-        return Fail("cannot move aside the journal " + path);
-      if (log_) log_("the journal " + path + " is of another format; moved to " + aside);
-      return OpenFor(day, truncate);
+      break;
+    }
+    if (got != header.size() || first != header) {
+      if (!moveAside("other", "is of another format"))
+        return Fail("cannot move aside the journal " + path + " of another format", why);
+      continue;
     }
     char last = '\n';
-    if (::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n' && !WriteAll(fd_, "\n"))
-      return Fail("cannot write the journal " + path);
+    if (::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+      if (const int error = WriteAll(fd_, "\n")) return Fail("cannot write the journal " + path, SystemReason(error));
+    }
+    break;
   }
   if (info.st_size == 0) {
-    // A fresh journal: the header, durable with the file's name.
-    if (!WriteAll(fd_, JournalHeaderLine()) || (sync_ && ::fdatasync(fd_) != 0))
-      return Fail("cannot write the journal " + path);
-    if (sync_) SyncFolder(folder_);
+    // A fresh journal: the header, durable with the file's name. Its
+    // contents are ours from here on.
+    if (const int error = WriteAll(fd_, JournalHeaderLine()))
+      return Fail("cannot write the journal " + path, SystemReason(error));
+    if (sync_ && ::fdatasync(fd_) != 0) return Fail("cannot write the journal " + path, SystemReason(errno));
+    known_[day] = {FileIdOf(info), {}};
   }
+  if (sync_ && (info.st_size == 0 || movedAside)) SyncFolder(folderFd_);
   openDay_ = day;
   return true;
 }
 
 bool DayJournal::Append(const QDate& day, const JournalEntry& entry) {
-  if (!OpenFor(day, false)) return false;
-  if (!WriteAll(fd_, EncodeEntry(entry)) || (sync_ && ::fdatasync(fd_) != 0))
-    return Fail("cannot write the journal " + JournalPath(folder_, day));
+  if (!OpenFor(day)) return false;
+  const off_t before = ::lseek(fd_, 0, SEEK_END);
+  if (const int error = WriteAll(fd_, EncodeEntry(entry))) {
+    // Half a line would run into the next entry's: cut it off again.
+    if (before >= 0) (void)::ftruncate(fd_, before);
+    return Fail("cannot write the journal " + JournalPath(folder_, day), SystemReason(error));
+  }
+  if (sync_ && ::fdatasync(fd_) != 0)
+    return Fail("cannot write the journal " + JournalPath(folder_, day), SystemReason(errno));
   if (failing_ && log_) log_("the journal is written again");
   failing_ = false;
   return true;
 }
 
-bool DayJournal::StartAnew(const QDate& day) {
-  if (!QFileInfo::exists(JournalPath(folder_, day)) && !(fd_ >= 0 && openDay_ == day)) return true;
-  return OpenFor(day, true);
+bool DayJournal::StartAnew(const QDate& day) { return Dispose(day, true); }
+
+bool DayJournal::Retire(const QDate& day) { return Dispose(day, false); }
+
+void DayJournal::Adopt(const QDate& day, const JournalContents& contents) {
+  if (contents.state != JournalContents::State::Read || !contents.file.IsValid()) {
+    known_.erase(day);
+    return;
+  }
+  QString keepAs;
+  if (contents.Damaged()) {
+    keepAs = QStringLiteral("damaged");
+  } else if (!contents.otherDays.empty()) {
+    keepAs = QStringLiteral("other-days");
+  }
+  known_[day] = {contents.file, keepAs};
 }
 
-bool DayJournal::Retire(const QDate& day) {
+bool DayJournal::Dispose(const QDate& day, bool startAnew) {
   if (openDay_ == day) Close();
   const QString path = JournalPath(folder_, day);
-  if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-    if (log_) log_("cannot remove the journal " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+  auto complain = [this, &path](const QString& what) {
+    if (log_) log_("the journal " + path + " " + what);
     return false;
+  };
+  const auto known = known_.find(day);
+  const Known was = known != known_.end() ? known->second : Known{};
+  known_.erase(day);
+
+  QString why;
+  const int folderFd = OpenJournalFolder(folder_, false, &why);
+  if (folderFd < 0) {
+    if (errno == ENOENT) return true;  // no folder, no journal
+    return complain("cannot be reached: " + why);
   }
-  if (sync_) SyncFolder(folder_);
+  const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+  const QByteArray name = JournalName(day);
+  struct stat info {};
+  if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    return complain("cannot be reached: " + SystemReason(errno));
+  }
+  const bool read = S_ISREG(info.st_mode) && was.file.IsValid() && FileIdOf(info) == was.file;
+  QByteArray keepAs;
+  if (!read) {
+    // Never read (unreadable, a link, or another file by now): its contents
+    // may be all there is of them.
+    if (!startAnew) return complain("was never read; it is kept where it is");
+    keepAs = "unread";
+  } else {
+    keepAs = was.keepAs.toLatin1();
+  }
+  if (keepAs.isEmpty()) {
+    if (::unlinkat(folderFd, name.constData(), 0) != 0) return complain("cannot be removed: " + SystemReason(errno));
+  } else {
+    const QByteArray aside = MoveAside(folderFd, name, keepAs.constData(), &why);
+    if (aside.isEmpty()) return complain("cannot be moved aside: " + why + "; it is kept where it is");
+    complain("is kept as " + QFile::decodeName(aside));
+  }
+  if (sync_) SyncFolder(folderFd);
   return true;
 }
 

@@ -4,15 +4,33 @@
 //
 // One file per day, "<yyyy-MM-dd>.journal", in the journal folder
 // ($XDG_STATE_HOME/kestrova, normally ~/.local/state/kestrova, mode 0700).
+// Nothing is written outside that folder: the folder must be a directory of
+// ours (not a link), and a journal is opened without following a link.
+//
+// A journal is never removed or emptied unless its contents are known: this
+// object made it, or was told its contents were read (Adopt). One that holds
+// what must be kept is moved aside instead, to a name of its own beside it
+// that says why and never replaces another:
+//
+//   <day>.journal.damaged      lines that could not be read
+//   <day>.journal.other-days   rows of other days
+//   <day>.journal.unread       never read, and the day's list was cleared
+//   <day>.journal.other        a journal of another format
+//   <day>.journal.not-a-file   a link, a folder or a device where the journal goes
+//
+// followed by ".2", ".3", ... when that name is taken.
 #pragma once
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
 
 #include "station/journal/journal_entry.h"
 
 namespace kestrova::station::journal {
+
+struct JournalContents;
 
 // Where the journal's complaints go: one line each. The default writes
 // "kestrova: <text>" to stderr.
@@ -28,6 +46,14 @@ QString JournalPath(const QString& folder, const QDate& day);
 // The day a journal file name stands for; invalid for any other name.
 QDate JournalDay(const QString& fileName);
 
+// Which file a journal is: the same name may later be another file.
+struct JournalFileId {
+  quint64 device = 0;
+  quint64 inode = 0;
+  bool IsValid() const { return inode != 0; }
+  friend bool operator==(const JournalFileId&, const JournalFileId&) = default;
+};
+
 class DayJournal {
  public:
   // `sync` false leaves out the fdatasync (benchmarks only).
@@ -40,26 +66,44 @@ class DayJournal {
 
   // Appends `entry` to the journal of `day` (created with its header when
   // missing, the folder too) and waits until it is on the disk. False when it
-  // could not be written; the first failure after a success is logged.
+  // could not be written; the first failure after a success is logged. A
+  // write that fails half-way is cut off again, so the next entry starts a
+  // line of its own.
   bool Append(const QDate& day, const JournalEntry& entry);
 
-  // The day's journal starts again empty (the list was cleared).
+  // The day's journal starts again empty (the list was cleared). One whose
+  // contents are not known, or that must be kept, is moved aside first.
   bool StartAnew(const QDate& day);
 
-  // Removes the day's journal; its day files have been written.
+  // Removes the day's journal; its day files have been written. One with
+  // damaged lines or rows of other days is moved aside instead. One whose
+  // contents are not known (never read: unreadable, a link, changed since it
+  // was read) stays where it is: false, with a log line.
   bool Retire(const QDate& day);
 
+  // `contents` was read from the day's journal (ReadJournal) and is now in
+  // the caller's hands, so the journal may be retired or started anew.
+  void Adopt(const QDate& day, const JournalContents& contents);
+
  private:
-  bool OpenFor(const QDate& day, bool truncate);
+  struct Known {
+    JournalFileId file;
+    QString keepAs;  // the aside name's reason; empty: may be removed
+  };
+
+  bool OpenFor(const QDate& day);
+  bool Dispose(const QDate& day, bool startAnew);
   void Close();
-  bool Fail(const QString& what);
+  bool Fail(const QString& what, const QString& reason);
 
   QString folder_;
   JournalLog log_;
   bool sync_;
+  int folderFd_ = -1;
   int fd_ = -1;
   QDate openDay_;
   bool failing_ = false;
+  std::map<QDate, Known> known_;
 };
 
 }  // namespace kestrova::station::journal

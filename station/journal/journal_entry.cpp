@@ -34,29 +34,71 @@ std::optional<double> ParseDouble(QByteArrayView text) {
   return value;
 }
 
-char TrendLetter(EntryTrend t) {
+char TrendLetter(measurement::Trend t) {
   switch (t) {
-    case EntryTrend::Up: return 'U';
-    case EntryTrend::Down: return 'D';
-    case EntryTrend::Right: break;
+    case measurement::Trend::Up: return 'U';
+    case measurement::Trend::Down: return 'D';
+    case measurement::Trend::Right: break;
   }
   return 'R';
 }
 
-std::optional<EntryTrend> TrendOf(char c) {
+// Digits at `at` as a number; -1 when any of them is not a digit.
+int Digits(QByteArrayView text, qsizetype at, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const char c = text[at + i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A time as the journal writes it, "yyyy-MM-ddTHH:mm:ss.zzz" with "Z" or
+// "+HH:mm" / "-HH:mm", with that offset. Parsed by hand, and kept at the
+// offset it was written with: the general date parser and a conversion to
+// the zone of the moment would take most of a day's reading.
+std::optional<QDateTime> ParseEntryTime(QByteArrayView text) {
+  constexpr qsizetype kFields = 23;  // up to the milliseconds
+  if (text.size() != kFields + 1 && text.size() != kFields + 6) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != '.')
+    return std::nullopt;
+  const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+  const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
+  const int msec = Digits(text, 20, 3);
+  if (!QDate::isValid(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59 || msec < 0)
+    return std::nullopt;
+  int offsetSeconds = 0;
+  if (text.size() == kFields + 1) {
+    if (text[kFields] != 'Z') return std::nullopt;
+  } else {
+    const char sign = text[kFields];
+    const int offsetHours = Digits(text, kFields + 1, 2), offsetMinutes = Digits(text, kFields + 4, 2);
+    if ((sign != '+' && sign != '-') || text[kFields + 3] != ':' || offsetHours < 0 || offsetHours > 23 ||
+        offsetMinutes < 0 || offsetMinutes > 59)
+      return std::nullopt;
+    offsetSeconds = (sign == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+  }
+  constexpr qint64 kJulianDayOf1970 = 2440588;
+  const qint64 days = QDate(year, month, day).toJulianDay() - kJulianDayOf1970;
+  const qint64 secondOfDay = hour * 3600 + minute * 60 + second;
+  const qint64 utc = (days * 86400 + secondOfDay - offsetSeconds) * 1000 + msec;
+  return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offsetSeconds);
+}
+
+std::optional<measurement::Trend> TrendOf(char c) {
   switch (c) {
-    case 'U': return EntryTrend::Up;
-    case 'D': return EntryTrend::Down;
-    case 'R': return EntryTrend::Right;
+    case 'U': return measurement::Trend::Up;
+    case 'D': return measurement::Trend::Down;
+    case 'R': return measurement::Trend::Right;
     default: return std::nullopt;
   }
 }
 
 }  // namespace
 
-QByteArray JournalHeaderLine() {
-  return QByteArray(kJournalMagic) + ' ' + QByteArray::number(kJournalVersion) + '\n';
-}
+QByteArray JournalHeaderLine() { return QByteArray(kJournalMagic) + ' ' + QByteArray::number(kJournalVersion) + '\n'; }
 
 QByteArray EncodeEntry(const JournalEntry& entry) {
   QByteArray line;
@@ -84,12 +126,24 @@ std::optional<JournalEntry> DecodeEntry(QByteArrayView line) {
   const quint32 sum = line.sliced(lastTab + 1).toUInt(&ok, 16);
   if (!ok || sum != Checksum(line.first(lastTab + 1))) return std::nullopt;
 
-  const QList<QByteArray> fields = line.first(lastTab).toByteArray().split(kSeparator);
-  if (fields.size() != 4 || fields[3].size() != 2) return std::nullopt;
+  // Exactly four fields before the checksum.
+  QByteArrayView fields[4];
+  qsizetype at = 0;
+  for (int i = 0; i < 4; ++i) {
+    const qsizetype end = line.indexOf(kSeparator, at);
+    if (i < 3 ? end >= lastTab : end != lastTab) return std::nullopt;  // fewer or more fields
+    fields[i] = line.sliced(at, end - at);
+    at = end + 1;
+  }
+  if (fields[3].size() != 2) return std::nullopt;
   JournalEntry entry;
-  const QDateTime time = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
-  if (!time.isValid()) return std::nullopt;
-  entry.time = time.toLocalTime();
+  if (auto time = ParseEntryTime(fields[0])) {
+    entry.time = std::move(*time);
+  } else {
+    // Any other form of an ISO time a journal of this version may hold.
+    entry.time = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
+    if (!entry.time.isValid()) return std::nullopt;
+  }
   const auto pressure = ParseDouble(fields[1]);
   const auto temperature = ParseDouble(fields[2]);
   const auto pressureTrend = TrendOf(fields[3][0]);

@@ -19,14 +19,21 @@
 
 namespace kestrova::station::journal {
 
-// A journal line keeps one measurement, all but its averaging count.
+// A journal line keeps one measurement, all but its averaging count. Read
+// back from a journal its time keeps the UTC offset it was written with
+// (Qt::OffsetFromUTC, or Qt::UTC for an offset of 0): date() and time() are
+// the local date and time the station measured under; == compares the moment.
 using JournalEntry = measurement::Measurement;
-using EntryTrend = measurement::Trend;
 
 // The first line of every journal of this version, without its newline.
 inline constexpr char kJournalMagic[] = "kestrova-journal";
 inline constexpr int kJournalVersion = 1;
 QByteArray JournalHeaderLine();  // "kestrova-journal 1\n"
+
+// No line of an entry is longer (today's lines are about 90 bytes; room is
+// left for fields to come). A longer line is damage, and readers skip it
+// without holding it whole.
+inline constexpr qsizetype kMaxEntryLineBytes = 1024;
 
 // The entry's line, ending in "\n".
 QByteArray EncodeEntry(const JournalEntry& entry);

@@ -1,59 +1,170 @@
 #include "station/journal/journal_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "station/journal/journal_files.h"
 
 namespace kestrova::station::journal {
+namespace {
 
-JournalContents ReadJournal(const QString& path, const JournalLog& log) {
+// How much of the file is held at a time.
+constexpr size_t kPieceBytes = 256 * 1024;
+static_assert(kPieceBytes > 2 * kMaxEntryLineBytes);
+
+// Damaged lines told one by one; the rest in one line at the end.
+constexpr int kToldLines = 10;
+
+enum class LineEnd {
+  Whole,     // ended by '\n' (not part of the line)
+  CutShort,  // the file's last line, without an end
+  Overlong,  // longer than kMaxEntryLineBytes; its text is not given
+};
+
+// Hands `take` each line of the first `size` bytes of `fd`, holding one piece
+// of the file at a time, until `take` returns false. 0, or the errno of a
+// read that failed.
+template <typename Take>
+int ForEachLine(int fd, qint64 size, Take&& take) {
+  const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
+  size_t held = 0;        // the start of an unfinished line, at the front
+  bool overlong = false;  // inside a line too long to be an entry
+  qint64 left = size;
+  while (left > 0) {
+    const size_t want = static_cast<size_t>(std::min<qint64>(left, static_cast<qint64>(kPieceBytes - held)));
+    const ssize_t got = ::read(fd, piece.get() + held, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;  // made shorter while it was read
+    left -= got;
+    const char* const end = piece.get() + held + got;
+    const char* start = piece.get();
+    const char* scan = start + held;
+    while (const char* newline = static_cast<const char*>(std::memchr(scan, '\n', static_cast<size_t>(end - scan)))) {
+      const bool goOn = overlong || newline - start > kMaxEntryLineBytes
+                            ? take(QByteArrayView(), LineEnd::Overlong)
+                            : take(QByteArrayView(start, newline - start), LineEnd::Whole);
+      if (!goOn) return 0;
+      overlong = false;
+      start = scan = newline + 1;
+    }
+    held = static_cast<size_t>(end - start);
+    if (overlong || held > static_cast<size_t>(kMaxEntryLineBytes)) {
+      overlong = true;
+      held = 0;
+    } else {
+      std::memmove(piece.get(), start, held);
+    }
+  }
+  if (overlong) {
+    take(QByteArrayView(), LineEnd::Overlong);
+  } else if (held > 0) {
+    take(QByteArrayView(piece.get(), static_cast<qsizetype>(held)), LineEnd::CutShort);
+  }
+  return 0;
+}
+
+}  // namespace
+
+JournalContents ReadJournal(const QString& path, const QDate& day, const JournalLog& log) {
   JournalContents contents;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  auto unreadable = [&](const QString& why) {
     contents.state = JournalContents::State::Unreadable;
-    if (log) log("cannot read the journal " + path + ": " + file.errorString());
+    if (log) log("cannot read the journal " + path + ": " + why + "; it is kept");
     return contents;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    contents.state = JournalContents::State::Unreadable;
-    if (log) log("cannot read the journal " + path + ": " + file.errorString());
-    return contents;
-  }
+  };
+  const QByteArray name = QFile::encodeName(path);
+  // Looked at before it is opened: opening a device can do things.
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) return unreadable(SystemReason(errno));
+  if (S_ISLNK(info.st_mode)) return unreadable("it is a symbolic link; not followed");
+  if (!S_ISREG(info.st_mode)) return unreadable("it is not a file");
+  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unreadable(errno == ELOOP ? "it is a symbolic link; not followed" : SystemReason(errno));
+  const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+  if (::fstat(fd, &info) != 0) return unreadable(SystemReason(errno));
+  if (!S_ISREG(info.st_mode)) return unreadable("it is not a file");
+  if (info.st_size > kMaxJournalBytes)
+    return unreadable(QString("it is larger than any day's journal (%1 bytes)").arg(info.st_size));
+
+  // Lines are about 90 bytes: room for the rows of a day at once, not grown
+  // row by row; only a larger file's rows grow it further.
+  contents.entries.reserve(static_cast<size_t>(std::min<qint64>(info.st_size / 80, 20000)));
 
   const QByteArray header = JournalHeaderLine();
-  if (!bytes.startsWith(header)) {
-    // A header cut short is a journal that had just been started.
-    if (header.startsWith(bytes)) return contents;
-    contents.state = JournalContents::State::OtherVersion;
-    const QByteArray first = bytes.left(bytes.indexOf('\n')).left(40);
-    if (log) log("the journal " + path + " is of another format (\"" + QString::fromLatin1(first) + "\"); left as it is");
+  const QByteArrayView headerLine = QByteArrayView(header).chopped(1);
+  int lineNumber = 0;
+  int told = 0;
+  QDate firstOtherDay;
+  QByteArray firstLine;  // of a file of another format
+  auto skip = [&](const char* why) {
+    ++contents.skippedLines;
+    if (log && told++ < kToldLines)
+      log(QString("the journal %1: line %2 %3; skipped").arg(path).arg(lineNumber).arg(why));
+  };
+  const int error = ForEachLine(fd, info.st_size, [&](QByteArrayView line, LineEnd end) {
+    ++lineNumber;
+    if (lineNumber == 1) {
+      if (end == LineEnd::Whole && line == headerLine) return true;
+      // A header cut short is a journal that had just been started.
+      if (end == LineEnd::CutShort && headerLine.startsWith(line)) return true;
+      contents.state = JournalContents::State::OtherVersion;
+      firstLine = line.first(std::min<qsizetype>(line.size(), 40)).toByteArray();
+      return false;
+    }
+    switch (end) {
+      case LineEnd::Overlong: skip("is longer than any entry"); return true;
+      case LineEnd::CutShort:
+        contents.cutShort = true;
+        skip("was cut short");
+        return true;
+      case LineEnd::Whole: break;
+    }
+    if (line.isEmpty()) return true;
+    auto entry = DecodeEntry(line);
+    if (!entry) {
+      skip("is damaged");
+    } else if (!day.isValid() || entry->time.date() == day) {
+      contents.entries.push_back(std::move(*entry));
+    } else {
+      if (contents.otherDays.empty()) firstOtherDay = entry->time.date();
+      contents.otherDays.push_back(std::move(*entry));
+    }
+    return true;
+  });
+  if (error != 0) {
+    contents = {};
+    return unreadable(SystemReason(error));
+  }
+  if (contents.state == JournalContents::State::OtherVersion) {
+    if (log)
+      log("the journal " + path + " is of another format (\"" + QString::fromLatin1(firstLine) + "\"); left as it is");
     return contents;
   }
-
-  contents.entries.reserve(static_cast<size_t>(bytes.size() / 64));
-  qsizetype at = header.size();
-  int lineNumber = 1;
-  while (at < bytes.size()) {
-    ++lineNumber;
-    const qsizetype end = bytes.indexOf('\n', at);
-    const bool torn = end < 0;
-    const QByteArrayView line = QByteArrayView(bytes).sliced(at, (torn ? bytes.size() : end) - at);
-    at = torn ? bytes.size() : end + 1;
-    if (line.isEmpty()) continue;
-    if (!torn) {
-      if (auto entry = DecodeEntry(line)) {
-        contents.entries.push_back(std::move(*entry));
-        continue;
-      }
-    }
-    ++contents.skippedLines;
-    if (log) {
-      log(QString("the journal %1: line %2 %3; skipped")
-              .arg(path)
-              .arg(lineNumber)
-              .arg(torn ? "was cut short" : "is damaged"));
-    }
-  }
+  contents.file = FileIdOf(info);
+  if (log && contents.skippedLines > kToldLines)
+    log(QString("the journal %1: %2 more damaged lines skipped").arg(path).arg(contents.skippedLines - kToldLines));
+  if (log && !contents.otherDays.empty())
+    log(QString("the journal %1 of %2 holds %3 rows of other days (the first of %4); they are kept apart")
+            .arg(path, day.toString(Qt::ISODate))
+            .arg(contents.otherDays.size())
+            .arg(firstOtherDay.toString(Qt::ISODate)));
   return contents;
+}
+
+JournalContents ReadJournal(const QString& path, const JournalLog& log) {
+  return ReadJournal(path, JournalDay(QFileInfo(path).fileName()), log);
 }
 
 }  // namespace kestrova::station::journal

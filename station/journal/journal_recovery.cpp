@@ -1,39 +1,72 @@
 #include "station/journal/journal_recovery.h"
 
-#include <QDir>
+#include <sys/stat.h>
 
-#include "station/journal/journal_reader.h"
+#include <QDir>
+#include <QFile>
 
 namespace kestrova::station::journal {
 
-std::vector<JournalEntry> RecoverJournals(DayJournal& journal, const QDate& today,
-                                          const WriteDayFiles& writeDayFiles, const JournalLog& log) {
-  std::vector<JournalEntry> todays;
-  const QString folder = journal.Folder();
-  if (folder.isEmpty()) return todays;
-  // ISO dates in the names: name order is day order.
-  const QStringList names = QDir(folder).entryList({"*.journal"}, QDir::Files, QDir::Name);
+std::vector<FoundJournal> ReadJournals(const QString& folder, const QDate& today, const JournalLog& log) {
+  std::vector<FoundJournal> found;
+  if (folder.isEmpty()) return found;
+  struct stat info {};
+  if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return found;  // no journal yet
+  if (!S_ISDIR(info.st_mode)) {
+    if (log) log("the journal folder " + folder + " is not a folder (or a link to one); no journal is read");
+    return found;
+  }
+  // Links and whatever else bears a journal's name are listed too: the reader
+  // tells why it does not read them. ISO dates in the names: name order is
+  // day order.
+  const QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) {
     const QDate day = JournalDay(name);
     if (!day.isValid()) continue;
     const QString path = folder + "/" + name;
-    JournalContents contents = ReadJournal(path, log);
-    if (day == today) {
-      todays = std::move(contents.entries);
+    if (day > today) {
+      if (log) log("the journal " + path + " is of a later day; left for that day");
       continue;
     }
+    found.push_back({day, path, ReadJournal(path, day, log)});
+  }
+  return found;
+}
+
+SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vector<FoundJournal> found,
+                               const WriteDayFiles& writeDayFiles, const JournalLog& log) {
+  SettledJournals settled;
+  for (FoundJournal& f : found) {
+    JournalContents& contents = f.contents;
+    journal.Adopt(f.day, contents);
     if (contents.state != JournalContents::State::Read) continue;  // kept; told by the reader
-    // A journal without a single measurement has nothing a day file lacks:
+    if (f.day == today) {
+      settled.today = std::move(contents.entries);
+      for (JournalEntry& e : contents.otherDays) settled.otherDays.push_back(std::move(e));
+      continue;
+    }
+    if (f.day > today) continue;  // its day is still to come
+    // A journal without a single row of its day has nothing a day file lacks:
     // writing would only replace that day's files with an empty list.
-    if (!contents.entries.empty() && !writeDayFiles(day, contents.entries)) {
+    if (!contents.entries.empty() && !writeDayFiles(f.day, contents.entries)) {
       if (log)
-        log("the day files of " + day.toString(Qt::ISODate) + " could not be written; its journal " + path +
+        log("the day files of " + f.day.toString(Qt::ISODate) + " could not be written; its journal " + f.path +
             " is kept and tried again at the next start and at midnight");
       continue;
     }
-    journal.Retire(day);
+    if (!journal.Retire(f.day)) continue;  // kept, with its rows of other days
+    for (JournalEntry& e : contents.otherDays) settled.otherDays.push_back(std::move(e));
   }
-  return todays;
+  return settled;
+}
+
+std::vector<JournalEntry> RecoverJournals(DayJournal& journal, const QDate& today, const WriteDayFiles& writeDayFiles,
+                                          const JournalLog& log, std::vector<JournalEntry>* otherDays) {
+  SettledJournals settled =
+      SettleJournals(journal, today, ReadJournals(journal.Folder(), today, log), writeDayFiles, log);
+  if (otherDays) *otherDays = std::move(settled.otherDays);
+  return std::move(settled.today);
 }
 
 }  // namespace kestrova::station::journal

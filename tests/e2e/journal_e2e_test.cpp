@@ -129,7 +129,7 @@ TEST_F(JournalledStation, AnEarlierDaysJournalBecomesItsFilesOnceTheyCanBeWritte
     const double pressures[] = {1008.44, 1008.45, 1009.05};
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(journal.Append(yesterday, {QDateTime(yesterday, QTime(23, 59, 45 + 5 * i)), pressures[i],
-                                             -0.125 * i, journal::EntryTrend::Up, journal::EntryTrend::Down}));
+                                             -0.125 * i, measurement::Trend::Up, measurement::Trend::Down}));
     }
   }
   const QString list = DataFolder() + DayText(yesterday) + ".txt";
