@@ -246,10 +246,10 @@ TEST(MqttFakeBroker, AnnouncedHugePacketIsCutOffAndPublishingGoesOn) {
 
   // Reported as the broker's fault, then retried; the broker now behaves.
   ASSERT_TRUE(WaitUntil([&] { return publisher.IsConnected(); }));
-  bool cutOffReported = false;
+  std::vector<MqttStatus::Cause> failures;
   for (const MqttStatus& s : statuses)
-    cutOffReported |= s.kind == MqttStatus::Kind::Unreachable && s.cause == MqttStatus::Cause::TooMuchData;
-  EXPECT_TRUE(cutOffReported);
+    if (s.kind == MqttStatus::Kind::Unreachable) failures.push_back(s.cause);
+  EXPECT_EQ(failures, std::vector<MqttStatus::Cause>{MqttStatus::Cause::TooMuchData});
 
   publisher.Publish({QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), 1013.25, 21.5, MqttTrend::Steady,
                      MqttTrend::Rising});
