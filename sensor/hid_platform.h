@@ -19,9 +19,9 @@ using Report = std::array<std::uint8_t, 9>;
 
 enum class HidStatus {
   Ok,
-  Timeout,     // the device is there but no input report came in time
-  IoError,     // the transfer failed (a short write, a read error)
-  NoDevice,    // the device is gone (unplugged, connection closed)
+  Timeout,   // the device is there but no input report came in time
+  IoError,   // the transfer failed (a short write, a read error)
+  NoDevice,  // the device is gone (unplugged, connection closed)
 };
 
 const char* ToString(HidStatus status);
@@ -46,12 +46,36 @@ struct OwedAnswers {
   std::chrono::steady_clock::time_point firstUnanswered{};
 };
 
+// Keeps other programs' exchanges off a device for the length of one
+// exchange. Every program that has a device open receives every input report
+// it sends, so two programs talking to one sensor at the same time would take
+// each other's answers. The lock is advisory and lives on something every
+// opener of the device shares (the device node, or a file beside a simulated
+// device); each open device holds its own, so two opens of one device in one
+// process keep each other out as well.
+class ExchangeLock {
+ public:
+  virtual ~ExchangeLock() = default;
+  // Takes the lock unless another open device holds it; never waits. A
+  // system that cannot lock at all counts as taken: the device then works as
+  // it would without the lock.
+  virtual bool TryTake() = 0;
+  virtual void Release() = 0;
+  // Marks this open device as waiting for the lock, or no longer waiting.
+  virtual void SetWaiting(bool waiting) = 0;
+  // True while another open device is marked as waiting.
+  virtual bool OthersWaiting() = 0;
+};
+
 // An open device interface. Closing happens in the destructor.
 class HidDevice {
  public:
   virtual ~HidDevice() = default;
   // Kept with the interface because the answers arrive on it (see protocol.h).
   OwedAnswers& Owed() { return owed_; }
+  // The lock that keeps other programs' exchanges off this device; nullptr
+  // for a device nothing else can reach (the tests' own).
+  virtual ExchangeLock* Lock() { return nullptr; }
   // Sends one output report (report ID in byte 0).
   virtual HidStatus Write(const Report& report) = 0;
   // Receives one input report into `report`, waiting at most `timeoutMs`

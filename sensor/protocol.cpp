@@ -13,8 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// At most this many reports that nothing is owed for are dropped before a command.
-constexpr int kMaxStaleReports = 16;
+// At most this many reports that nothing is owed for are dropped before a
+// command: more than a device's input queue holds (the kernel keeps 64 per
+// open file), so all that arrived is dropped, yet a device that never stops
+// sending cannot hold the exchange up for ever.
+constexpr int kMaxStaleReports = 1024;
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -35,12 +38,47 @@ HidStatus DropOwedAnswers(HidDevice& device, Clock::time_point deadline) {
   return HidStatus::Ok;
 }
 
-std::int16_t Signed16(const Report& r, int at) {
-  return static_cast<std::int16_t>((r[at] << 8) | r[at + 1]);
+std::int16_t Signed16(const Report& r, int at) { return static_cast<std::int16_t>((r[at] << 8) | r[at + 1]); }
+std::uint16_t Unsigned16(const Report& r, int at) { return static_cast<std::uint16_t>((r[at] << 8) | r[at + 1]); }
+
+// Takes `lock` for one exchange, waiting through `wait`. A program already
+// waiting goes first: without that, one that exchanges back to back takes
+// the lock again the moment it lets go, and the other waits in vain.
+bool TakeExchangeLock(ExchangeLock& lock, const WaitFunction& wait) {
+  const auto start = Clock::now();
+  const auto giveWayUntil = start + std::chrono::milliseconds(kExchangeLockGiveWayMs);
+  const auto deadline = start + std::chrono::milliseconds(kExchangeLockWaitMs);
+  while (lock.OthersWaiting() && Clock::now() < giveWayUntil) wait(kExchangeLockPollMs);
+  if (lock.TryTake()) return true;
+  lock.SetWaiting(true);
+  bool taken = false;
+  while (!taken && Clock::now() < deadline) {
+    wait(kExchangeLockPollMs);
+    taken = lock.TryTake();
+  }
+  lock.SetWaiting(false);
+  return taken;
 }
-std::uint16_t Unsigned16(const Report& r, int at) {
-  return static_cast<std::uint16_t>((r[at] << 8) | r[at + 1]);
-}
+
+// The device's exchange lock for the life of one exchange; held at once for
+// a device without one.
+class ExchangeLockScope {
+ public:
+  ExchangeLockScope(HidDevice& device, const WaitFunction& wait) : lock_(device.Lock()) {
+    held_ = lock_ == nullptr || TakeExchangeLock(*lock_, wait);
+  }
+  ~ExchangeLockScope() {
+    if (lock_ != nullptr && held_) lock_->Release();
+  }
+  ExchangeLockScope(const ExchangeLockScope&) = delete;
+  ExchangeLockScope& operator=(const ExchangeLockScope&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  ExchangeLock* lock_;
+  bool held_ = false;
+};
 
 ExchangeStatus FromHid(HidStatus s) {
   switch (s) {
@@ -106,6 +144,8 @@ SensorSession::SensorSession(ProtocolProfile profile, WaitFunction wait)
 }
 
 ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command, unsigned waitMs) {
+  const ExchangeLockScope lock(device, wait_);
+  if (!lock.Held()) return ExchangeStatus::NotSent;
   OwedAnswers& owed = device.Owed();
   if (owed.count > 0) {
     // Answers to earlier commands that stopped waiting: what has come, then
@@ -123,7 +163,8 @@ ExchangeStatus SensorSession::Exchange(HidDevice& device, const Report& command,
   // Answers still owed now: this exchange goes on a run of unanswered ones.
   const bool inUnansweredRun = owed.count > 0;
   if (owed.count == 0) {
-    // Reports that no command asked for.
+    // Reports that no command of ours asked for: stray ones, and the
+    // answers to other programs' commands, which every open file receives.
     Report stale{};
     for (int i = 0; i < kMaxStaleReports && device.Read(stale, 0) == HidStatus::Ok; ++i) {
     }
@@ -192,7 +233,7 @@ bool SensorSession::WriteOffsets(HidDevice& device, long double pressure, long d
   if (status) *status = s;
   // The answer carries nothing; the command reached the sensor unless the
   // device was gone.
-  if (s != ExchangeStatus::DeviceGone) {
+  if (s != ExchangeStatus::DeviceGone && s != ExchangeStatus::NotSent) {
     offsets_.pressure = DecodeOffset(command[5]);
     offsets_.temperature = DecodeOffset(command[6]);
   }
@@ -202,16 +243,13 @@ bool SensorSession::WriteOffsets(HidDevice& device, long double pressure, long d
 std::optional<RawValues> SensorSession::MeasureRaw(HidDevice& device, int oversampling) {
   if (!OversamplingValid(oversampling)) return std::nullopt;
   RawValues raw;
-  if (Exchange(device, kCmdStartTemperature, profile_.temperatureWaitMs) != ExchangeStatus::Ok)
-    return std::nullopt;
+  if (Exchange(device, kCmdStartTemperature, profile_.temperatureWaitMs) != ExchangeStatus::Ok) return std::nullopt;
   raw.ut = Unsigned16(response_, 1);
 
   Report command = kCmdStartPressure;
   command[4] = static_cast<std::uint8_t>(oversampling);
-  if (Exchange(device, command, profile_.pressureWaitMs(oversampling)) != ExchangeStatus::Ok)
-    return std::nullopt;
-  const std::uint32_t raw24 =
-      (std::uint32_t{response_[1]} << 16) | (std::uint32_t{response_[2]} << 8) | response_[3];
+  if (Exchange(device, command, profile_.pressureWaitMs(oversampling)) != ExchangeStatus::Ok) return std::nullopt;
+  const std::uint32_t raw24 = (std::uint32_t{response_[1]} << 16) | (std::uint32_t{response_[2]} << 8) | response_[3];
   raw.up = DecodeUp(raw24, oversampling);
   return raw;
 }

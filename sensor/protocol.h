@@ -30,11 +30,21 @@ inline constexpr int kAnswerTimeoutMs = 500;
 // good, however often it is asked.
 inline constexpr int kOwedAnswersLostMs = 10000;
 
+// How long one exchange waits for the device's exchange lock (another
+// program's exchange on the same sensor) before it gives up as unanswered.
+// An exchange holds the lock for its wait and answer, some 5 to 30 ms, and
+// at most about twice kAnswerTimeoutMs when the sensor stays silent.
+inline constexpr int kExchangeLockWaitMs = 1000;
+// How long an exchange first gives way to another program that is already
+// waiting for the lock, so that a program exchanging back to back does not
+// keep the other out. Part of kExchangeLockWaitMs.
+inline constexpr int kExchangeLockGiveWayMs = 100;
+// How often a waiting exchange tries the lock again.
+inline constexpr unsigned kExchangeLockPollMs = 1;
+
 // The pressure chip's oversampling settings are 0..3; nothing else is measured.
 inline constexpr int kHighestOversampling = 3;
-constexpr bool OversamplingValid(int oversampling) {
-  return oversampling >= 0 && oversampling <= kHighestOversampling;
-}
+constexpr bool OversamplingValid(int oversampling) { return oversampling >= 0 && oversampling <= kHighestOversampling; }
 
 // Waits `ms` milliseconds; the station keeps its events flowing meanwhile.
 using WaitFunction = std::function<void(unsigned ms)>;
@@ -58,7 +68,9 @@ inline constexpr int kStationOversampling = 2;
 // The library: 6/11/16/27 ms for oversampling 0..3 (none otherwise), 2 ms offset waits.
 ProtocolProfile LibraryProfile();
 
-enum class ExchangeStatus { Ok, NoAnswer, DeviceGone };
+// NotSent: another program held the device for longer than an exchange
+// waits for it; nothing was written.
+enum class ExchangeStatus { Ok, NoAnswer, DeviceGone, NotSent };
 
 struct RawValues {
   std::uint16_t ut = 0;
@@ -77,7 +89,14 @@ class SensorSession {
   // sensor answers each command once and in order, and the answers still
   // owed to earlier unanswered commands (device.Owed()) are read and dropped
   // first, after a timeout within kAnswerTimeoutMs before the write. Reports
-  // that nothing is owed for are dropped before the write too.
+  // that nothing is owed for (among them the answers other programs' commands
+  // brought) are dropped before the write too.
+  //
+  // The whole exchange runs under the device's exchange lock, so no other
+  // program writes a command between this command and its answer. The lock
+  // is waited for through the session's wait function, at most
+  // kExchangeLockWaitMs; not had by then, the exchange sends nothing and
+  // ends as NoAnswer.
   ExchangeStatus Exchange(HidDevice& device, const Report& command, unsigned waitMs);
 
   // Three calibration exchanges; the coefficients change only when all answered.
@@ -86,8 +105,7 @@ class SensorSession {
   ExchangeStatus ReadOffsets(HidDevice& device);
   // Refused (returns false, nothing sent) when either value is out of range.
   // Otherwise sends the codes and sets Offsets() from the codes sent.
-  bool WriteOffsets(HidDevice& device, long double pressure, long double temperature,
-                    ExchangeStatus* status = nullptr);
+  bool WriteOffsets(HidDevice& device, long double pressure, long double temperature, ExchangeStatus* status = nullptr);
   // Temperature then pressure exchange; nullopt when an answer is missing.
   // An oversampling outside 0..3 is refused: nullopt, nothing sent.
   std::optional<RawValues> MeasureRaw(HidDevice& device, int oversampling);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "platform/hid/exchange_lock.h"
 #include "platform/hid/hid_platforms.h"
 #include "platform/hid/wide_text.h"
 
@@ -62,6 +63,17 @@ class HidrawDevice final : public HidDevice {
     return HidStatus::Ok;
   }
 
+  // On the device node itself, which every program that opens the device
+  // opens too. Opened at the first exchange, not for a mere look at the
+  // attributes.
+  sensor::ExchangeLock* Lock() override {
+    if (!lockOpened_) {
+      lock_ = OpenExchangeLock(path_, /*create=*/false);
+      lockOpened_ = true;
+    }
+    return lock_.get();
+  }
+
   hid_device* Handle() const { return handle_; }
   const std::string& Path() const { return path_; }
 
@@ -86,6 +98,8 @@ class HidrawDevice final : public HidDevice {
   hid_device* handle_;
   std::string path_;
   bool gone_ = false;
+  bool lockOpened_ = false;
+  std::unique_ptr<sensor::ExchangeLock> lock_;
 };
 
 class HidrawPlatform final : public sensor::HidPlatform {
@@ -129,15 +143,9 @@ class HidrawPlatform final : public sensor::HidPlatform {
     wchar_t buffer[kStringChars] = {};
     int result = -1;
     switch (which) {
-      case HidString::Manufacturer:
-        result = hid_get_manufacturer_string(dev->Handle(), buffer, kStringChars);
-        break;
-      case HidString::Product:
-        result = hid_get_product_string(dev->Handle(), buffer, kStringChars);
-        break;
-      case HidString::SerialNumber:
-        result = hid_get_serial_number_string(dev->Handle(), buffer, kStringChars);
-        break;
+      case HidString::Manufacturer: result = hid_get_manufacturer_string(dev->Handle(), buffer, kStringChars); break;
+      case HidString::Product: result = hid_get_product_string(dev->Handle(), buffer, kStringChars); break;
+      case HidString::SerialNumber: result = hid_get_serial_number_string(dev->Handle(), buffer, kStringChars); break;
     }
     if (result != 0) return std::nullopt;
     return WideToUtf8(buffer, kStringChars);
@@ -160,8 +168,6 @@ class HidrawPlatform final : public sensor::HidPlatform {
 
 }  // namespace
 
-std::unique_ptr<sensor::HidPlatform> MakeHidrawPlatform() {
-  return std::make_unique<HidrawPlatform>();
-}
+std::unique_ptr<sensor::HidPlatform> MakeHidrawPlatform() { return std::make_unique<HidrawPlatform>(); }
 
 }  // namespace kestrova::platform

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/hid/exchange_lock.h"
 #include "platform/hid/hid_platforms.h"
 #include "platform/hid/sim_wire.h"
 
@@ -34,7 +35,7 @@ constexpr std::size_t kMaxQueuedReports = 64;
 
 class SimDevice final : public HidDevice {
  public:
-  explicit SimDevice(int fd) : fd_(fd) {}
+  SimDevice(int fd, std::string lockPath) : fd_(fd), lockPath_(std::move(lockPath)) {}
   ~SimDevice() override { close(fd_); }
   SimDevice(const SimDevice&) = delete;
   SimDevice& operator=(const SimDevice&) = delete;
@@ -66,6 +67,16 @@ class SimDevice final : public HidDevice {
     }
   }
 
+  // A socket cannot be locked, so the lock is a file beside the device's
+  // entry (see sim_wire.h); opened at the first exchange.
+  sensor::ExchangeLock* Lock() override {
+    if (!lockOpened_) {
+      lock_ = OpenExchangeLock(lockPath_, /*create=*/true);
+      lockOpened_ = true;
+    }
+    return lock_.get();
+  }
+
   // Asks the device for its attributes and strings. Input reports arriving
   // meanwhile are kept for Read.
   std::optional<simwire::DeviceInfo> Info() {
@@ -79,8 +90,7 @@ class SimDevice final : public HidDevice {
       if (buffer_[0] == static_cast<std::uint8_t>(simwire::kInfo)) {
         return simwire::DecodeInfo(buffer_.data(), size);
       }
-      if (buffer_[0] == static_cast<std::uint8_t>(simwire::kReport) &&
-          size == simwire::kReportPacketSize) {
+      if (buffer_[0] == static_cast<std::uint8_t>(simwire::kReport) && size == simwire::kReportPacketSize) {
         if (queued_.size() == kMaxQueuedReports) queued_.pop_front();
         Report r{};
         std::copy(buffer_.begin() + 1, buffer_.begin() + simwire::kReportPacketSize, r.begin());
@@ -136,6 +146,9 @@ class SimDevice final : public HidDevice {
   }
 
   int fd_;
+  std::string lockPath_;
+  bool lockOpened_ = false;
+  std::unique_ptr<sensor::ExchangeLock> lock_;
   bool gone_ = false;
   std::array<std::uint8_t, simwire::kMaxPacket> buffer_{};
   std::deque<Report> queued_;
@@ -193,7 +206,7 @@ class SimulatedPlatform final : public sensor::HidPlatform {
       close(fd);
       return nullptr;
     }
-    return std::make_unique<SimDevice>(fd);
+    return std::make_unique<SimDevice>(fd, simwire::LockFilePath(socketPath));
   }
 
   std::optional<HidAttributes> Attributes(HidDevice& device) override {
@@ -210,12 +223,9 @@ class SimulatedPlatform final : public sensor::HidPlatform {
     auto info = dev->Info();
     if (!info) return std::nullopt;
     switch (which) {
-      case HidString::Manufacturer:
-        return info->manufacturer;
-      case HidString::Product:
-        return info->product;
-      case HidString::SerialNumber:
-        return info->serialNumber;
+      case HidString::Manufacturer: return info->manufacturer;
+      case HidString::Product: return info->product;
+      case HidString::SerialNumber: return info->serialNumber;
     }
     return std::nullopt;
   }
@@ -226,9 +236,7 @@ class SimulatedPlatform final : public sensor::HidPlatform {
 
 }  // namespace
 
-bool IsSimulatedPath(const std::string& path) {
-  return path.rfind(simwire::kPathPrefix, 0) == 0;
-}
+bool IsSimulatedPath(const std::string& path) { return path.rfind(simwire::kPathPrefix, 0) == 0; }
 
 std::unique_ptr<sensor::HidPlatform> MakeSimulatedPlatform(std::string dir) {
   return std::make_unique<SimulatedPlatform>(std::move(dir));

@@ -15,6 +15,11 @@
 //
 // Input reports may arrive at any time, also while an 'I' answer is awaited.
 // The device closes the connection to show an unplug.
+//
+// Beside the entry, ".<name>.lock" is the file the hosts lock for the length
+// of one exchange (a socket cannot be locked). The simulator creates it
+// before it publishes the entry and removes it after the entry; a host
+// creates it too when it is missing.
 #pragma once
 
 #include <array>
@@ -35,6 +40,14 @@ inline constexpr std::size_t kMaxPacket = 1024;
 inline constexpr std::size_t kReportPacketSize = 10;  // kind byte + 9 report bytes
 // Longest device string the info packet carries, in bytes (without the zero).
 inline constexpr std::size_t kMaxStringBytes = 126;
+
+// The lock file of the device whose entry is `socketPath`.
+inline std::string LockFilePath(const std::string& socketPath) {
+  const auto slash = socketPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : socketPath.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? socketPath : socketPath.substr(slash + 1);
+  return dir + "." + name + ".lock";
+}
 
 struct DeviceInfo {
   std::uint16_t vendorId = 0;

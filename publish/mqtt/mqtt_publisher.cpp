@@ -1,15 +1,15 @@
 #include "publish/mqtt/mqtt_publisher.h"
 
+#include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QSysInfo>
-
-#include <mosquitto.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
+
+#include "publish/mqtt/broker_guard.h"
 
 namespace kestrova::publish {
 namespace {
@@ -38,6 +41,66 @@ void InitLibraryOnce() {
 // MQTT 3.1.1 CONNACK codes 4 (bad user name or password) and 5 (not
 // authorised) both mean the login was refused.
 bool IsLoginRefusal(int connackCode) { return connackCode == 4 || connackCode == 5; }
+
+MqttStatus RefusalStatus(int connackCode) {
+  using Cause = MqttStatus::Cause;
+  if (IsLoginRefusal(connackCode)) return {MqttStatus::Kind::AuthRefused, connackCode, {}, 0};
+  Cause cause = Cause::Other;
+  switch (connackCode) {
+    case 1: cause = Cause::ProtocolVersion; break;
+    case 2: cause = Cause::ClientId; break;
+    case 3: cause = Cause::BrokerUnavailable; break;
+    default: break;
+  }
+  return {MqttStatus::Kind::Refused, connackCode, QString::fromUtf8(mosquitto_connack_string(connackCode)), 0, cause};
+}
+
+MqttStatus::Cause CauseOfErrno(int error) {
+  using Cause = MqttStatus::Cause;
+  switch (error) {
+    case ECONNREFUSED: return Cause::ConnectionRefused;
+    case ETIMEDOUT: return Cause::TimedOut;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN: return Cause::NoRoute;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE: return Cause::ConnectionLost;
+    default: return Cause::Other;
+  }
+}
+
+// A connection that failed or was lost (library result `rc`, with errno for
+// MOSQ_ERR_ERRNO); retrySeconds is the caller's.
+MqttStatus FailureStatus(int rc, int error) {
+  using Cause = MqttStatus::Cause;
+  if (rc == MOSQ_ERR_ERRNO)
+    return {MqttStatus::Kind::Unreachable, error, QString::fromLocal8Bit(std::strerror(error)), 0, CauseOfErrno(error)};
+  const QString detail = QString::fromUtf8(mosquitto_strerror(rc));
+  if (rc == MOSQ_ERR_TLS) return {MqttStatus::Kind::TlsFailed, rc, detail, 0, Cause::Handshake};
+  Cause cause = Cause::Other;
+  switch (rc) {
+    case MOSQ_ERR_EAI: cause = Cause::HostNotFound; break;
+    case MOSQ_ERR_KEEPALIVE: cause = Cause::TimedOut; break;
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN: cause = Cause::ConnectionLost; break;
+    case MOSQ_ERR_PROTOCOL:
+    case MOSQ_ERR_MALFORMED_PACKET: cause = Cause::ProtocolError; break;
+    default: break;
+  }
+  return {MqttStatus::Kind::Unreachable, rc, detail, 0, cause};
+}
+
+// The broker sent more than the guard lets through.
+MqttStatus TooMuchDataStatus() { return {MqttStatus::Kind::Unreachable, 0, {}, 0, MqttStatus::Cause::TooMuchData}; }
+
+// True once the TCP connection behind `fd` is up.
+bool Established(int fd) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
 
 }  // namespace
 
@@ -118,25 +181,20 @@ class MqttPublisher::Connection {
   void Connected(int rc) {
     if (rc != 0) {
       refusal_ = rc;
-      MqttStatus s{IsLoginRefusal(rc) ? MqttStatus::Kind::AuthRefused : MqttStatus::Kind::Refused, rc,
-                   QString::fromUtf8(mosquitto_connack_string(rc)), 0};
-      Post(s);
+      Post(RefusalStatus(rc));
       return;
     }
     connected_ = true;
     refusal_ = 0;
     retry_ = firstRetry_;
     if (mode_ == Mode::Test) {
-      const MqttMessage probe{Topic("test"),
-                              "Kestrova test " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1(),
-                              false, 1};
+      const MqttMessage probe{
+          Topic("test"), "Kestrova test " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1(), false, 1};
       if (!Send(probe, &testMid_)) testMid_ = -1;
       return;
     }
     Send({MqttStatusTopic(settings_.topicPrefix), kMqttOnline, true, 1});
-    for (const MqttMessage& m :
-         MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, !settings_.discovery))
-      Send(m);
+    for (const MqttMessage& m : MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, !settings_.discovery)) Send(m);
     Post({MqttStatus::Kind::Connected, 0, {}, 0});
   }
 
@@ -193,7 +251,8 @@ class MqttPublisher::Connection {
       if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_opts_set(mosq_, 1 /* verify the peer */, nullptr, nullptr);
       if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_insecure_set(mosq_, false);
       if (rc != MOSQ_ERR_SUCCESS) {
-        Post({MqttStatus::Kind::TlsFailed, rc, QString::fromUtf8(mosquitto_strerror(rc)), 0});
+        Post({MqttStatus::Kind::TlsFailed, rc, QString::fromUtf8(mosquitto_strerror(rc)), 0,
+              MqttStatus::Cause::Certificates});
         return false;
       }
     }
@@ -202,28 +261,37 @@ class MqttPublisher::Connection {
   }
 
   // Reports a failed or lost connection and sets the next attempt.
-  void ScheduleRetry(int rc, Clock::time_point now) {
+  void ScheduleRetry(int rc, Clock::time_point now) { ScheduleRetry(FailureStatus(rc, errno), now); }
+  void ScheduleRetry(MqttStatus failure, Clock::time_point now) {
     connected_ = false;
+    guardPending_ = false;
     if (mode_ == Mode::Test) {
-      if (refusal_ == 0) Post(FailureStatus(rc, 0));
+      if (refusal_ == 0) Post(failure);
       giveUp_ = true;
       return;
     }
     nextAttempt_ = now + std::chrono::milliseconds(retry_);
-    if (refusal_ == 0) Post(FailureStatus(rc, (retry_ + 999) / 1000));
+    failure.retrySeconds = (retry_ + 999) / 1000;
+    if (refusal_ == 0) Post(failure);
     refusal_ = 0;
     retry_ = std::min(retry_ * 2, maxRetry_);
   }
 
-  static MqttStatus FailureStatus(int rc, int retrySeconds) {
-    const int error = errno;
-    QString detail;
-    if (rc == MOSQ_ERR_ERRNO)
-      detail = QString::fromLocal8Bit(std::strerror(error));
-    else
-      detail = QString::fromUtf8(mosquitto_strerror(rc));
-    const MqttStatus::Kind kind = rc == MOSQ_ERR_TLS ? MqttStatus::Kind::TlsFailed : MqttStatus::Kind::Unreachable;
-    return {kind, rc == MOSQ_ERR_ERRNO ? error : rc, detail, retrySeconds};
+  // Puts the guard between libmosquitto and the broker as soon as the TCP
+  // connection of an attempt is up, before anything the broker sent is read.
+  // False when it cannot be done; the attempt then fails.
+  bool GuardConnection() {
+    const int sock = mosquitto_socket(mosq_);
+    if (!guardPending_ || sock < 0 || !Established(sock)) return true;
+    guardPending_ = false;
+    return guard_.Attach(sock);
+  }
+
+  // Ends a connection whose broker sent more than it could owe.
+  void DropFloodingBroker() {
+    if (mosquitto_socket(mosq_) >= 0) mosquitto_disconnect(mosq_);
+    guard_.Detach();
+    ScheduleRetry(TooMuchDataStatus(), Clock::now());
   }
 
   void Run() {
@@ -240,9 +308,11 @@ class MqttPublisher::Connection {
     const QByteArray host = settings_.host.toUtf8();
     bool attempted = false;
     nextAttempt_ = Clock::now();
+    std::vector<pollfd> fds;
     while (!Stopping() && !giveUp_ && !testDone_) {
       Clock::time_point now = Clock::now();
       if (mosquitto_socket(mosq_) < 0 && now >= nextAttempt_) {
+        guard_.Detach();
         Post({MqttStatus::Kind::Connecting, 0, {}, 0});
         errno = 0;
         const int rc = attempted ? mosquitto_reconnect_async(mosq_)
@@ -252,29 +322,47 @@ class MqttPublisher::Connection {
           ScheduleRetry(rc, Clock::now());
           continue;
         }
+        guardPending_ = true;
+      }
+      if (!GuardConnection()) {
+        const int error = errno;
+        mosquitto_disconnect(mosq_);
+        ScheduleRetry(FailureStatus(MOSQ_ERR_ERRNO, error), Clock::now());
+        continue;
       }
       const int sock = mosquitto_socket(mosq_);
-      pollfd fds[2] = {{wake_, POLLIN, 0}, {sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
+      fds.assign({{wake_, POLLIN, 0}});
+      if (sock >= 0) fds.push_back({sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0});
+      guard_.AddPollFds(fds);
       int timeout = 1000;
       if (sock < 0) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt_ - Clock::now()).count();
         timeout = int(std::clamp<long long>(wait, 0, 1000));
       }
-      poll(fds, sock >= 0 ? 2 : 1, timeout);
+      poll(fds.data(), fds.size(), timeout);
       if (fds[0].revents & POLLIN) {
         uint64_t count;
         (void)!read(wake_, &count, sizeof count);
       }
+      guard_.Pump();
+      if (guard_.Exceeded()) {
+        DropFloodingBroker();
+        continue;
+      }
       if (sock >= 0) {
+        const short revents = fds[1].revents;
         int rc = MOSQ_ERR_SUCCESS;
-        if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
-        if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT) && mosquitto_socket(mosq_) >= 0)
+        // Until the guard stands between, nothing is read but a failure.
+        const bool mayRead = !guardPending_ || (revents & (POLLERR | POLLHUP));
+        if (mayRead && (revents & (POLLIN | POLLERR | POLLHUP))) rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (revents & POLLOUT) && mosquitto_socket(mosq_) >= 0)
           rc = mosquitto_loop_write(mosq_, 1);
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0) rc = mosquitto_loop_misc(mosq_);
         if (connected_) SendPending();
         // Write what was just queued without waiting for the next round.
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_))
           rc = mosquitto_loop_write(mosq_, 1);
+        guard_.Pump();
         if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
           if (mosquitto_socket(mosq_) >= 0) mosquitto_disconnect(mosq_);
           ScheduleRetry(rc != MOSQ_ERR_SUCCESS ? rc : lostCode_, Clock::now());
@@ -296,11 +384,14 @@ class MqttPublisher::Connection {
       while (!closingAcked_ && Pump(until)) {
       }
     }
-    if (mosquitto_socket(mosq_) < 0) return;
-    mosquitto_disconnect(mosq_);
-    // The library closes the socket once DISCONNECT is written.
-    while (Pump(until)) {
+    if (mosquitto_socket(mosq_) >= 0) {
+      mosquitto_disconnect(mosq_);
+      // The library closes the socket once DISCONNECT is written.
+      while (Pump(until)) {
+      }
     }
+    // What the library wrote last still has to reach the broker.
+    guard_.Flush(until);
   }
 
   // One round of reading and writing; false when the socket is closed or
@@ -308,13 +399,17 @@ class MqttPublisher::Connection {
   bool Pump(Clock::time_point until) {
     const int sock = mosquitto_socket(mosq_);
     if (sock < 0 || Clock::now() >= until) return false;
-    pollfd fd{sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
-    poll(&fd, 1, 50);
-    if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+    std::vector<pollfd> fds{{sock, short(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
+    guard_.AddPollFds(fds);
+    poll(fds.data(), fds.size(), 50);
+    guard_.Pump();
+    if (guard_.Exceeded()) return false;
+    if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
       return false;
     if (mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_) &&
         mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS)
       return false;
+    guard_.Pump();
     return mosquitto_socket(mosq_) >= 0;
   }
 
@@ -335,6 +430,8 @@ class MqttPublisher::Connection {
 
   // Thread-only state.
   mosquitto* mosq_ = nullptr;
+  BrokerGuard guard_;
+  bool guardPending_ = false;  // an attempt's connection is not guarded yet
   bool connected_ = false;
   bool giveUp_ = false;
   bool testDone_ = false;
@@ -379,10 +476,13 @@ void MqttPublisher::Configure(const MqttSettings& settings, const QString& devic
     QObject* target = QCoreApplication::instance();
     if (target == nullptr) return;
     QMetaObject::invokeMethod(
-        target, [self, status] { if (self) self->SetStatus(status); }, Qt::QueuedConnection);
+        target,
+        [self, status] {
+          if (self) self->SetStatus(status);
+        },
+        Qt::QueuedConnection);
   };
-  connection_ = std::make_shared<Connection>(mode_, settings_,
-                                             MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
+  connection_ = std::make_shared<Connection>(mode_, settings_, MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
                                              firstRetryMs_, maxRetryMs_, std::move(post));
   running_ = true;
   SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});

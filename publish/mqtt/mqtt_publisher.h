@@ -21,12 +21,15 @@
 // publisher or turning publishing off sends "offline" and disconnects,
 // waiting at most one second for that.
 //
+// A broker is never let send more than it could owe the station (see
+// broker_guard.h): one that floods the connection is cut off and reported,
+// and the connection is retried as after any loss.
+//
 // The password goes to the library only; it is never part of a status.
 #pragma once
 
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
 #include "publish/mqtt/mqtt_messages.h"
@@ -34,21 +37,41 @@
 
 namespace kestrova::publish {
 
+// What the publisher reports, as ids and numbers: a view words it in the
+// user's language (publish/windows MqttStatusText).
 struct MqttStatus {
   enum class Kind {
     Off,          // publishing is off
     Connecting,   // looking up the host and connecting
     Connected,    // the broker accepted the connection
     AuthRefused,  // the broker refused the user name or password
-    Refused,      // the broker refused for another reason (code)
+    Refused,      // the broker refused for another reason (cause, code)
     Unreachable,  // no connection, or it was lost; retried (retrySeconds)
     TlsFailed,    // the TLS set-up or the certificate check failed
     TestSent,     // Test: the test message was accepted by the broker
   };
+  // Why a connection was refused, could not be made or was lost.
+  enum class Cause {
+    None,
+    ProtocolVersion,    // Refused: the broker does not take MQTT 3.1.1
+    ClientId,           // Refused: the broker rejected the client identifier
+    BrokerUnavailable,  // Refused: the broker is not available now
+    HostNotFound,       // Unreachable: the host name could not be looked up
+    ConnectionRefused,  // Unreachable: nothing takes connections at the port
+    TimedOut,           // Unreachable: no answer in time
+    NoRoute,            // Unreachable: the network or the host cannot be reached
+    ConnectionLost,     // Unreachable: the connection broke off
+    ProtocolError,      // Unreachable: the broker sent something that is not MQTT
+    TooMuchData,        // Unreachable: the broker sent more than it could owe (cut off)
+    Certificates,       // TlsFailed: the system's certificates could not be used
+    Handshake,          // TlsFailed: the certificate check or the handshake failed
+    Other,              // anything else; `detail` says what
+  };
   Kind kind = Kind::Off;
-  int code = 0;          // CONNACK code or library error number
-  QString detail;        // the library's or system's text for `code`
+  int code = 0;          // CONNACK code, library error number or errno
+  QString detail;        // the library's or system's own (English) text for `code`
   int retrySeconds = 0;  // Unreachable: seconds until the next attempt
+  Cause cause = Cause::None;
 
   friend bool operator==(const MqttStatus&, const MqttStatus&) = default;
 };

@@ -20,6 +20,29 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
   e->setStyleSheet(platform::widgets::kFieldStyle);
   return e;
 }
+
+// Our own words for why; the library's (English) text only where we have
+// none, or its number when it gave no text.
+QString MqttCauseText(const MqttStatus& s) {
+  using C = MqttStatus::Cause;
+  switch (s.cause) {
+    case C::ProtocolVersion: return Tr(TextId::MqttWindow_ProtocolVersionCause);
+    case C::ClientId: return Tr(TextId::MqttWindow_ClientIdCause);
+    case C::BrokerUnavailable: return Tr(TextId::MqttWindow_BrokerUnavailableCause);
+    case C::HostNotFound: return Tr(TextId::MqttWindow_HostNotFoundCause);
+    case C::ConnectionRefused: return Tr(TextId::MqttWindow_ConnectionRefusedCause);
+    case C::TimedOut: return Tr(TextId::MqttWindow_TimedOutCause);
+    case C::NoRoute: return Tr(TextId::MqttWindow_NoRouteCause);
+    case C::ConnectionLost: return Tr(TextId::MqttWindow_ConnectionLostCause);
+    case C::ProtocolError: return Tr(TextId::MqttWindow_ProtocolErrorCause);
+    case C::TooMuchData: return Tr(TextId::MqttWindow_TooMuchDataCause);
+    case C::Certificates: return Tr(TextId::MqttWindow_CertificatesCause);
+    case C::Handshake: return Tr(TextId::MqttWindow_HandshakeCause);
+    case C::None:
+    case C::Other: break;
+  }
+  return Tr(TextId::MqttWindow_OtherCause).arg(s.detail.isEmpty() ? QString::number(s.code) : s.detail);
+}
 }  // namespace
 
 QString MqttStatusText(const MqttStatus& s, const QString& broker) {
@@ -29,11 +52,11 @@ QString MqttStatusText(const MqttStatus& s, const QString& broker) {
     case K::Connecting: return Tr(TextId::MqttWindow_ConnectingStatus).arg(broker);
     case K::Connected: return Tr(TextId::MqttWindow_ConnectedStatus).arg(broker);
     case K::AuthRefused: return Tr(TextId::MqttWindow_AuthRefusedStatus).arg(broker);
-    case K::Refused: return Tr(TextId::MqttWindow_RefusedStatus).arg(broker, s.detail);
-    case K::TlsFailed: return Tr(TextId::MqttWindow_TlsFailedStatus).arg(broker, s.detail);
+    case K::Refused: return Tr(TextId::MqttWindow_RefusedStatus).arg(broker, MqttCauseText(s));
+    case K::TlsFailed: return Tr(TextId::MqttWindow_TlsFailedStatus).arg(broker, MqttCauseText(s));
     case K::TestSent: return Tr(TextId::MqttWindow_TestSentStatus).arg(broker);
     case K::Unreachable: {
-      const QString text = Tr(TextId::MqttWindow_UnreachableStatus).arg(broker, s.detail);
+      const QString text = Tr(TextId::MqttWindow_UnreachableStatus).arg(broker, MqttCauseText(s));
       return s.retrySeconds > 0 ? Tr(TextId::MqttWindow_RetryStatus).arg(text).arg(s.retrySeconds) : text;
     }
   }

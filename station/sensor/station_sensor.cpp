@@ -72,9 +72,10 @@ bool StationSensor::WriteOffsets(long double pressure, long double temperature) 
   const auto device = sensor::DeviceForHandle(handle_);
   if (!device) return false;
   // The answer carries nothing: the write went through unless it was
-  // refused or the device was gone.
+  // refused, the device was gone or another program kept it.
   sensor::ExchangeStatus status = sensor::ExchangeStatus::Ok;
-  return session_.WriteOffsets(*device, pressure, temperature, &status) && status != sensor::ExchangeStatus::DeviceGone;
+  return session_.WriteOffsets(*device, pressure, temperature, &status) &&
+         status != sensor::ExchangeStatus::DeviceGone && status != sensor::ExchangeStatus::NotSent;
 }
 
 }  // namespace kestrova::station

@@ -213,7 +213,8 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::MqttWindow_RetryStatus, 2},
                                     {TextId::MqttWindow_TlsFailedStatus, 2},
                                     {TextId::MqttWindow_TestSentStatus, 1},
-                                    {TextId::MqttWindow_NoAnswerStatus, 1}};
+                                    {TextId::MqttWindow_NoAnswerStatus, 1},
+                                    {TextId::MqttWindow_OtherCause, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {

@@ -85,9 +85,13 @@ TEST_F(SimulatedDevices, AttributesAndStrings) {
   };
   const Case cases[] = {
       {"defaults", {}, {0x0C45, 0x7405, 0x0100}, "Kestrova Simulated", "USB Barometer (simulated)", "SIM0001"},
-      {"chosen", {"--vid", "0x1234", "--pid", "22136", "--version", "0x0203", "--manufacturer", "Météo Ω",
-                  "--product", "", "--serial", "X-9"},
-       {0x1234, 22136, 0x0203}, "Météo Ω", "", "X-9"},
+      {"chosen",
+       {"--vid", "0x1234", "--pid", "22136", "--version", "0x0203", "--manufacturer", "Météo Ω", "--product", "",
+        "--serial", "X-9"},
+       {0x1234, 22136, 0x0203},
+       "Météo Ω",
+       "",
+       "X-9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,8 +149,9 @@ TEST_F(SimulatedDevices, EveryCommandByteForByte) {
 
 TEST_F(SimulatedDevices, ReadingsGiveBackTheTrueValuesAtEachOversampling) {
   SimulatorProcess sim;
-  StartSim(sim, "sensor", {"--pressure", "987.65", "--temperature", "-12.5", "--coefficients",
-                           "7911,-934,-14306,31567,25671,18974,5498,46,-32768,-11075,2432"});
+  StartSim(sim, "sensor",
+           {"--pressure", "987.65", "--temperature", "-12.5", "--coefficients",
+            "7911,-934,-14306,31567,25671,18974,5498,46,-32768,-11075,2432"});
   auto device = OpenSim(sim);
   ASSERT_NE(device, nullptr);
   sensor::SensorSession session(sensor::LibraryProfile(), sensor::PlainWait);
@@ -211,6 +216,58 @@ TEST_F(SimulatedDevices, ConnectionsAreServedSideBySide) {
   EXPECT_EQ(ra, (Report{0x00, 0x04, 0xD2, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(rb, (Report{0x00, 0x12, 0x34, 0x56, 0, 0, 0, 0, 0}));
   EXPECT_EQ(a->Read(ra, 0), HidStatus::Timeout) << "each answer goes to its own connection only";
+}
+
+// As with a real device, where every program that has it open receives
+// every input report.
+TEST_F(SimulatedDevices, SharedReportsReachEveryConnection) {
+  SimulatorProcess sim;
+  StartSim(sim, "sensor", {"--shared-reports", "--raw", "1234,0x123456"});
+  auto a = OpenSim(sim);
+  auto b = OpenSim(sim);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->Write(sensor::kCmdStartTemperature), HidStatus::Ok);
+  Report ra{}, rb{};
+  ASSERT_EQ(a->Read(ra, sensor::kAnswerTimeoutMs), HidStatus::Ok);
+  // Queued on the other connection before the asker's, so it is there now.
+  ASSERT_EQ(b->Read(rb, 0), HidStatus::Ok);
+  EXPECT_EQ(ra, (Report{0x00, 0x04, 0xD2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(rb, ra);
+  EXPECT_EQ(a->Read(ra, 0), HidStatus::Timeout) << "each report once per connection";
+  EXPECT_EQ(b->Read(rb, 0), HidStatus::Timeout);
+}
+
+// The exchange lock of a simulated device is a file beside its entry, there
+// while the simulator runs; each opening of the device holds its own.
+TEST_F(SimulatedDevices, ExchangeLockKeepsOtherOpeningsOut) {
+  SimulatorProcess sim;
+  StartSim(sim, "sensor");
+  const std::string lockFile = dir.File(".sensor.lock");
+  EXPECT_EQ(access(lockFile.c_str(), F_OK), 0) << "created with the entry";
+  auto a = OpenSim(sim);
+  auto b = OpenSim(sim);
+  ASSERT_TRUE(a && b);
+  sensor::ExchangeLock* lockA = a->Lock();
+  sensor::ExchangeLock* lockB = b->Lock();
+  ASSERT_TRUE(lockA && lockB);
+
+  EXPECT_TRUE(lockA->TryTake());
+  EXPECT_FALSE(lockB->TryTake()) << "held by the other opening";
+  EXPECT_FALSE(lockA->OthersWaiting());
+  lockB->SetWaiting(true);
+  EXPECT_TRUE(lockA->OthersWaiting());
+  EXPECT_FALSE(lockB->OthersWaiting()) << "its own mark does not count";
+  lockA->Release();
+  EXPECT_TRUE(lockB->TryTake());
+  lockB->SetWaiting(false);
+  EXPECT_FALSE(lockA->OthersWaiting());
+  EXPECT_FALSE(lockA->TryTake());
+  b.reset();  // closing the device lets go of its lock
+  EXPECT_TRUE(lockA->TryTake());
+  lockA->Release();
+
+  sim.Stop();
+  EXPECT_EQ(access(lockFile.c_str(), F_OK), -1) << "removed with the entry";
 }
 
 TEST_F(SimulatedDevices, AnAttributeQueryKeepsAPendingInputReport) {
@@ -357,6 +414,7 @@ TEST_F(SimulatedDevices, UsageErrorsEndWithStatusTwo) {
   EXPECT_NE(output.find("--fault"), std::string::npos) << output;
   EXPECT_EQ(SimulatorProcess::RunToEnd({"--help"}, &output), 0);
   EXPECT_NE(output.find("--coefficients"), std::string::npos);
+  EXPECT_NE(output.find("--shared-reports"), std::string::npos);
 }
 
 TEST_F(SimulatedDevices, CreatesItsDirectory) {

@@ -1,18 +1,19 @@
 // The simulated sensor without its process: the inverted compensation, the
 // drift, the command line and the offset state file.
 
+#include "tools/sim/sim_model.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "sensor/compensation.h"
-#include "tools/sim/sim_model.h"
-#include "tools/sim/sim_options.h"
 #include "tests/support/sim_process.h"
+#include "tools/sim/sim_options.h"
 #include "tools/sim/sim_state.h"
 
 namespace kestrova::sim {
@@ -21,8 +22,17 @@ namespace {
 // Another plausible chip, so that the inversion is not tuned to one set.
 SensorCoefficients OtherChip() {
   SensorCoefficients c;
-  c.AC1 = 7911; c.AC2 = -934; c.AC3 = -14306; c.AC4 = 31567; c.AC5 = 25671; c.AC6 = 18974;
-  c.B1 = 5498; c.B2 = 46; c.MB = -32768; c.MC = -11075; c.MD = 2432;
+  c.AC1 = 7911;
+  c.AC2 = -934;
+  c.AC3 = -14306;
+  c.AC4 = 31567;
+  c.AC5 = 25671;
+  c.AC6 = 18974;
+  c.B1 = 5498;
+  c.B2 = 46;
+  c.MB = -32768;
+  c.MC = -11075;
+  c.MD = 2432;
   return c;
 }
 
@@ -137,7 +147,10 @@ TEST(SimOptions, CommandLines) {
     std::function<void(const Options&)> check;
   };
   const Case cases[] = {
-      {"defaults from the environment", {}, "/tmp/simdir", true,
+      {"defaults from the environment",
+       {},
+       "/tmp/simdir",
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.dir, "/tmp/simdir");
          EXPECT_EQ(o.name, "sensor");
@@ -148,18 +161,27 @@ TEST(SimOptions, CommandLines) {
          EXPECT_EQ(o.model.values.temperatureC, 20.0);
          EXPECT_EQ(o.fault, Fault::None);
          EXPECT_FALSE(o.model.raw.has_value());
+         EXPECT_FALSE(o.sharedReports);
        }},
-      {"--dir wins over the environment", {"--dir", "/a"}, "/b", true,
+      {"--dir wins over the environment",
+       {"--dir", "/a"},
+       "/b",
+       true,
        [](const Options& o) { EXPECT_EQ(o.dir, "/a"); }},
-      {"hexadecimal and decimal IDs, = form", {"--dir=/d", "--vid=0x1234", "--pid", "4660", "--version", "0X0203"},
-       nullptr, true,
+      {"hexadecimal and decimal IDs, = form",
+       {"--dir=/d", "--vid=0x1234", "--pid", "4660", "--version", "0X0203"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.info.vendorId, 0x1234);
          EXPECT_EQ(o.info.productId, 4660);
          EXPECT_EQ(o.info.versionNumber, 0x0203);
        }},
-      {"values and strings", {"--dir", "/d", "--pressure", "987.5", "--temperature", "-3.25", "--drift", "1.5",
-        "--manufacturer", "Météo", "--product", "", "--serial", "S 1"}, nullptr, true,
+      {"values and strings",
+       {"--dir", "/d", "--pressure", "987.5", "--temperature", "-3.25", "--drift", "1.5", "--manufacturer", "Météo",
+        "--product", "", "--serial", "S 1"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.model.values.pressureHpa, 987.5);
          EXPECT_EQ(o.model.values.temperatureC, -3.25);
@@ -168,45 +190,80 @@ TEST(SimOptions, CommandLines) {
          EXPECT_EQ(o.info.product, "");
          EXPECT_EQ(o.info.serialNumber, "S 1");
        }},
-      {"coefficients in order", {"--dir", "/d", "--coefficients", "1,-2,3,65535,5,6,-7,8,-32768,10,32767"}, nullptr,
+      {"coefficients in order",
+       {"--dir", "/d", "--coefficients", "1,-2,3,65535,5,6,-7,8,-32768,10,32767"},
+       nullptr,
        true,
        [](const Options& o) {
          const SensorCoefficients& c = o.model.coefficients;
-         EXPECT_EQ(c.AC1, 1); EXPECT_EQ(c.AC2, -2); EXPECT_EQ(c.AC3, 3); EXPECT_EQ(c.AC4, 65535);
-         EXPECT_EQ(c.AC5, 5); EXPECT_EQ(c.AC6, 6); EXPECT_EQ(c.B1, -7); EXPECT_EQ(c.B2, 8);
-         EXPECT_EQ(c.MB, -32768); EXPECT_EQ(c.MC, 10); EXPECT_EQ(c.MD, 32767);
+         EXPECT_EQ(c.AC1, 1);
+         EXPECT_EQ(c.AC2, -2);
+         EXPECT_EQ(c.AC3, 3);
+         EXPECT_EQ(c.AC4, 65535);
+         EXPECT_EQ(c.AC5, 5);
+         EXPECT_EQ(c.AC6, 6);
+         EXPECT_EQ(c.B1, -7);
+         EXPECT_EQ(c.B2, 8);
+         EXPECT_EQ(c.MB, -32768);
+         EXPECT_EQ(c.MC, 10);
+         EXPECT_EQ(c.MD, 32767);
        }},
-      {"fixed raw values", {"--dir", "/d", "--raw", "27898,0x5D2300"}, nullptr, true,
+      {"fixed raw values",
+       {"--dir", "/d", "--raw", "27898,0x5D2300"},
+       nullptr,
+       true,
        [](const Options& o) {
          ASSERT_TRUE(o.model.raw.has_value());
          EXPECT_EQ(o.model.raw->ut, 27898);
          EXPECT_EQ(o.model.raw->p24, 0x5D2300u);
        }},
-      {"fault late with its delay", {"--dir", "/d", "--fault", "late:200"}, nullptr, true,
+      {"fault late with its delay",
+       {"--dir", "/d", "--fault", "late:200"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.fault, Fault::Late);
          EXPECT_EQ(o.lateMs, 200);
        }},
-      {"fault late", {"--dir", "/d", "--fault", "late"}, nullptr, true,
+      {"fault late",
+       {"--dir", "/d", "--fault", "late"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.lateMs, kDefaultLateMs);
          EXPECT_EQ(o.lateAfter, 0);
        }},
-      {"fault late after reports on time", {"--dir", "/d", "--fault", "late:600:4"}, nullptr, true,
+      {"fault late after reports on time",
+       {"--dir", "/d", "--fault", "late:600:4"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.lateMs, 600);
          EXPECT_EQ(o.lateAfter, 4);
        }},
-      {"fault late with a bad count", {"--dir", "/d", "--fault", "late:600:x"}, nullptr, false,
-       nullptr},
-      {"fault drop", {"--dir", "/d", "--fault", "drop:3"}, nullptr, true,
+      {"fault late with a bad count", {"--dir", "/d", "--fault", "late:600:x"}, nullptr, false, nullptr},
+      {"fault drop",
+       {"--dir", "/d", "--fault", "drop:3"},
+       nullptr,
+       true,
        [](const Options& o) {
          EXPECT_EQ(o.fault, Fault::Drop);
          EXPECT_EQ(o.dropAfter, 3);
        }},
-      {"fault zero coefficients", {"--dir", "/d", "--fault", "zero-coefficients"}, nullptr, true,
+      {"fault zero coefficients",
+       {"--dir", "/d", "--fault", "zero-coefficients"},
+       nullptr,
+       true,
        [](const Options& o) { EXPECT_TRUE(o.model.zeroCoefficients); }},
       {"help needs no directory", {"--help"}, nullptr, true, [](const Options& o) { EXPECT_TRUE(o.help); }},
+      {"shared reports, a switch without a value",
+       {"--dir", "/d", "--shared-reports", "--pressure", "990"},
+       nullptr,
+       true,
+       [](const Options& o) {
+         EXPECT_TRUE(o.sharedReports);
+         EXPECT_EQ(o.model.values.pressureHpa, 990);
+       }},
 
       {"no directory at all", {}, nullptr, false, nullptr},
       {"empty environment directory", {}, "", false, nullptr},
@@ -218,20 +275,24 @@ TEST(SimOptions, CommandLines) {
       {"vendor ID above 16 bits", {"--dir", "/d", "--vid", "0x10000"}, nullptr, false, nullptr},
       {"doubled sign", {"--dir", "/d", "--vid", "--5"}, nullptr, false, nullptr},
       {"ten coefficients", {"--dir", "/d", "--coefficients", "1,2,3,4,5,6,7,8,9,10"}, nullptr, false, nullptr},
-      {"twelve coefficients", {"--dir", "/d", "--coefficients", "1,2,3,4,5,6,7,8,9,10,11,"}, nullptr, false,
+      {"twelve coefficients", {"--dir", "/d", "--coefficients", "1,2,3,4,5,6,7,8,9,10,11,"}, nullptr, false, nullptr},
+      {"negative unsigned coefficient",
+       {"--dir", "/d", "--coefficients", "1,2,3,-4,5,6,7,8,9,10,11"},
+       nullptr,
+       false,
        nullptr},
-      {"negative unsigned coefficient", {"--dir", "/d", "--coefficients", "1,2,3,-4,5,6,7,8,9,10,11"}, nullptr,
-       false, nullptr},
-      {"signed coefficient too large", {"--dir", "/d", "--coefficients", "32768,2,3,4,5,6,7,8,9,10,11"}, nullptr,
-       false, nullptr},
+      {"signed coefficient too large",
+       {"--dir", "/d", "--coefficients", "32768,2,3,4,5,6,7,8,9,10,11"},
+       nullptr,
+       false,
+       nullptr},
       {"raw pressure above 24 bits", {"--dir", "/d", "--raw", "1,0x1000000"}, nullptr, false, nullptr},
       {"raw with one value", {"--dir", "/d", "--raw", "1"}, nullptr, false, nullptr},
       {"unknown fault", {"--dir", "/d", "--fault", "sometimes"}, nullptr, false, nullptr},
       {"drop without a count", {"--dir", "/d", "--fault", "drop:"}, nullptr, false, nullptr},
       {"name with a slash", {"--dir", "/d", "--name", "a/b"}, nullptr, false, nullptr},
       {"hidden name", {"--dir", "/d", "--name", ".sensor"}, nullptr, false, nullptr},
-      {"string too long for the device", {"--dir", "/d", "--serial", std::string(127, 'x')}, nullptr, false,
-       nullptr},
+      {"string too long for the device", {"--dir", "/d", "--serial", std::string(127, 'x')}, nullptr, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,10 +308,10 @@ TEST(SimOptions, CommandLines) {
 
 TEST(SimOptions, HelpExplainsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"--dir", "--name", "--pressure", "--temperature", "--drift", "--vid", "--pid",
-                             "--version", "--manufacturer", "--product", "--serial", "--state",
-                             "--coefficients", "--raw", "--fault", "silent", "late", "drop:N",
-                             "zero-coefficients", "KESTROVA_SIM_DIR"}) {
+  for (const char* option :
+       {"--dir",     "--name",         "--pressure", "--temperature", "--drift",           "--vid",           "--pid",
+        "--version", "--manufacturer", "--product",  "--serial",      "--state",           "--coefficients",  "--raw",
+        "--fault",   "silent",         "late",       "drop:N",        "zero-coefficients", "KESTROVA_SIM_DIR"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

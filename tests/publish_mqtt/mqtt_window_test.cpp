@@ -1,16 +1,17 @@
 // The MQTT window: its controls as a view of the settings, the refusals, and
 // the Test button against a real broker.
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "publish/windows/mqtt_window.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dialogs/dialogs.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "language/language.h"
+#include "language/widgets/window_texts.h"
+#include "platform/dialogs/dialogs.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
-#include "publish/windows/mqtt_window.h"
-#include "language/widgets/window_texts.h"
 
 using namespace kestrova::publish;
 using kestrova::platform::RecordingDialogs;
@@ -140,9 +141,61 @@ TEST(MqttWindowTest, TestWithoutAnyBrokerReportsAndFreesTheButton) {
   s.port = 1;  // nothing listens on port 1
   w.LoadSettings(s);
   w.Button1Click();
-  ASSERT_TRUE(WaitForText(w.StatusPanel, "No connection to 127.0.0.1:1")) << w.StatusPanel->text().toStdString();
+  ASSERT_TRUE(WaitForText(w.StatusPanel, "No connection to 127.0.0.1:1: nothing accepts connections on this port"))
+      << w.StatusPanel->text().toStdString();
   QElapsedTimer t;
   t.start();
   while (!w.Button1->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
   EXPECT_TRUE(w.Button1->isEnabled());
+}
+
+// Each refusal and failure in the user's language, in our own words; the
+// library's English text only where we have none.
+TEST(MqttWindowTest, StatusesInBothLanguages) {
+  using K = MqttStatus::Kind;
+  using C = MqttStatus::Cause;
+  const struct Case {
+    const char* name;
+    MqttStatus status;
+    const char* english;
+    const char* dutch;
+  } cases[] = {
+      {"a refusal by code",
+       {K::Refused, 1, "Connection Refused: unacceptable protocol version.", 0, C::ProtocolVersion},
+       "h:1 refused the connection: the broker does not accept MQTT version 3.1.1",
+       "h:1 weigert de verbinding: de broker aanvaardt MQTT-versie 3.1.1 niet"},
+      {"no connection, retried",
+       {K::Unreachable, 111, "Connection refused", 4, C::ConnectionRefused},
+       "No connection to h:1: nothing accepts connections on this port; next attempt in 4 s",
+       "Geen verbinding met h:1: op deze poort worden geen verbindingen aangenomen; volgende poging over 4 s"},
+      {"host not found",
+       {K::Unreachable, 15, "Lookup error.", 0, C::HostNotFound},
+       "No connection to h:1: the host name was not found",
+       "Geen verbinding met h:1: de hostnaam is niet gevonden"},
+      {"a flooding broker",
+       {K::Unreachable, 0, {}, 2, C::TooMuchData},
+       "No connection to h:1: the broker sent far more data than it could owe and was cut off; next attempt in 2 s",
+       "Geen verbinding met h:1: de broker stuurde veel meer gegevens dan hij verschuldigd was en is afgesloten; "
+       "volgende poging over 2 s"},
+      {"TLS without the library's empty words",
+       {K::TlsFailed, 8, "A TLS error occurred.", 0, C::Handshake},
+       "Secure connection to h:1 failed: the certificate check or the secure handshake failed",
+       "Beveiligde verbinding met h:1 mislukt: de controle van het certificaat of de beveiligde handdruk is mislukt"},
+      {"anything else keeps the library's text",
+       {K::Unreachable, 1, "Out of memory.", 0, C::Other},
+       "No connection to h:1: unexpected error (Out of memory.)",
+       "Geen verbinding met h:1: onverwachte fout (Out of memory.)"},
+      {"or its number",
+       {K::Refused, 7, {}, 0, C::Other},
+       "h:1 refused the connection: unexpected error (7)",
+       "h:1 weigert de verbinding: onverwachte fout (7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kestrova::language::SetCurrentLanguage("English");
+    EXPECT_EQ(MqttStatusText(c.status, "h:1"), c.english);
+    kestrova::language::SetCurrentLanguage("Nederlands");
+    EXPECT_EQ(MqttStatusText(c.status, "h:1"), c.dutch);
+  }
+  kestrova::language::SetCurrentLanguage("English");
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "tests/support/fake_hid.h"
 #include "sensor/hid_unit.h"
+#include "tests/support/fake_hid.h"
 
 namespace kestrova::sensor {
 namespace {
@@ -27,12 +30,49 @@ struct ScriptedSensor {
         if (c[4] == 0xB2) a = {0, 0x7F, 0xF5, 0x5A, 0x71, 0x18, 0x2E, 0x00, 0x04};
         if (c[4] == 0xBA) a = {0, 0x80, 0x00, 0xDD, 0xF9, 0x0B, 0x34, 0x00, 0x00};
         break;
-      case 0x80: a[1] = 27898 >> 8; a[2] = 27898 & 0xFF; break;
-      case 0x84: a[1] = 0x5D; a[2] = 0x23; a[3] = 0x00; break;
-      case 0x83: a[5] = pressureCode; a[6] = temperatureCode; break;
-      case 0x85: pressureCode = c[5]; temperatureCode = c[6]; break;
+      case 0x80:
+        a[1] = 27898 >> 8;
+        a[2] = 27898 & 0xFF;
+        break;
+      case 0x84:
+        a[1] = 0x5D;
+        a[2] = 0x23;
+        a[3] = 0x00;
+        break;
+      case 0x83:
+        a[5] = pressureCode;
+        a[6] = temperatureCode;
+        break;
+      case 0x85:
+        pressureCode = c[5];
+        temperatureCode = c[6];
+        break;
     }
     return a;
+  }
+};
+
+// An exchange lock as another program leaves it: held for the first
+// `heldTries` tries (-1: for good), with that program marked as waiting for
+// the first `waitingProbes` looks. Records what the exchange does with it.
+struct ScriptedLock : ExchangeLock {
+  int heldTries = 0;
+  int waitingProbes = 0;
+  std::vector<std::string> calls;
+
+  bool TryTake() override {
+    calls.push_back("take");
+    if (heldTries == 0) return true;
+    if (heldTries > 0) --heldTries;
+    return false;
+  }
+  void Release() override { calls.push_back("release"); }
+  void SetWaiting(bool waiting) override { calls.push_back(waiting ? "mark" : "unmark"); }
+  bool OthersWaiting() override {
+    if (waitingProbes == 0) return false;
+    --waitingProbes;
+    calls.push_back("give way");
+    return true;
   }
 };
 
@@ -59,12 +99,9 @@ TEST_F(Protocol, StationOpeningAndReadingSendTheExactReports) {
   const auto reading = session.ReadCompensated(*device, kStationOversampling);
 
   const std::vector<Report> expected = {
-      {0x00, 0x01, 0x83, 0x77, 0x01, 0, 0, 0, 0},
-      {0x00, 0x01, 0x82, 0x77, 0xAA, 0, 0, 0, 0},
-      {0x00, 0x01, 0x82, 0x77, 0xB2, 0, 0, 0, 0},
-      {0x00, 0x01, 0x82, 0x77, 0xBA, 0, 0, 0, 0},
-      {0x00, 0x01, 0x80, 0x33, 0x00, 0, 0, 0, 0},
-      {0x00, 0x01, 0x84, 0x66, 0x02, 0, 0, 0, 0},
+      {0x00, 0x01, 0x83, 0x77, 0x01, 0, 0, 0, 0}, {0x00, 0x01, 0x82, 0x77, 0xAA, 0, 0, 0, 0},
+      {0x00, 0x01, 0x82, 0x77, 0xB2, 0, 0, 0, 0}, {0x00, 0x01, 0x82, 0x77, 0xBA, 0, 0, 0, 0},
+      {0x00, 0x01, 0x80, 0x33, 0x00, 0, 0, 0, 0}, {0x00, 0x01, 0x84, 0x66, 0x02, 0, 0, 0, 0},
   };
   EXPECT_EQ(platform.sent, expected);
   EXPECT_EQ(waits, (std::vector<unsigned>{4, 4, 4, 2, 15})) << "no wait after reading offsets";
@@ -91,7 +128,10 @@ TEST_F(Protocol, StationOpeningAndReadingSendTheExactReports) {
 
 TEST_F(Protocol, LibraryWaitsFollowTheOversampling) {
   auto device = Open();
-  const struct { int oversampling; unsigned pressureWait; } cases[] = {
+  const struct {
+    int oversampling;
+    unsigned pressureWait;
+  } cases[] = {
       {0, 6}, {1, 11}, {2, 16}, {3, 27}, {4, 0}, {200, 0}, {-1, 0},
   };
   SensorSession session(LibraryProfile(), Recorder());
@@ -187,6 +227,57 @@ TEST(PlainWait, WaitsAtLeastTheTime) {
     PlainWait(ms);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms));
   }
+}
+
+// Each exchange holds the device's exchange lock from before its command
+// until its answer is taken, waits for it through the session's wait, gives
+// way to a program already waiting, and gives up as unanswered (nothing
+// sent, nothing owed) when the lock stays held.
+TEST_F(Protocol, AnExchangeRunsUnderTheDevicesLock) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    const char* name;
+    int heldTries, waitingProbes;
+    ExchangeStatus status;
+    Calls calls;
+  } cases[] = {
+      {"free", 0, 0, ExchangeStatus::Ok, {"take", "release"}},
+      {"held for two tries", 2, 0, ExchangeStatus::Ok, {"take", "mark", "take", "take", "unmark", "release"}},
+      {"another program waits", 0, 2, ExchangeStatus::Ok, {"give way", "give way", "take", "release"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLock lock;
+    lock.heldTries = c.heldTries;
+    lock.waitingProbes = c.waitingProbes;
+    platform = {};
+    waits.clear();
+    auto device = Open({.lock = &lock});
+    SensorSession session(StationProfile(), Recorder());
+    ASSERT_EQ(session.ReadOffsets(*device), c.status);
+    EXPECT_EQ(lock.calls, c.calls);
+    EXPECT_EQ(platform.sent.size(), 1u);
+    const std::size_t polls = c.heldTries + c.waitingProbes;
+    EXPECT_EQ(waits, std::vector<unsigned>(polls, kExchangeLockPollMs)) << "lock polls go through the session's wait";
+  }
+
+  // Held for good: the exchange waits its bound on the clock, then sends nothing.
+  ScriptedLock held;
+  held.heldTries = -1;
+  platform = {};
+  auto device = Open({.lock = &held});
+  SensorSession session(StationProfile(), PlainWait);
+  EXPECT_EQ(session.ReadOffsets(*device), ExchangeStatus::NotSent);
+  EXPECT_TRUE(platform.sent.empty());
+  // A write that did not go out leaves the offsets as they were.
+  ExchangeStatus status = ExchangeStatus::Ok;
+  EXPECT_TRUE(session.WriteOffsets(*device, 1.0, 1.0, &status)) << "in range";
+  EXPECT_EQ(status, ExchangeStatus::NotSent);
+  EXPECT_EQ(session.Offsets().pressure, 0.0);
+  EXPECT_EQ(device->Owed().count, 0) << "no command went out, so no answer is owed";
+  ASSERT_FALSE(held.calls.empty());
+  EXPECT_EQ(held.calls.back(), "unmark");
+  EXPECT_EQ(std::count(held.calls.begin(), held.calls.end(), "release"), 0);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
 #include "sensor/protocol.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/unlocked_device.h"
 
 namespace kestrova::sensor {
 namespace {
@@ -52,8 +54,13 @@ TEST_F(SimulatedSensor, DiscoveryWithDecoys) {
 }
 
 TEST_F(SimulatedSensor, ReadingGivesBackTheTrueValues) {
-  const struct { const char* pressure; const char* temperature; } cases[] = {
-      {"1013.25", "20.0"}, {"985.4", "-12.3"}, {"1042.0", "35.75"},
+  const struct {
+    const char* pressure;
+    const char* temperature;
+  } cases[] = {
+      {"1013.25", "20.0"},
+      {"985.4", "-12.3"},
+      {"1042.0", "35.75"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pressure) + " hPa, " + c.temperature + " C");
@@ -132,6 +139,68 @@ TEST_F(SimulatedSensor, UnplugDuringUseFailsCleanly) {
   EXPECT_FALSE(session.ReadCompensated(*device, kStationOversampling).has_value());
   EXPECT_EQ(DeviceForHandle(handle), nullptr);
   EXPECT_EQ(FindSensorPath(false), "") << "the entry is gone";
+}
+
+// Two programs reading one sensor at the same time, each with its own open
+// device and session, as the station (oversampling 2) and a library host
+// (oversampling 3) would: the device hands every answer to both, some
+// milliseconds after the command as a USB device's interrupt reports come.
+// Each reading is compared with the simulator's true values.
+TEST_F(SimulatedSensor, TwoProgramsOnOneSensorTakeOnlyTheirOwnAnswers) {
+  constexpr double kPressure = 1000.0, kTemperature = 20.0;
+  constexpr int kReadingsEach = 60;
+  struct Reader {
+    ProtocolProfile profile;
+    int oversampling;
+    std::unique_ptr<HidDevice> device;
+    std::unique_ptr<SensorSession> session;
+    int right = 0, wrong = 0, missing = 0;
+  };
+  const struct {
+    const char* name;
+    bool locked;
+  } cases[] = {{"with the exchange lock", true}, {"without it", false}};
+  Start("sensor", {"--shared-reports", "--fault", "late:4", "--pressure", "1000", "--temperature", "20"});
+  const std::string path = FindSensorPath(false);
+  ASSERT_FALSE(path.empty());
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader readers[] = {{StationProfile(), kStationOversampling, nullptr, nullptr},
+                        {LibraryProfile(), kHighestOversampling, nullptr, nullptr}};
+    // Each opens the sensor and reads its calibration in turn; then both read.
+    for (Reader& reader : readers) {
+      reader.device = platform->Open(path);
+      ASSERT_NE(reader.device, nullptr);
+      if (!c.locked) reader.device = std::make_unique<testing::UnlockedDevice>(std::move(reader.device));
+      reader.session = std::make_unique<SensorSession>(reader.profile, PlainWait);
+      ASSERT_EQ(reader.session->ReadCoefficients(*reader.device), ExchangeStatus::Ok);
+    }
+    std::vector<std::thread> threads;
+    for (Reader& reader : readers) {
+      threads.emplace_back([&reader] {
+        for (int i = 0; i < kReadingsEach; ++i) {
+          const auto r = reader.session->ReadCompensated(*reader.device, reader.oversampling);
+          if (!r)
+            ++reader.missing;
+          else if (std::abs(r->PressureHpa() - kPressure) > 0.03 || std::abs(r->TemperatureC() - kTemperature) > 0.01)
+            ++reader.wrong;
+          else
+            ++reader.right;
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    const int wrong = readers[0].wrong + readers[1].wrong;
+    if (c.locked) {
+      for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.oversampling);
+        EXPECT_EQ(reader.right, kReadingsEach) << reader.wrong << " wrong, " << reader.missing << " missing";
+      }
+    } else {
+      EXPECT_GT(wrong, 0) << "without the lock the programs take each other's answers";
+    }
+  }
 }
 
 }  // namespace

@@ -28,13 +28,15 @@ struct FakeDeviceSpec {
   std::function<std::optional<Report>(const Report&)> answer;
   // Reads fail with NoDevice once this many commands have been answered.
   int goneAfter = -1;
+  // The device's exchange lock (not owned); none when null.
+  sensor::ExchangeLock* lock = nullptr;
 };
 
 class FakeHidPlatform : public sensor::HidPlatform {
  public:
-  std::vector<std::string> order;              // listing order
+  std::vector<std::string> order;  // listing order
   std::map<std::string, FakeDeviceSpec> specs;
-  std::vector<Report> sent;                    // every command written, all devices
+  std::vector<Report> sent;  // every command written, all devices
   bool listingFails = false;
   int opens = 0;
 
@@ -78,6 +80,7 @@ class FakeHidPlatform : public sensor::HidPlatform {
     int answered = 0;
 
     bool Gone() const { return spec.goneAfter >= 0 && answered >= spec.goneAfter; }
+    sensor::ExchangeLock* Lock() override { return spec.lock; }
 
     HidStatus Write(const Report& report) override {
       if (Gone()) return HidStatus::NoDevice;

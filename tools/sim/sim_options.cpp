@@ -149,8 +149,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* envir
     };
   };
   const std::map<std::string, Setter> setters = {
-      {"--dir", [&](const std::string& v) { o.dir = v; return !v.empty(); }},
-      {"--name", [&](const std::string& v) { o.name = v; return ValidName(v); }},
+      {"--dir",
+       [&](const std::string& v) {
+         o.dir = v;
+         return !v.empty();
+       }},
+      {"--name",
+       [&](const std::string& v) {
+         o.name = v;
+         return ValidName(v);
+       }},
       {"--pressure", numberSetter(o.model.values.pressureHpa, false)},
       {"--temperature", numberSetter(o.model.values.temperatureC, false)},
       {"--drift", numberSetter(o.model.drift, true)},
@@ -160,7 +168,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* envir
       {"--manufacturer", textSetter(o.info.manufacturer)},
       {"--product", textSetter(o.info.product)},
       {"--serial", textSetter(o.info.serialNumber)},
-      {"--state", [&](const std::string& v) { o.stateFile = v; return !v.empty(); }},
+      {"--state",
+       [&](const std::string& v) {
+         o.stateFile = v;
+         return !v.empty();
+       }},
       {"--coefficients",
        [&](const std::string& v) {
          auto c = ParseCoefficients(v);
@@ -185,6 +197,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* envir
     if (arg == "--help" || arg == "-h") {
       o.help = true;
       return {o, {}};
+    }
+    if (arg == "--shared-reports") {
+      o.sharedReports = true;
+      continue;
     }
     std::string key = arg, value;
     bool inlineValue = false;
@@ -259,6 +275,10 @@ Options (each also as --option=value):
                      drop:N             close a connection after N answered
                                         reports (as if unplugged there)
                      zero-coefficients  calibration reads answer all zeros
+  --shared-reports hand every answer to every connection, as a real device
+                   hands each input report to every program that has it
+                   open (default: only to the connection whose report it
+                   answers)
   -h, --help       show this text
 
 The pressure and temperature answers are derived from the true values by

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/sim_model.h"
 #include "platform/hid/sim_wire.h"
+#include "tools/sim/sim_model.h"
 
 namespace kestrova::sim {
 
@@ -24,13 +24,17 @@ struct Options {
   std::string dir;
   std::string name = "sensor";
   ModelConfig model;
-  platform::simwire::DeviceInfo info{0x0C45, 0x7405, 0x0100, "Kestrova Simulated",
-                                     "USB Barometer (simulated)", "SIM0001"};
+  platform::simwire::DeviceInfo info{0x0C45,   0x7405, 0x0100, "Kestrova Simulated", "USB Barometer (simulated)",
+                                     "SIM0001"};
   std::string stateFile;  // empty: offsets are kept in memory only
   Fault fault = Fault::None;
   int dropAfter = 0;
   int lateMs = kDefaultLateMs;
   int lateAfter = 0;  // reports of a connection answered on time before the late ones
+  // Every answer goes to every connection, as a real device's input reports
+  // go to every program that has it open; otherwise only to the connection
+  // whose report it answers.
+  bool sharedReports = false;
   bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/sim/sim_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -81,12 +82,12 @@ struct Connection {
 
 class Server {
  public:
-  Server(const Options& options, OffsetCodes offsets)
-      : options_(options), model_(options.model, offsets) {
+  Server(const Options& options, OffsetCodes offsets) : options_(options), model_(options.model, offsets) {
     std::string dir = options.dir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     dir_ = dir;
     path_ = (dir == "/" ? "" : dir) + "/" + options.name;
+    lockPath_ = wire::LockFilePath(path_);
   }
 
   ~Server() {
@@ -103,6 +104,7 @@ class Server {
   void Accept();
   void Serve(Connection& c);
   void HandleReport(Connection& c, const Report& report);
+  void Deliver(Connection& asker, const Report& answer);
   void SendReport(Connection& c, const Report& report);
   void Send(Connection& c, const std::uint8_t* data, std::size_t size);
   void Close(Connection& c);
@@ -114,6 +116,7 @@ class Server {
   SensorModel model_;
   std::string dir_;
   std::string path_;
+  std::string lockPath_;
   int listenFd_ = -1;
   int signalFd_ = -1;
   dev_t publishedDevice_ = 0;
@@ -157,6 +160,14 @@ bool Server::Publish(std::string& error) {
     error = Errno("signalfd");
     return false;
   }
+
+  // The file the hosts lock for each exchange is there before the entry is.
+  const int lockFd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) {
+    error = Errno(lockPath_);
+    return false;
+  }
+  close(lockFd);
 
   // Bound and listening under a hidden name first, then published under the
   // device's name: whoever sees the entry can connect at once.
@@ -206,6 +217,7 @@ void Server::Unpublish() {
   struct stat st {};
   if (lstat(path_.c_str(), &st) == 0 && st.st_dev == publishedDevice_ && st.st_ino == publishedInode_) {
     unlink(path_.c_str());
+    unlink(lockPath_.c_str());
   }
   published_ = false;
 }
@@ -294,9 +306,21 @@ void Server::HandleReport(Connection& c, const Report& report) {
     c.late.push_back({Clock::now() + std::chrono::milliseconds(options_.lateMs), answer});
     return;
   }
-  SendReport(c, answer);
+  Deliver(c, answer);
   ++c.answered;
   if (options_.fault == Fault::Drop && c.answered >= options_.dropAfter) Close(c);
+}
+
+void Server::Deliver(Connection& asker, const Report& answer) {
+  if (options_.sharedReports) {
+    // Queued on every other connection before the asker's, as the kernel
+    // queues a report on every open file before any reader wakes: once the
+    // asker has its answer, every other connection has it too.
+    for (Connection& other : connections_) {
+      if (&other != &asker && other.fd >= 0) SendReport(other, answer);
+    }
+  }
+  SendReport(asker, answer);
 }
 
 void Server::SendReport(Connection& c, const Report& report) {
@@ -329,7 +353,7 @@ void Server::DeliverDue() {
     while (c.fd >= 0 && !c.late.empty() && c.late.front().due <= now) {
       const Report answer = c.late.front().answer;
       c.late.pop_front();
-      SendReport(c, answer);
+      Deliver(c, answer);
       ++c.answered;
     }
   }
