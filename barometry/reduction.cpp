@@ -12,8 +12,11 @@ constexpr double kLapseRateKPerM = 0.0065;
 constexpr double kGravity = 9.80665;           // m/s²
 constexpr double kDryAirGasConstant = 287.05;  // J/(kg K)
 constexpr double kKelvinAtZeroCelsius = 273.15;
-// R a / g: the exponent of the standard atmosphere's pressure law.
+// The altimeter setting's own constants: R a / g, the exponent of the
+// standard atmosphere's pressure law, and its sea-level temperature rounded
+// to 288 K as the setting is defined with.
 constexpr double kAltimeterExponent = 0.190284;
+constexpr double kAltimeterTemperatureK = 288.0;
 
 struct KindInfo {
   const char* key;
@@ -41,7 +44,7 @@ QString PressureKindShortName(PressureKind kind) { return QString::fromLatin1(In
 double AltimeterSetting(double stationHpa, double altitudeM) {
   if (altitudeM == 0) return stationHpa;
   const double n = kAltimeterExponent;
-  const double k = std::pow(kStandardPressureHpa, n) * kLapseRateKPerM / kStandardTemperatureK;
+  const double k = std::pow(kStandardPressureHpa, n) * kLapseRateKPerM / kAltimeterTemperatureK;
   return std::pow(std::pow(stationHpa, n) + k * altitudeM, 1.0 / n);
 }
 

@@ -30,7 +30,7 @@ QString PressureKindShortName(PressureKind kind);
 //
 //   QNH = (P^n + (p0^n * a / T0) * H)^(1/n),  n = R a / g = 0.190284
 //
-// with p0 = 1013.25 hPa, T0 = 288.15 K and a = 0.0065 K/m of the standard
+// with p0 = 1013.25 hPa, T0 = 288 K and a = 0.0065 K/m of the standard
 // atmosphere and H the altitude in metres.
 double AltimeterSetting(double stationHpa, double altitudeM);
 

@@ -147,9 +147,11 @@ void TendencyTracker::Clear() {
 }
 
 Tendency TendencyTracker::Current() const {
-  if (!reachesBack_ || samples_.size() < 3) return {};
+  if (samples_.size() < 3) return {};
   const std::int64_t end = samples_.back().timeMs;
   const std::int64_t start = end - kWindowMs;
+  // 3 hours measured, and the oldest measurement of the window near its start.
+  if (!reachesBack_ && samples_.front().timeMs > start) return {};
   if (samples_.front().timeMs - start > kEdgeToleranceMs) return {};
   const LineSums all = firstHalf_ + secondHalf_;
   const std::optional<double> slope = all.Slope();

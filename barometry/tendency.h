@@ -110,7 +110,7 @@ class TendencyTracker {
   LineSums firstHalf_, secondHalf_;
   std::int64_t originMs_ = 0;
   double originHpa_ = 0;
-  bool reachesBack_ = false;  // a measurement at or before the window's start was seen
+  bool reachesBack_ = false;  // a measurement from before the window's start was seen
 };
 
 // The word a published field carries ("falling_quickly"); kNotEnoughDataKey
