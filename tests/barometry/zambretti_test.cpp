@@ -45,7 +45,7 @@ TEST(Zambretti, TableOverPressureTrendMonthAndHemisphere) {
       {1045, Rising, 7, N, 20, 'A'},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hpa << " hPa, trend " << int(c.trend) << ", month " << c.month
+    SCOPED_TRACE(::testing::Message() << c.hpa << " hPa, trend " << int(c.trend) << ", month " << c.month
                                     << (c.hemisphere == N ? " north" : " south"));
     const Forecast f = ZambrettiForecast(c.hpa, c.trend, c.month, c.hemisphere);
     EXPECT_EQ(f.number, c.number);
