@@ -1,7 +1,8 @@
-// What the barometer's computing costs per measurement: the 3-hour tendency
-// (sliding least-squares window with its WMO characteristic), the Zambretti
-// forecast, the alarms and the sea-level reduction, over a full day of
-// measurements at the shortest interval (17 280 at 5 s), all in memory.
+// What the barometer's computing costs per measurement over a full day of
+// measurements at the shortest interval (17 280 at 5 s), all in memory: the
+// 3-hour tendency (sliding least-squares window with its WMO characteristic)
+// and the Zambretti forecast; and the whole Barometer (reduction with an
+// outdoor temperature, tendency, forecast, alarms).
 //
 // Goal: under 0.1 ms per measurement for tendency and forecast (counter
 // us_per_measurement, timed around each measurement; x_goal is that over
@@ -14,8 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "barometry/alarm.h"
-#include "barometry/reduction.h"
+#include "barometry/barometer.h"
 #include "barometry/tendency.h"
 #include "barometry/zambretti.h"
 
@@ -29,6 +29,13 @@ constexpr std::int64_t kT0 = 1'700'000'000'000;
 constexpr double kGoalUs = 100.0;
 
 using Clock = std::chrono::steady_clock;
+
+void Report(benchmark::State& state, double totalUs, std::int64_t measurements) {
+  const double perMeasurement = totalUs / static_cast<double>(measurements);
+  state.counters["us_per_measurement"] = perMeasurement;
+  state.counters["x_goal"] = perMeasurement / kGoalUs;
+  state.SetItemsProcessed(measurements);
+}
 
 // A day of station pressures: two swings and a little noise.
 std::vector<double> DayOfPressures() {
@@ -44,36 +51,52 @@ std::vector<double> DayOfPressures() {
 
 void BM_TendencyAndForecastPerMeasurement(benchmark::State& state) {
   const std::vector<double> pressures = DayOfPressures();
-  const bool everything = state.range(0) != 0;
   double totalUs = 0;
   std::int64_t measurements = 0;
   for (auto _ : state) {
     TendencyTracker tracker;
-    AlarmMonitor alarms;
     int forecasts = 0;
     for (int i = 0; i < kDay; ++i) {
       const auto start = Clock::now();
       tracker.Add(kT0 + i * kStepMs, pressures[i]);
       const Tendency tendency = tracker.Current();
-      double seaLevel = pressures[i];
-      if (everything) {
-        seaLevel = Reduce(pressures[i], 120.0, PressureKind::SeaLevel, 11.5).hpa;
-        benchmark::DoNotOptimize(alarms.Update(tendency, seaLevel));
-      }
-      const auto forecast = ZambrettiForecast(seaLevel, tendency, 10, Hemisphere::Northern);
-      forecasts += forecast.has_value();
+      forecasts += ZambrettiForecast(pressures[i], tendency, 10, Hemisphere::Northern).has_value();
       totalUs += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
     measurements += kDay;
     benchmark::DoNotOptimize(forecasts);
   }
-  const double perMeasurement = totalUs / static_cast<double>(measurements);
-  state.counters["us_per_measurement"] = perMeasurement;
-  state.counters["x_goal"] = perMeasurement / kGoalUs;
-  state.SetItemsProcessed(measurements);
+  Report(state, totalUs, measurements);
 }
-// 0: tendency and forecast; 1: with the alarms and the sea-level reduction.
-BENCHMARK(BM_TendencyAndForecastPerMeasurement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TendencyAndForecastPerMeasurement)->Unit(benchmark::kMillisecond);
+
+// All of it as the station core calls it: the reduction to sea level with an
+// outdoor temperature, tendency, forecast, alarms with limits set.
+void BM_BarometerPerMeasurement(benchmark::State& state) {
+  const std::vector<double> pressures = DayOfPressures();
+  std::vector<QDateTime> times;
+  for (int i = 0; i < kDay; ++i) times.push_back(QDateTime::fromMSecsSinceEpoch(kT0 + i * kStepMs, Qt::UTC));
+  BarometerSettings settings;
+  settings.altitudeM = 120;
+  settings.show = PressureKind::SeaLevel;
+  settings.outside.source = TemperatureSource::Outdoor;
+  settings.alarms.highLimitHpa = 1030;
+  settings.alarms.lowLimitHpa = 990;
+  double totalUs = 0;
+  std::int64_t measurements = 0;
+  for (auto _ : state) {
+    Barometer barometer(settings);
+    for (int i = 0; i < kDay; ++i) {
+      const auto start = Clock::now();
+      if (i % 60 == 0) barometer.AddOutdoorTemperature(times[i], 8.0 + (i % 7));
+      benchmark::DoNotOptimize(barometer.Add(times[i], pressures[i], 21.0));
+      totalUs += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+    measurements += kDay;
+  }
+  Report(state, totalUs, measurements);
+}
+BENCHMARK(BM_BarometerPerMeasurement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,9 @@ using testing::SimulatorProcess;
 using testing::TempDir;
 
 constexpr double kTimeScale = 1200;  // simulated seconds per real second
-constexpr double kRunHours = 3.1;    // simulated: the 3-hour window and a little
+// Simulated: the 3-hour window and half an hour before it, time enough for
+// the simulators to start and be read a first time, however busy the machine.
+constexpr double kRunHours = 3.5;
 constexpr double kTurnHours = kRunHours - 1.5;
 constexpr std::int64_t kT0 = 1'700'000'000'000;
 
@@ -52,6 +54,7 @@ struct Simulated {
   std::shared_ptr<sensor::HidDevice> device;
   sensor::SensorSession session{sensor::StationProfile(), sensor::PlainWait};
   TendencyTracker tracker;
+  bool done = false;
 };
 
 std::string Number(double v) { return std::to_string(v); }
@@ -77,8 +80,9 @@ TEST(TendencyFromSimulator, EachCharacteristicFromItsRamp) {
     ASSERT_EQ(s.session.ReadCoefficients(*s.device), sensor::ExchangeStatus::Ok) << name;
   }
 
-  // Read each in turn until every one has run its hours. A reading is taken
-  // at the middle of its exchange, on that simulator's clock.
+  // Read each in turn until it has run its hours (so that its window's
+  // middle is where its ramp turns). A reading is taken at the middle of its
+  // exchange, on that simulator's clock.
   auto simulatedSeconds = [](const Simulated& s, Clock::time_point at) {
     return std::chrono::duration<double>(at - s.start).count() * kTimeScale;
   };
@@ -86,13 +90,15 @@ TEST(TendencyFromSimulator, EachCharacteristicFromItsRamp) {
     done = true;
     for (auto& sim : sims) {
       Simulated& s = *sim;
+      if (s.done) continue;
       const Clock::time_point before = Clock::now();
       const auto reading = s.session.ReadCompensated(*s.device, sensor::kStationOversampling);
       const Clock::time_point after = Clock::now();
       ASSERT_TRUE(reading.has_value());
       const double seconds = simulatedSeconds(s, before + (after - before) / 2);
       s.tracker.Add(kT0 + std::llround(seconds * 1000), reading->PressureHpa());
-      if (seconds < kRunHours * 3600) done = false;
+      s.done = seconds >= kRunHours * 3600;
+      done = done && s.done;
     }
   }
 
@@ -102,7 +108,9 @@ TEST(TendencyFromSimulator, EachCharacteristicFromItsRamp) {
     const Tendency t = sims[i]->tracker.Current();
     ASSERT_TRUE(t.known);
     EXPECT_EQ(t.characteristic, r.code) << "change " << t.changeHpa << ", net " << t.netChangeHpa;
-    EXPECT_NEAR(t.netChangeHpa, 1.5 * (r.first + r.then), 0.3);
+    // The last reading comes up to one round of readings after the run's
+    // end, which moves the window's middle off the turn a little.
+    EXPECT_NEAR(t.netChangeHpa, 1.5 * (r.first + r.then), 0.4);
     sensor::CloseSensor(sims[i]->handle);
   }
   sensor::SetHidPlatform(nullptr);
