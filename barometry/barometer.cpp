@@ -13,10 +13,15 @@ void Barometer::AddOutdoorTemperature(const QDateTime& time, double celsius) {
   outdoor_.Add(time.toMSecsSinceEpoch(), celsius);
 }
 
-BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double sensorC) {
+void Barometer::Replay(const QDateTime& time, double stationHpa, double sensorC) {
   const std::int64_t ms = time.toMSecsSinceEpoch();
   sensor_.Add(ms, sensorC);
   tendency_.Add(ms, stationHpa);
+}
+
+BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double sensorC) {
+  Replay(time, stationHpa, sensorC);
+  const std::int64_t ms = time.toMSecsSinceEpoch();
 
   BarometerReading r;
   r.outsideTemperatureC =

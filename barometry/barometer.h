@@ -48,6 +48,11 @@ class Barometer {
   // station pressure (hPa) and the sensor's temperature (°C).
   BarometerReading Add(const QDateTime& time, double stationHpa, double sensorC);
 
+  // A measurement from before this run (the day's journal or the archive
+  // after a restart), oldest first and before the first Add: it counts for
+  // the tendency and the sensor's temperature mean, and raises no alarm.
+  void Replay(const QDateTime& time, double stationHpa, double sensorC);
+
   // An outdoor temperature sample (an MQTT message) at `time`.
   void AddOutdoorTemperature(const QDateTime& time, double celsius);
 

@@ -70,5 +70,14 @@ TEST(Barometer, ForecastAndAlarmsOnceThreeHoursAreMeasured) {
   EXPECT_EQ(events[1].kind, AlarmKind::Low);
 }
 
+TEST(Barometer, ReplayedHistoryGivesTheTendencyAtOnceAfterARestart) {
+  Barometer barometer;
+  for (int minute = 0; minute < 180; minute += 5) barometer.Replay(kStart.addSecs(minute * 60), 1012.0, 20.0);
+  const BarometerReading r = barometer.Add(kStart.addSecs(180 * 60), 1012.0, 20.0);
+  ASSERT_TRUE(r.tendency.known);
+  EXPECT_EQ(r.tendency.word, TendencyWord::Steady);
+  EXPECT_TRUE(r.forecast.has_value());
+}
+
 }  // namespace
 }  // namespace kestrova::barometry
