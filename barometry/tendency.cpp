@@ -1,7 +1,6 @@
 #include "barometry/tendency.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace kestrova::barometry {
 namespace {
