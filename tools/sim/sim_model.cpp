@@ -152,6 +152,13 @@ SensorModel::SensorModel(ModelConfig config, OffsetCodes offsets)
 
 TrueValues SensorModel::TrueValuesAt(double seconds) const {
   TrueValues v = config_.values;
+  const PressureRamp& ramp = config_.ramp;
+  const double hours = seconds / 3600.0;
+  if (ramp.turnAfterHours && hours > *ramp.turnAfterHours) {
+    v.pressureHpa += ramp.hpaPerHour * *ramp.turnAfterHours + ramp.thenHpaPerHour * (hours - *ramp.turnAfterHours);
+  } else {
+    v.pressureHpa += ramp.hpaPerHour * hours;
+  }
   if (config_.drift != 0.0) {
     v.pressureHpa += config_.drift * std::sin(2 * std::numbers::pi * seconds / kPressureDriftPeriodS);
     v.temperatureC +=
@@ -160,8 +167,9 @@ TrueValues SensorModel::TrueValuesAt(double seconds) const {
   return v;
 }
 
-Report SensorModel::Answer(const Report& command, double seconds) {
+Report SensorModel::Answer(const Report& command, double realSeconds) {
   offsetsWritten_ = false;
+  const double seconds = realSeconds * config_.timeScale;
   Report answer{};
   if (Is(command, 0x01, 0x82, 0x77)) {
     // Eight bytes of calibration memory from the address in byte 4.

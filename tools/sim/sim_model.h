@@ -38,11 +38,24 @@ struct FixedRaw {
   std::uint32_t p24 = 0;  // the pressure answer's bytes 1..3
 };
 
+// A steady change of the true pressure on the simulated clock: `hpaPerHour`
+// from the start and, with a turn, `thenHpaPerHour` after `turnAfterHours`
+// (a rise then a fall, or any two rates).
+struct PressureRamp {
+  double hpaPerHour = 0.0;
+  std::optional<double> turnAfterHours;
+  double thenHpaPerHour = 0.0;
+};
+
 struct ModelConfig {
   SensorCoefficients coefficients = DefaultCoefficients();
   TrueValues values;
   // Swing of the true values: ±drift hPa and ±drift °C, see TrueValuesAt.
   double drift = 0.0;
+  PressureRamp ramp;
+  // Simulated seconds per real second: the ramp and the drift run this many
+  // times as fast as the clock on the wall.
+  double timeScale = 1.0;
   std::optional<FixedRaw> raw;  // answer these instead of measuring
   bool zeroCoefficients = false;  // calibration reads answer zeros
 };
@@ -62,14 +75,16 @@ class SensorModel {
  public:
   explicit SensorModel(ModelConfig config, OffsetCodes offsets = {});
 
-  // The true values `seconds` after the start: the set values plus
-  // drift * sin(2 pi t / period), 10 minutes for the pressure, 15 for the
-  // temperature. Without drift they stay as set.
+  // The true values `seconds` of simulated time after the start: the set
+  // values plus the ramp, plus drift * sin(2 pi t / period), 10 minutes for
+  // the pressure, 15 for the temperature. Without drift and ramp they stay as
+  // set.
   TrueValues TrueValuesAt(double seconds) const;
 
   // The input report answering the output report `command`, measured
-  // `seconds` after the start. Unknown commands are answered with zeros.
-  Report Answer(const Report& command, double seconds);
+  // `realSeconds` after the start (timeScale times as many on the simulated
+  // clock). Unknown commands are answered with zeros.
+  Report Answer(const Report& command, double realSeconds);
 
   const OffsetCodes& Offsets() const { return offsets_; }
   // Whether the last Answer stored new offsets (a write-offsets command).

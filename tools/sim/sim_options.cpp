@@ -190,6 +190,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* envir
          return true;
        }},
       {"--fault", [&](const std::string& v) { return ParseFault(v, o); }},
+      {"--ramp", numberSetter(o.model.ramp.hpaPerHour, false)},
+      {"--ramp-turn",
+       [&](const std::string& v) {
+         auto parts = SplitCommas(v);
+         if (parts.size() != 2) return false;
+         auto hours = ParseNumber(parts[0]);
+         auto rate = ParseNumber(parts[1]);
+         if (!hours || !rate || *hours < 0) return false;
+         o.model.ramp.turnAfterHours = *hours;
+         o.model.ramp.thenHpaPerHour = *rate;
+         return true;
+       }},
+      {"--time-scale",
+       [&](const std::string& v) {
+         auto n = ParseNumber(v);
+         if (!n || *n <= 0) return false;
+         o.model.timeScale = *n;
+         return true;
+       }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -279,6 +298,14 @@ Options (each also as --option=value):
                    hands each input report to every program that has it
                    open (default: only to the connection whose report it
                    answers)
+  --ramp R         the true pressure changes by R hPa per hour from the set
+                   value (negative: it falls; default 0)
+  --ramp-turn H,R  after H hours the pressure goes on at R hPa per hour
+                   instead: --ramp 2 --ramp-turn 1.5,-1 rises for an hour
+                   and a half, then falls (a rise-then-fall shape)
+  --time-scale N   simulated seconds per real second (default 1): the ramp
+                   and the drift run N times as fast, so that with N = 1200
+                   three hours of weather pass in 9 seconds
   -h, --help       show this text
 
 The pressure and temperature answers are derived from the true values by
