@@ -107,6 +107,9 @@ QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* p
       problems->push_back({path, 0, QStringLiteral("no such file or folder")});
     }
   }
+  // Journals first: their rows are exact, a day file's are rounded and
+  // without milliseconds, and of two rows of one second the first stays.
+  std::stable_partition(files.begin(), files.end(), IsJournal);
   return files;
 }
 

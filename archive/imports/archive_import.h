@@ -63,7 +63,8 @@ struct ImportCallbacks {
 
 // The files that `paths` name: a file as given; a folder's day files and
 // journals (.txt, .csv, .xls, .journal), its subfolders too, in name order.
-// A path that does not exist is a problem.
+// Journals come first, so that their exact rows are the ones kept where a day
+// file holds the same measurements. A path that does not exist is a problem.
 QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems);
 
 // Imports every file of CollectFiles(paths) as rows of `station` through
