@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 python3-pyftpdlib python3-openssl
   libmosquitto-dev mosquitto
+  libsqlite3-dev libpq-dev postgresql
 )
 
 if [ "${1:-}" = "--list" ]; then
