@@ -43,6 +43,9 @@ class ArchiveStore {
   // May be called from another thread: a connection attempt or a statement
   // in progress gives up soon, failing. For the end of the program.
   virtual void Interrupt() {}
+  // The writer has nothing queued: a moment for housekeeping that should not
+  // hold up a row (SQLite: moving the write-ahead log into the file).
+  virtual void Idle() {}
   // The path of a damaged file this store set aside when it opened or wrote,
   // empty when none (a new archive was started in its place).
   virtual QString SetAside() const { return {}; }

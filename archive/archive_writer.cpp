@@ -165,13 +165,11 @@ void ArchiveWriter::Run() {
       continue;
     }
     retry = s.options.firstRetry;
+    bool idle = false;
     {
       std::lock_guard lock(s.mutex);
       s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(batch.size()));
-      if (s.queue.empty()) {
-        s.writing = false;
-        s.idle.notify_all();
-      }
+      idle = s.queue.empty();
     }
     report({}, {});
     ArchivedBatch done;
@@ -181,6 +179,14 @@ void ArchiveWriter::Run() {
     done.first = TimeAt(batch.front().row.UtcMs(), batch.front().row.utcOffset);
     done.last = TimeAt(batch.back().row.UtcMs(), batch.back().row.utcOffset);
     emit archived(done);
+    if (idle) {
+      store->Idle();
+      std::lock_guard lock(s.mutex);
+      if (s.queue.empty()) {
+        s.writing = false;
+        s.idle.notify_all();
+      }
+    }
   }
   {
     std::lock_guard lock(s.mutex);

@@ -305,7 +305,8 @@ bool PostgresStore::Connect() {
     return Fail(ProblemOfConnectMessage(message), QStringLiteral("connecting: ") + message);
   }
   // The server's notices ("already exists, skipping") are not ours to show.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   std::lock_guard lock(cancelMutex_);
   cancel_ = PQgetCancel(conn_);
   return true;

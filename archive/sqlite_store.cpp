@@ -24,6 +24,10 @@ constexpr int kSchemaVersion = 1;
 // locked. Readers only wait while a file is being recovered.
 constexpr int kWriterBusyMs = 2000;
 constexpr int kReaderBusyMs = 1000;
+// Log pages (4 KiB) after which an idle writer checkpoints, and after which
+// even a busy one does.
+constexpr int kIdleCheckpointPages = 1000;
+constexpr int kBusyCheckpointPages = 16384;
 
 QByteArray SchemaSql() {
   // The values have no column type on purpose: a REAL column would store a
@@ -170,6 +174,7 @@ class SqliteStore final : public ArchiveStore {
   bool Open() override;
   const StoreError& Error() const override { return error_; }
   QString SetAside() const override { return setAside_; }
+  void Idle() override;
   std::optional<WriteOutcome> Write(std::span<const StationRow> rows) override;
   bool ScanRows(const QString& station, qint64 fromSecond, qint64 toSecond, const RowVisitor& visit) override;
   std::optional<std::vector<Summary>> HourSummaries(const QString& station, qint64 fromSecond,
@@ -214,6 +219,7 @@ class SqliteStore final : public ArchiveStore {
   ino_t inode_ = 0;
   std::unordered_map<QString, qint64> stationIds_;
   SummaryBatch batch_;
+  int walPages_ = 0;  // pages in the write-ahead log after the last commit
 
   Statement insertStation_, selectStation_, insertRow_, mergeHour_, mergeDay_;
   Statement scanRows_, hourSummaries_, daySummaries_, seconds_, stations_;
@@ -308,7 +314,22 @@ bool SqliteStore::OpenWriterOnce() {
     Close();
     return false;
   }
+  // Our own hook instead of SQLite's automatic checkpoint inside a commit.
+  sqlite3_wal_hook(
+      db_,
+      [](void* store, sqlite3*, const char*, int pages) {
+        static_cast<SqliteStore*>(store)->walPages_ = pages;
+        return SQLITE_OK;
+      },
+      this);
   return true;
+}
+
+void SqliteStore::Idle() {
+  if (db_ && walPages_ >= kIdleCheckpointPages) {
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    walPages_ = 0;
+  }
 }
 
 std::optional<SqliteStore::Schema> SqliteStore::CheckSchema(bool create) {
@@ -477,6 +498,7 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
   sqlite3_reset(insert);
   rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "committing");
+  if (walPages_ >= kBusyCheckpointPages) Idle();
   return outcome;
 }
 

@@ -4,7 +4,10 @@
 //
 // Commits are not synced one by one (synchronous=NORMAL): the day journal is
 // the measurements' durable front, and a power cut can only cost the archive
-// rows that the journal still holds and the station hands over again.
+// rows that the journal still holds and the station hands over again. The
+// writer's store moves the log into the file (a checkpoint, with its sync)
+// when the writer is idle, not inside a row's commit; only a log grown past
+// 64 MiB without a pause is checkpointed at once.
 //
 // A damaged file (not a database, not an archive of ours, or damaged content)
 // is never deleted or overwritten: a writer's store renames it, with its WAL

@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   if (argc != 4) return 2;
   const QString archivePath = QString::fromLocal8Bit(argv[2]);
   kestrova::station::journal::DayJournal journal(QString::fromLocal8Bit(argv[1]), {}, false);
-  kestrova::archive::ArchiveWriter writer(
-      [archivePath](kestrova::archive::StoreRole role) { return kestrova::archive::OpenSqliteStore(archivePath, role); });
+  kestrova::archive::ArchiveWriter writer([archivePath](kestrova::archive::StoreRole role) {
+    return kestrova::archive::OpenSqliteStore(archivePath, role);
+  });
   for (int i = std::atoi(argv[3]);; ++i) {
     const kestrova::measurement::Measurement m = kestrova::archive::testing::KillRow(i);
     journal.Append(m.time.date(), {m.time, m.pressure, m.temperature});

@@ -3,6 +3,8 @@
 // for the failures a real disk gives (read-only, full).
 #pragma once
 
+#include <sys/mount.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <sys/mount.h>
 #include <vector>
 
 #include "archive/archive_store.h"

@@ -3,10 +3,11 @@
 // files they read and write.
 //
 // Runs with TZ=Europe/Amsterdam.
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "archive/command/archive_command.h"
 #include "archive/csv_export.h"
@@ -81,7 +82,8 @@ TEST_F(ArchiveCommand, ImportPrintsEachFileAndASummaryAndFailsOnAnUnreadableFile
   const QString good = Day("1-5-2024.txt", "1\t1-5-2024  9.05.00\t1013,3\t21,50\r\n2\t1-5-2024  9.05.05\tx\t21,50\r\n");
   const Outcome first = Run({"--import", good});
   EXPECT_EQ(first.status, kExitOk) << first.err.constData();
-  EXPECT_EQ(first.out, QByteArray("[1/1] " + good.toUtf8() + ": 1 added, 0 already in the archive, 1 lines skipped\n"
+  EXPECT_EQ(first.out, QByteArray("[1/1] " + good.toUtf8() +
+                                  ": 1 added, 0 already in the archive, 1 lines skipped\n"
                                   "Station: serial-1\nFiles read: 1\nFiles that could not be read: 0\n"
                                   "Rows added: 1\nRows already in the archive: 0\nLines skipped: 1\n"));
   EXPECT_EQ(first.err, "kestrova: " + good.toUtf8() + ":2: cannot read the pressure \"x\"\n");
@@ -111,12 +113,15 @@ TEST_F(ArchiveCommand, ExportWritesTheDaysToAFileOrStandardOutput) {
   EXPECT_EQ(toFile.status, kExitOk) << toFile.err.constData();
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), BucketCsvHeader() +
-                             "\n2024-05-01T00:00:00.000+02:00,2024-05-02T00:00:00.000+02:00,2,1013.3,1013.3499999999999,1013.4,21.25,"
-                             "21.375,21.5\n"
-                             "2024-05-02T00:00:00.000+02:00,2024-05-03T00:00:00.000+02:00,1,1000,1000,1000,20,20,20\n");
+  EXPECT_EQ(
+      f.readAll(),
+      BucketCsvHeader() +
+          "\n2024-05-01T00:00:00.000+02:00,2024-05-02T00:00:00.000+02:00,2,1013.3,1013.3499999999999,1013.4,21.25,"
+          "21.375,21.5\n"
+          "2024-05-02T00:00:00.000+02:00,2024-05-03T00:00:00.000+02:00,1,1000,1000,1000,20,20,20\n");
 
-  const Outcome nowhere = Run({"--export", "--from", "2024-05-01", "--to", "2024-05-01", files_.filePath("no/such/x.csv")});
+  const Outcome nowhere =
+      Run({"--export", "--from", "2024-05-01", "--to", "2024-05-01", files_.filePath("no/such/x.csv")});
   EXPECT_EQ(nowhere.status, kExitFailed);
   EXPECT_TRUE(nowhere.err.contains("cannot write")) << nowhere.err.constData();
 

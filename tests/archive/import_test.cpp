@@ -4,9 +4,10 @@
 // an archive that fails half-way.
 //
 // Runs with TZ=Europe/Amsterdam.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
 #include "archive/imports/archive_import.h"
@@ -51,8 +52,9 @@ station::ListRows ListRowsOf(const std::vector<DayRow>& rows, const QLocale& loc
   station::ListRows out;
   int n = 0;
   for (const DayRow& r : rows) {
-    out.append({QString::number(++n), station::FormatDateTimeCell(r.time.date(), station::TimeText(r.time.time()), locale),
-                station::FormatPressureCell(r.pressure, locale), station::FormatTemperatureCell(r.temperature, locale)});
+    out.append(
+        {QString::number(++n), station::FormatDateTimeCell(r.time.date(), station::TimeText(r.time.time()), locale),
+         station::FormatPressureCell(r.pressure, locale), station::FormatTemperatureCell(r.temperature, locale)});
   }
   return out;
 }
@@ -162,12 +164,8 @@ TEST_F(ArchiveImport, DamagedFilesAreReportedByNameAndLineAndTheRestIsImported) 
     int line;
     const char* word;
   } expected[] = {
-      {missing, 0, "no such file"},
-      {badLines, 2, "pressure"},
-      {badLines, 4, "date and time"},
-      {journalPath, 3, "damaged"},
-      {garbage, 1, "not a list"},
-      {notASheet, 0, "BIFF"},
+      {missing, 0, "no such file"}, {badLines, 2, "pressure"},  {badLines, 4, "date and time"},
+      {journalPath, 3, "damaged"},  {garbage, 1, "not a list"}, {notASheet, 0, "BIFF"},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.file.toStdString() + ":" + std::to_string(e.line));
@@ -190,7 +188,9 @@ class FailingSecondWrite final : public ArchiveStore {
     if (++writes_ > 1) return std::nullopt;
     return inner_->Write(rows);
   }
-  bool ScanRows(const QString& s, qint64 f, qint64 t, const RowVisitor& v) override { return inner_->ScanRows(s, f, t, v); }
+  bool ScanRows(const QString& s, qint64 f, qint64 t, const RowVisitor& v) override {
+    return inner_->ScanRows(s, f, t, v);
+  }
   std::optional<std::vector<Summary>> HourSummaries(const QString& s, qint64 f, qint64 t) override {
     return inner_->HourSummaries(s, f, t);
   }

@@ -5,13 +5,14 @@
 // with a recount of its rows.
 //
 // Runs with TZ=Europe/Amsterdam.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sqlite3.h>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
@@ -31,7 +32,8 @@ QString IntegrityCheck(const QString& path) {
   sqlite3_stmt* s = nullptr;
   QString result;
   if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(s) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    while (sqlite3_step(s) == SQLITE_ROW)
+      result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   } else {
     result = QString::fromUtf8(sqlite3_errmsg(db));
   }

@@ -1,7 +1,8 @@
 // The archive's tests need a Qt core application (signals across threads,
 // time zones); no display.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -5,10 +5,11 @@
 //
 // Runs with TZ=Europe/Amsterdam. Skipped, saying so, when the server's
 // programs are not installed.
+#include <gtest/gtest.h>
+
 #include <QThread>
 #include <atomic>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -78,7 +79,8 @@ TEST_F(PostgresArchive, ValuesComeBackBitForBitAndARowIsAddedOnce) {
   EXPECT_EQ(again->alreadyThere, 5);
 
   ArchiveReader reader(Factory());
-  const auto back = reader.Rows(Station("a"), {Local(QDate(2024, 5, 1), QTime(0, 0)), Local(QDate(2024, 5, 3), QTime(0, 0))});
+  const auto back =
+      reader.Rows(Station("a"), {Local(QDate(2024, 5, 1), QTime(0, 0)), Local(QDate(2024, 5, 3), QTime(0, 0))});
   ASSERT_TRUE(back) << reader.Error().detail.toStdString();
   ASSERT_EQ(back->size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -106,10 +108,13 @@ TEST_F(PostgresArchive, TwoStationsLoseNothingAndDoubleNothingWhenTheServerGoesA
   std::mutex mutex;
   std::vector<ArchiveProblem> problems;
   for (ArchiveWriter* w : {&north, &south}) {
-    QObject::connect(w, &ArchiveWriter::statusChanged, w, [&](const ArchiveStatus& s) {
-      std::lock_guard lock(mutex);
-      problems.push_back(s.problem);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        w, &ArchiveWriter::statusChanged, w,
+        [&](const ArchiveStatus& s) {
+          std::lock_guard lock(mutex);
+          problems.push_back(s.problem);
+        },
+        Qt::DirectConnection);
   }
   const auto northRows = StationRows(1500, 1000), southRows = StationRows(1500, 990);
   std::atomic<int> fed{0};
@@ -138,7 +143,8 @@ TEST_F(PostgresArchive, TwoStationsLoseNothingAndDoubleNothingWhenTheServerGoesA
   }
 
   ArchiveReader reader(Factory());
-  for (const auto& [station, rows] : {std::pair{Station("north"), &northRows}, std::pair{Station("south"), &southRows}}) {
+  for (const auto& [station, rows] :
+       {std::pair{Station("north"), &northRows}, std::pair{Station("south"), &southRows}}) {
     SCOPED_TRACE(station.toStdString());
     const auto back = reader.Rows(station, LocalDays(QDate(2024, 10, 26), QDate(2024, 10, 28)));
     ASSERT_TRUE(back) << reader.Error().detail.toStdString();

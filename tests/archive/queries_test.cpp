@@ -3,9 +3,10 @@
 // statistics with the largest falls and rises, and the CSV export's bytes.
 //
 // Runs with TZ=Europe/Amsterdam.
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <map>
 #include <random>
 
@@ -88,9 +89,13 @@ TEST(ArchiveQueries, BucketsAgreeWithACountFromTheRows) {
       {"a week of days over both", LocalDays(QDate(2024, 3, 1), QDate(2024, 11, 30)), 7 * 86400, true},
       {"5 minutes over the autumn day (rows)", LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)), 300, false},
       {"hours from 00:20 (rows)",
-       {Local(QDate(2024, 10, 26), QTime(0, 20)), Local(QDate(2024, 10, 28), QTime(0, 20))}, 3600, false},
-      {"a day from noon (rows)", {Local(QDate(2024, 3, 30), QTime(12, 0)), Local(QDate(2024, 4, 1), QTime(12, 0))},
-       86400, false},
+       {Local(QDate(2024, 10, 26), QTime(0, 20)), Local(QDate(2024, 10, 28), QTime(0, 20))},
+       3600,
+       false},
+      {"a day from noon (rows)",
+       {Local(QDate(2024, 3, 30), QTime(12, 0)), Local(QDate(2024, 4, 1), QTime(12, 0))},
+       86400,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,8 +104,8 @@ TEST(ArchiveQueries, BucketsAgreeWithACountFromTheRows) {
     for (const auto& m : rows) {
       const qint64 ms = m.time.toMSecsSinceEpoch();
       if (ms < fromMs || ms >= toMs) continue;
-      const qint64 index = c.localDays ? c.range.from.date().daysTo(m.time.date()) / (c.step / 86400)
-                                       : (ms - fromMs) / (c.step * 1000);
+      const qint64 index =
+          c.localDays ? c.range.from.date().daysTo(m.time.date()) / (c.step / 86400) : (ms - fromMs) / (c.step * 1000);
       Take(expected[index], m);
     }
     const auto buckets = reader.Buckets("s", c.range, c.step);
@@ -132,9 +137,8 @@ TEST(ArchiveQueries, BucketsAgreeWithACountFromTheRows) {
   const auto daily = reader.DailySummaries("s", QDate(2024, 3, 30), QDate(2024, 4, 1));
   ASSERT_EQ(daily->size(), 3u);
   EXPECT_EQ((*daily)[1].date, QDate(2024, 3, 31));
-  EXPECT_EQ((*daily)[1].count, std::count_if(rows.begin(), rows.end(), [](const auto& m) {
-              return m.time.date() == QDate(2024, 3, 31);
-            }));
+  EXPECT_EQ((*daily)[1].count,
+            std::count_if(rows.begin(), rows.end(), [](const auto& m) { return m.time.date() == QDate(2024, 3, 31); }));
 }
 
 // The largest change between two rows at most `windowMs` apart, by trying
@@ -197,7 +201,8 @@ TEST(ArchiveQueries, StatisticsFindTheLargestFallsAndRisesWithinTheirHours) {
     }
     EXPECT_EQ(v.range, v.spread.max - v.spread.min);
   }
-  const auto minIt = std::min_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.pressure < b.pressure; });
+  const auto minIt =
+      std::min_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.pressure < b.pressure; });
   EXPECT_EQ(stats->pressure.spread.min, minIt->pressure);
   EXPECT_EQ(stats->pressure.spread.minAt, minIt->time);
 
@@ -225,7 +230,8 @@ TEST(ArchiveQueries, TheCsvExportNamesItsColumnsAndKeepsEveryValue) {
   QString error;
   ASSERT_TRUE(ExportCsv(reader, "s", day, 0, rawOut, &error)) << error.toStdString();
   EXPECT_EQ(raw,
-            "time (ISO 8601 with UTC offset),pressure (hPa),temperature (\xC2\xB0" "C),averaged readings (count)\n"
+            "time (ISO 8601 with UTC offset),pressure (hPa),temperature (\xC2\xB0"
+            "C),averaged readings (count)\n"
             "2024-10-27T02:30:05.123+02:00,1013.25,-0,4\n"
             "2024-10-27T02:10:00.000+01:00,0.30000000000000004,5e-324,0\n"
             "2024-10-27T03:00:00.000+01:00,1000,21.5,10\n");
@@ -237,7 +243,10 @@ TEST(ArchiveQueries, TheCsvExportNamesItsColumnsAndKeepsEveryValue) {
   EXPECT_EQ(buckets,
             "start (ISO 8601 with UTC offset),end (ISO 8601 with UTC offset),rows (count),"
             "pressure min (hPa),pressure mean (hPa),pressure max (hPa),"
-            "temperature min (\xC2\xB0" "C),temperature mean (\xC2\xB0" "C),temperature max (\xC2\xB0" "C)\n"
+            "temperature min (\xC2\xB0"
+            "C),temperature mean (\xC2\xB0"
+            "C),temperature max (\xC2\xB0"
+            "C)\n"
             "2024-10-27T02:00:00.000+02:00,2024-10-27T02:00:00.000+01:00,1,1013.25,1013.25,1013.25,-0,-0,-0\n"
             "2024-10-27T02:00:00.000+01:00,2024-10-27T03:00:00.000+01:00,1,0.30000000000000004,0.30000000000000004,"
             "0.30000000000000004,5e-324,5e-324,5e-324\n"

@@ -30,8 +30,9 @@ TEST(ArchiveSettingsFile, RoundTripWithTheOtherSectionsLeftAsTheyWere) {
   const QByteArray after = ini.Content();
   ASSERT_TRUE(after.startsWith(before));
   const QByteArray section = after.mid(before.size());
-  EXPECT_TRUE(section.startsWith("[Archive]\r\nBackend=postgresql\r\nHost=db.example.org\r\nPort=6543\r\n"
-                                 "Database=weather\r\nUser=station\r\nPassword="))
+  EXPECT_TRUE(
+      section.startsWith("[Archive]\r\nBackend=postgresql\r\nHost=db.example.org\r\nPort=6543\r\n"
+                         "Database=weather\r\nUser=station\r\nPassword="))
       << section.constData();
   EXPECT_TRUE(section.endsWith("TLS=1\r\nStationName=Roof\r\n")) << section.constData();
   EXPECT_FALSE(after.contains("cret")) << "password stored in clear";

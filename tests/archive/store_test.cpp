@@ -4,15 +4,16 @@
 // files that are not (or no longer) an archive.
 //
 // Runs with TZ=Europe/Amsterdam (set by the test's CMake entry).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 #include <random>
-#include <sqlite3.h>
 
 #include "archive/archive_reader.h"
 #include "archive_support.h"
@@ -57,13 +58,15 @@ TEST(SqliteArchive, EveryValueAndTimeComesBackBitForBit) {
   {
     auto store = file.Open();
     std::vector<StationRow> rows;
-    for (const auto& c : cases) rows.push_back({"serial-1", *ToStoredRow(At(c.time, c.pressure, c.temperature, c.averaging))});
+    for (const auto& c : cases)
+      rows.push_back({"serial-1", *ToStoredRow(At(c.time, c.pressure, c.temperature, c.averaging))});
     const auto outcome = store->Write(rows);
     ASSERT_TRUE(outcome) << store->Error().detail.toStdString();
     EXPECT_EQ(outcome->added, qsizetype(std::size(cases)));
   }
   ArchiveReader reader(file.Factory());
-  const auto rows = reader.Rows("serial-1", {QDateTime(QDate(1969, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 1, 1), QTime(0, 0))});
+  const auto rows =
+      reader.Rows("serial-1", {QDateTime(QDate(1969, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 1, 1), QTime(0, 0))});
   ASSERT_TRUE(rows) << reader.Error().detail.toStdString();
   ASSERT_EQ(rows->size(), std::size(cases));
   for (const auto& c : cases) {
@@ -130,18 +133,19 @@ std::vector<measurement::Measurement> DaysOfRows(const std::vector<QDate>& days)
 TEST(SqliteArchive, SummariesAgreeWithARecountFromTheRows) {
   ASSERT_EQ(Local(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200) << "needs TZ=Europe/Amsterdam";
   const std::vector<QDate> days = {
-      QDate(2024, 3, 31),  // spring: 23 hours
-      QDate(2024, 10, 27),  // autumn: 25 hours, 02:00-03:00 twice
-      QDate(2024, 2, 28), QDate(2024, 2, 29), QDate(2024, 3, 1),  // a leap day
-      QDate(2023, 12, 31), QDate(2024, 1, 1),  // a year end
+      QDate(2024, 3, 31),                                          // spring: 23 hours
+      QDate(2024, 10, 27),                                         // autumn: 25 hours, 02:00-03:00 twice
+      QDate(2024, 2, 28),  QDate(2024, 2, 29), QDate(2024, 3, 1),  // a leap day
+      QDate(2023, 12, 31), QDate(2024, 1, 1),                      // a year end
       QDate(2024, 6, 15),
   };
   std::vector<measurement::Measurement> rows = DaysOfRows(days);
   // A station abroad for a day: its own offsets decide its hours and date.
   for (int offset : {20700, -34200, 50400}) {
     for (int h = 0; h < 30; ++h) {
-      rows.push_back(At(QDateTime(QDate(2024, 6, 15), QTime(0, 10), Qt::OffsetFromUTC, offset).addSecs(h * 3000 + offset % 7),
-                        1001 + h % 3, 10 - h % 4));
+      rows.push_back(
+          At(QDateTime(QDate(2024, 6, 15), QTime(0, 10), Qt::OffsetFromUTC, offset).addSecs(h * 3000 + offset % 7),
+             1001 + h % 3, 10 - h % 4));
     }
   }
   std::vector<measurement::Measurement> shuffled = rows;
@@ -273,7 +277,8 @@ TEST(SqliteArchive, ADamagedFileIsSetAsideWholeAndANewOneStarted) {
 TEST(SqliteArchive, DamageFoundWhileWritingSetsTheFileAsideWithItsLog) {
   ArchiveFile file;
   std::vector<measurement::Measurement> rows;
-  for (int i = 0; i < 3000; ++i) rows.push_back(At(Local(QDate(2024, 5, 1), QTime(0, 0)).addSecs(5 * i), 1000 + i % 50, 10));
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back(At(Local(QDate(2024, 5, 1), QTime(0, 0)).addSecs(5 * i), 1000 + i % 50, 10));
   {
     auto store = file.Open();
     ASSERT_TRUE(store->Write(RowsOf("s", rows)));

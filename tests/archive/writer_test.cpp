@@ -2,13 +2,14 @@
 // they came, and an archive that cannot be written (a read-only folder, a
 // full disk, a lock, a damaged file, a server away) keeps the rows queued and
 // says why, until it can be written again.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <mutex>
-#include <sqlite3.h>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
@@ -31,14 +32,20 @@ measurement::Measurement Row(int i) {
 // Collects what the writer signals, from whichever thread it comes.
 struct Signals {
   explicit Signals(ArchiveWriter& writer) {
-    QObject::connect(&writer, &ArchiveWriter::archived, &writer, [this](const ArchivedBatch& b) {
-      std::lock_guard lock(mutex);
-      batches.push_back(b);
-    }, Qt::DirectConnection);
-    QObject::connect(&writer, &ArchiveWriter::statusChanged, &writer, [this](const ArchiveStatus& s) {
-      std::lock_guard lock(mutex);
-      statuses.push_back(s);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &writer, &ArchiveWriter::archived, &writer,
+        [this](const ArchivedBatch& b) {
+          std::lock_guard lock(mutex);
+          batches.push_back(b);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &writer, &ArchiveWriter::statusChanged, &writer,
+        [this](const ArchiveStatus& s) {
+          std::lock_guard lock(mutex);
+          statuses.push_back(s);
+        },
+        Qt::DirectConnection);
   }
   qsizetype Added() {
     std::lock_guard lock(mutex);
@@ -118,7 +125,9 @@ TEST(ArchiveWriter, AnArchiveThatCannotBeWrittenKeepsTheRowsAndSaysWhy) {
   };
   const Case cases[] = {
       {"read-only folder", ArchiveProblem::ReadOnly,
-       [](testing::SmallDisk& disk, sqlite3**) { return disk.ReadOnly(true) ? disk.Path("kestrova/archive.sqlite") : QString(); },
+       [](testing::SmallDisk& disk, sqlite3**) {
+         return disk.ReadOnly(true) ? disk.Path("kestrova/archive.sqlite") : QString();
+       },
        [](testing::SmallDisk& disk, sqlite3*) { disk.ReadOnly(false); }},
       {"full disk", ArchiveProblem::DiskFull,
        [](testing::SmallDisk& disk, sqlite3**) {

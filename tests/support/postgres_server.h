@@ -8,16 +8,17 @@
 // not installed (Debian "postgresql").
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrova::testing {
 
@@ -53,9 +54,9 @@ class PostgresServer {
     }
     if (::geteuid() == 0) ::chown(QFile::encodeName(passwordFile).constData(), kNobody, kNobody);
     QString output;
-    if (!RunAsServer("initdb", {"-D", dir_.filePath("data"), "-U", kUser, "--pwfile", passwordFile,
-                                "--auth-host=scram-sha-256", "--auth-local=scram-sha-256", "--no-sync", "-E", "UTF8",
-                                "--locale=C.UTF-8"},
+    if (!RunAsServer("initdb",
+                     {"-D", dir_.filePath("data"), "-U", kUser, "--pwfile", passwordFile, "--auth-host=scram-sha-256",
+                      "--auth-local=scram-sha-256", "--no-sync", "-E", "UTF8", "--locale=C.UTF-8"},
                      &output)) {
       why_ = "initdb failed: " + output;
       return;
@@ -71,11 +72,11 @@ class PostgresServer {
   int Port() const { return port_; }
 
   bool Start() {
-    return RunAsServer("pg_ctl", {"-D", dir_.filePath("data"), "-l", dir_.filePath("run/log"), "-w", "-t", "60", "-o",
-                                  QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                                      .arg(port_)
-                                      .arg(dir_.filePath("run")),
-                                  "start"});
+    return RunAsServer(
+        "pg_ctl",
+        {"-D", dir_.filePath("data"), "-l", dir_.filePath("run/log"), "-w", "-t", "60", "-o",
+         QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(dir_.filePath("run")),
+         "start"});
   }
   // Fast: the sessions are ended, as when the server is shut down for good.
   bool Stop() {
@@ -105,7 +106,8 @@ class PostgresServer {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(dir_.filePath("run"));
     if (::geteuid() == 0) {
-      p.start("/usr/bin/setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", bin_ + program} + arguments);
+      p.start("/usr/bin/setpriv",
+              QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", bin_ + program} + arguments);
     } else {
       p.start(bin_ + program, arguments);
     }
