@@ -3,6 +3,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "archive/summary.h"
 
@@ -33,19 +34,52 @@ bool OnLocalHour(const QDateTime& t) {
   return LocalHourStart(second, t.offsetFromUtc()) == second;
 }
 
-// `date` at midnight in the time zone `like` is in.
-QDateTime MidnightLike(const QDateTime& like, const QDate& date) {
-  switch (like.timeSpec()) {
-    case Qt::TimeZone: return QDateTime(date, QTime(0, 0), like.timeZone());
-    case Qt::OffsetFromUTC: return QDateTime(date, QTime(0, 0), Qt::OffsetFromUTC, like.offsetFromUtc());
-    default: return QDateTime(date, QTime(0, 0), like.timeSpec());
+// Times in the zone a range was given in. The offset is looked up once per
+// span between two of the zone's transitions, not for each time: a decade of
+// buckets asks thousands.
+class Zone {
+ public:
+  explicit Zone(const QDateTime& like) : offset_(like.timeSpec() == Qt::UTC ? 0 : like.offsetFromUtc()) {
+    if (like.timeSpec() == Qt::LocalTime) zone_ = QTimeZone::systemTimeZone();
+    if (like.timeSpec() == Qt::TimeZone) zone_ = like.timeZone();
   }
-}
+  int OffsetAt(qint64 utcMs) const {
+    if (!zone_.isValid() || (utcMs >= spanFrom_ && utcMs < spanTo_)) return offset_;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
+    offset_ = zone_.offsetFromUtc(at);
+    const QTimeZone::OffsetData before = zone_.previousTransition(at.addMSecs(1));
+    const QTimeZone::OffsetData after = zone_.nextTransition(at);
+    spanFrom_ = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    spanTo_ = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return offset_;
+  }
+  QDateTime At(qint64 utcMs) const { return TimeAt(utcMs, OffsetAt(utcMs)); }
+  // The first instant of the local date: midnight, or where the clock
+  // jumped over it.
+  qint64 Midnight(const QDate& date) const {
+    const qint64 naive = DayNumberOf(date) * 86400000;
+    const int before = OffsetAt(naive - 14 * kHourMs), after = OffsetAt(naive + 14 * kHourMs);
+    std::optional<qint64> first;
+    for (int offset : {before, after}) {
+      const qint64 utc = naive - qint64(offset) * 1000;
+      if ((before == after || OffsetAt(utc) == offset) && (!first || utc < *first)) first = utc;
+    }
+    return first.value_or(naive - qint64(before) * 1000);
+  }
+
+ private:
+  QTimeZone zone_;
+  // The offset, and where the span in which the zone keeps it begins and ends.
+  mutable int offset_;
+  mutable qint64 spanFrom_ = 0;
+  mutable qint64 spanTo_ = 0;
+};
 
 // Buckets filled in order: a summary or row of the same bucket as the last
 // one merges into it; any other starts the next one.
 class BucketList {
  public:
+  void Reserve(size_t n) { summaries_.reserve(n); }
   void Add(qint64 index, const Summary& part) {
     if (summaries_.empty() || summaries_.back().key != index) {
       summaries_.push_back({});
@@ -60,14 +94,15 @@ class BucketList {
     }
     summaries_.back().Add(row);
   }
+  // `startOf` gives the UTC milliseconds where bucket i starts.
   template <typename StartOf>
-  std::vector<Bucket> Finish(const StartOf& startOf, const QDateTime& rangeEnd) const {
+  std::vector<Bucket> Finish(const StartOf& startOf, const Zone& zone, qint64 rangeEndMs) const {
     std::vector<Bucket> out;
     out.reserve(summaries_.size());
     for (const Summary& s : summaries_) {
       Bucket b;
-      b.start = startOf(s.key);
-      b.end = std::min(startOf(s.key + 1), rangeEnd);
+      b.start = zone.At(startOf(s.key));
+      b.end = zone.At(std::min(startOf(s.key + 1), rangeEndMs));
       b.count = s.count;
       b.pressure = SpreadOf(s.pressure, s.count);
       b.temperature = SpreadOf(s.temperature, s.count);
@@ -168,11 +203,32 @@ bool ArchiveReader::ForEachRow(const QString& station, const TimeRange& range, c
   return ok;
 }
 
+size_t ArchiveReader::RowsAtMost(const QString& station, const TimeRange& range) {
+  // The hours that overlap the range (a local hour starts at most 14 hours
+  // either side of its UTC hour): their summaries count the rows.
+  const qint64 from = FloorDiv(range.from.toMSecsSinceEpoch(), 1000) - 15 * 3600;
+  const qint64 to = FloorDiv(range.to.toMSecsSinceEpoch(), 1000) + 15 * 3600;
+  const auto hours = store_->HourSummaries(station, from, to);
+  qint64 count = 0;
+  if (hours) {
+    for (const Summary& s : *hours) count += s.count;
+  }
+  return static_cast<size_t>(std::min<qint64>(count, 1 << 26));
+}
+
 std::optional<std::vector<measurement::Measurement>> ArchiveReader::Rows(const QString& station,
                                                                          const TimeRange& range) {
   std::vector<measurement::Measurement> rows;
+  rows.reserve(RowsAtMost(station, range));
   if (!ForEachRow(station, range, [&](const StoredRow& row) { rows.push_back(ToMeasurement(row)); }))
     return std::nullopt;
+  return rows;
+}
+
+std::optional<std::vector<StoredRow>> ArchiveReader::RowValues(const QString& station, const TimeRange& range) {
+  std::vector<StoredRow> rows;
+  rows.reserve(RowsAtMost(station, range));
+  if (!ForEachRow(station, range, [&](const StoredRow& row) { rows.push_back(row); })) return std::nullopt;
   return rows;
 }
 
@@ -187,6 +243,7 @@ std::optional<std::vector<Bucket>> ArchiveReader::Buckets(const QString& station
   const qint64 toMs = range.to.toMSecsSinceEpoch();
   if (toMs <= fromMs) return std::vector<Bucket>{};
   BucketList buckets;
+  const Zone zone(range.from);
 
   const bool wholeDays = range.from.time() == QTime(0, 0) && range.to.time() == QTime(0, 0);
   if (stepSeconds % 86400 == 0 && wholeDays) {
@@ -197,12 +254,13 @@ std::optional<std::vector<Bucket>> ArchiveReader::Buckets(const QString& station
       NoteFailure();
       return std::nullopt;
     }
+    buckets.Reserve(summaries->size());
     for (const Summary& s : *summaries) buckets.Add(FloorDiv(s.key - firstDay, days), s);
     const QDate firstDate = range.from.date();
-    return buckets.Finish([&](qint64 i) { return MidnightLike(range.from, firstDate.addDays(i * days)); }, range.to);
+    return buckets.Finish([&](qint64 i) { return zone.Midnight(firstDate.addDays(i * days)); }, zone, toMs);
   }
 
-  const auto startOf = [&](qint64 i) { return range.from.addMSecs(i * stepSeconds * 1000); };
+  const auto startOf = [&](qint64 i) { return fromMs + i * stepSeconds * 1000; };
   if (stepSeconds % 3600 == 0 && OnLocalHour(range.from) && OnLocalHour(range.to)) {
     const qint64 fromSecond = fromMs / 1000;
     const auto summaries = store_->HourSummaries(station, fromSecond, toMs / 1000);
@@ -210,15 +268,16 @@ std::optional<std::vector<Bucket>> ArchiveReader::Buckets(const QString& station
       NoteFailure();
       return std::nullopt;
     }
+    buckets.Reserve(summaries->size());
     for (const Summary& s : *summaries) buckets.Add(FloorDiv(s.key - fromSecond, stepSeconds), s);
-    return buckets.Finish(startOf, range.to);
+    return buckets.Finish(startOf, zone, toMs);
   }
 
   const qint64 stepMs = stepSeconds * 1000;
   if (!ForEachRow(station, range,
                   [&](const StoredRow& row) { buckets.Add(FloorDiv(row.UtcMs() - fromMs, stepMs), row); }))
     return std::nullopt;
-  return buckets.Finish(startOf, range.to);
+  return buckets.Finish(startOf, zone, toMs);
 }
 
 std::optional<PeriodStatistics> ArchiveReader::Statistics(const QString& station, const TimeRange& range) {

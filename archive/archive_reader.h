@@ -92,6 +92,9 @@ class ArchiveReader {
 
   // The rows of the range, oldest first.
   std::optional<std::vector<measurement::Measurement>> Rows(const QString& station, const TimeRange& range);
+  // The same as the archive keeps them (UTC milliseconds and offset, no
+  // QDateTime each): for a graph of many raw points.
+  std::optional<std::vector<StoredRow>> RowValues(const QString& station, const TimeRange& range);
   // The same without building measurements: for long ranges (the export).
   bool ForEachRow(const QString& station, const TimeRange& range, const ArchiveStore::RowVisitor& visit);
 
@@ -121,6 +124,9 @@ class ArchiveReader {
 
  private:
   void NoteFailure();
+  // About as many rows as the range holds (a few more), from the hour
+  // summaries: a long list is made at its size once, not grown.
+  size_t RowsAtMost(const QString& station, const TimeRange& range);
 
   std::unique_ptr<ArchiveStore> store_;
   StoreError error_;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -531,7 +532,9 @@ bool SqliteStore::OpenReader() {
   }
   sqlite3_busy_timeout(db_, kReaderBusyMs);
   const auto schema = CheckSchema(false);
-  if (!schema || !Exec("PRAGMA query_only=1", "opening the archive")) {
+  // Long reads (a week of rows) straight from the mapped file.
+  if (!schema ||
+      !Exec("PRAGMA query_only=1; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384", "opening the archive")) {
     Close();
     return false;
   }
@@ -623,6 +626,7 @@ std::optional<std::vector<Summary>> SqliteStore::HourSummaries(const QString& st
                          " FROM hour_summary WHERE station = ?1 AND hour_start >= ?2 AND hour_start < ?3"
                          " ORDER BY hour_start";
   if (!PrepareRead(hourSummaries_, sql.constData())) return std::nullopt;
+  out.reserve(static_cast<size_t>(std::clamp<qint64>((toSecond - fromSecond) / 3600 + 2, 0, 1 << 20)));
   sqlite3_stmt* s = hourSummaries_.get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromSecond);
@@ -648,6 +652,7 @@ std::optional<std::vector<Summary>> SqliteStore::DaySummaries(const QString& sta
                          " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"
                          " ORDER BY local_day";
   if (!PrepareRead(daySummaries_, sql.constData())) return std::nullopt;
+  out.reserve(static_cast<size_t>(std::clamp<qint64>(toDay - fromDay + 1, 0, 1 << 20)));
   sqlite3_stmt* s = daySummaries_.get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromDay);

@@ -234,6 +234,20 @@ void BM_Year5s_WeekOfRawRows(benchmark::State& state) {
 }
 BENCHMARK(BM_Year5s_WeekOfRawRows)->Unit(benchmark::kMillisecond);
 
+// The same rows as the archive keeps them, for a graph of raw points.
+void BM_Year5s_WeekOfRowValues(benchmark::State& state) {
+  const QString path = Year5s();
+  size_t rows = 0;
+  for (auto _ : state) {
+    ArchiveReader reader(FactoryOf(path));
+    const auto result = reader.RowValues(kStation, LocalDays(QDate(2023, 10, 23), QDate(2023, 10, 29)));
+    if (!result) state.SkipWithError(qPrintable(reader.Error().detail));
+    rows = result ? result->size() : 0;
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_Year5s_WeekOfRowValues)->Unit(benchmark::kMillisecond);
+
 // Statistics read every row of the period (for the largest falls and rises).
 void Statistics(benchmark::State& state, const QString& path, const TimeRange& range) {
   qint64 rows = 0;
