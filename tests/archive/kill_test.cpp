@@ -73,9 +73,14 @@ TEST(ArchiveKill, EveryJournalledRowIsInTheArchiveOnceAfterEachKill) {
     ASSERT_GE(int(rows.size()), journalled);  // killed before its first row, at times
     journalled = int(rows.size());
     {
+      // In parts, as the queue holds a limited number of rows.
       ArchiveWriter writer(file.Factory());
-      EXPECT_EQ(writer.Add("kill-station", rows), qsizetype(rows.size()));
-      ASSERT_TRUE(writer.WaitUntilArchived(60s)) << writer.Status().detail.toStdString();
+      for (size_t at = 0; at < rows.size(); at += 50000) {
+        const std::vector<measurement::Measurement> part(rows.begin() + at,
+                                                         rows.begin() + std::min(at + 50000, rows.size()));
+        EXPECT_EQ(writer.Add("kill-station", part), qsizetype(part.size()));
+        ASSERT_TRUE(writer.WaitUntilArchived(60s)) << writer.Status().detail.toStdString();
+      }
     }
     EXPECT_EQ(IntegrityCheck(file.Path()), "ok");
 
