@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <future>
 
 #include "archive/imports/local_time.h"
 #include "station/journal/journal_reader.h"
@@ -127,9 +128,18 @@ ImportSummary Import(ArchiveStore& store, const QString& station, const QStringL
     report(p);
   }
 
+  // The next file is read on a thread of its own while this one is written.
+  auto readAhead = [&](int i) {
+    return std::async(std::launch::async, [file = files[i], station] {
+      return IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station);
+    });
+  };
+  std::future<FileRows> next;
+  if (!files.isEmpty()) next = readAhead(0);
   for (int i = 0; i < files.size(); ++i) {
     const QString& file = files[i];
-    const FileRows read = IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station);
+    const FileRows read = next.get();
+    if (i + 1 < files.size()) next = readAhead(i + 1);
     for (const ImportProblem& p : read.problems) report(p);
     ImportProgress progress{i + 1, static_cast<int>(files.size()), file, 0, 0, read.linesSkipped, read.unreadable};
     if (read.unreadable) {

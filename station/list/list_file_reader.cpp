@@ -23,11 +23,18 @@ constexpr std::uint16_t kBiffEof = 0x000A;
 // BOF records of BIFF2 to BIFF8; the station writes 0x0809.
 constexpr std::uint16_t kBiffBofs[] = {0x0009, 0x0209, 0x0409, 0x0809};
 
-// One row of cells as the file holds them (UTF-8, or Windows-1252 in an .xls).
+// One row of cells as the file holds them (UTF-8, or Windows-1252 in an
+// .xls): views into the file's bytes, nothing copied.
 struct CellRow {
   int line = 0;
-  std::vector<QByteArray> cells;
+  std::array<QByteArrayView, kListColumnCount> cells{};
+  int count = 0;             // cells in the row; only the first kListColumnCount are kept
   bool missingCell = false;  // .xls: a cell of the row is not in the sheet
+
+  void Add(QByteArrayView cell) {
+    if (count < kListColumnCount) cells[count] = cell;
+    ++count;
+  }
 };
 
 struct Split {
@@ -37,7 +44,7 @@ struct Split {
   bool cp1252 = false;
 };
 
-QString CellText(const QByteArray& cell, bool cp1252) {
+QString CellText(QByteArrayView cell, bool cp1252) {
   return cp1252 ? settings::FromCp1252(cell) : QString::fromUtf8(cell);
 }
 
@@ -49,57 +56,66 @@ std::uint16_t U16(const QByteArray& bytes, qsizetype at) {
 // The lines of a text file, without their CR LF (or LF) and a leading UTF-8 mark.
 template <typename EachLine>
 void ForEachLine(const QByteArray& bytes, const EachLine& each) {
+  const QByteArrayView all(bytes);
   qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   int line = 0;
-  while (at < bytes.size()) {
-    qsizetype end = bytes.indexOf('\n', at);
-    if (end < 0) end = bytes.size();
+  while (at < all.size()) {
+    qsizetype end = all.indexOf('\n', at);
+    if (end < 0) end = all.size();
     qsizetype stop = end;
-    if (stop > at && bytes[stop - 1] == '\r') --stop;
-    each(++line, bytes.sliced(at, stop - at));
+    if (stop > at && all[stop - 1] == '\r') --stop;
+    each(++line, all.sliced(at, stop - at));
     at = end + 1;
   }
 }
 
 Split SplitText(const QByteArray& bytes) {
   Split split;
-  ForEachLine(bytes, [&](int line, const QByteArray& text) {
-    CellRow row{line, {}};
-    for (const QByteArray& cell : text.split('\t')) row.cells.push_back(cell);
-    split.rows.push_back(std::move(row));
+  split.rows.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
+  ForEachLine(bytes, [&](int line, QByteArrayView text) {
+    CellRow row{line};
+    qsizetype at = 0;
+    while (true) {
+      const qsizetype tab = text.indexOf('\t', at);
+      row.Add(text.sliced(at, (tab < 0 ? text.size() : tab) - at));
+      if (tab < 0) break;
+      at = tab + 1;
+    }
+    split.rows.push_back(row);
   });
   return split;
 }
 
 // Fields separated by commas, each between quotes (the station's, or any
 // other mark that opens and closes a field) or bare.
-std::optional<std::vector<QByteArray>> SplitCsvLine(const QByteArray& text) {
-  std::vector<QByteArray> cells;
+bool SplitCsvLine(QByteArrayView text, CellRow& row) {
   qsizetype at = 0;
   while (true) {
     const char first = at < text.size() ? text[at] : '\0';
     if (first == '"' || first == '\'') {
       const qsizetype close = text.indexOf(first, at + 1);
-      if (close < 0) return std::nullopt;
-      cells.push_back(text.sliced(at + 1, close - at - 1));
+      if (close < 0) return false;
+      row.Add(text.sliced(at + 1, close - at - 1));
       at = close + 1;
-      if (at < text.size() && text[at] != ',') return std::nullopt;
+      if (at < text.size() && text[at] != ',') return false;
     } else {
       qsizetype comma = text.indexOf(',', at);
       if (comma < 0) comma = text.size();
-      cells.push_back(text.sliced(at, comma - at));
+      row.Add(text.sliced(at, comma - at));
       at = comma;
     }
-    if (at >= text.size()) return cells;
+    if (at >= text.size()) return true;
     ++at;  // the comma
   }
 }
 
 Split SplitCsv(const QByteArray& bytes) {
   Split split;
-  ForEachLine(bytes, [&](int line, const QByteArray& text) {
-    if (auto cells = SplitCsvLine(text)) {
-      split.rows.push_back({line, std::move(*cells)});
+  split.rows.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
+  ForEachLine(bytes, [&](int line, QByteArrayView text) {
+    CellRow row{line};
+    if (SplitCsvLine(text, row)) {
+      split.rows.push_back(row);
     } else {
       split.problems.push_back({line, QStringLiteral("a quoted cell is not closed")});
     }
@@ -115,7 +131,7 @@ Split SplitXls(const QByteArray& bytes) {
     split.problems.push_back({0, QStringLiteral("not a sheet of the station's kind (no BIFF start record)")});
     return split;
   }
-  std::map<int, std::array<std::optional<QByteArray>, kListColumnCount>> sheet;
+  std::map<int, std::array<std::optional<QByteArrayView>, kListColumnCount>> sheet;
   qsizetype at = 0;
   bool ended = false;
   while (at < bytes.size()) {
@@ -139,53 +155,63 @@ Split SplitXls(const QByteArray& bytes) {
     }
     const int row = U16(bytes, data);
     const int column = U16(bytes, data + 2);
-    if (column < kListColumnCount) sheet[row][column] = bytes.sliced(data + 8, U16(bytes, data + 6));
+    if (column < kListColumnCount) sheet[row][column] = QByteArrayView(bytes).sliced(data + 8, U16(bytes, data + 6));
   }
   if (!ended && (split.problems.empty() || split.problems.back().line != 0))
     split.problems.push_back({0, QStringLiteral("the file ends without its end record")});
+  split.rows.reserve(sheet.size());
   for (const auto& [row, cells] : sheet) {
-    CellRow r{row + 1, {}};
+    CellRow r{row + 1};
     for (const auto& cell : cells) {
       r.missingCell = r.missingCell || !cell;
-      r.cells.push_back(cell.value_or(QByteArray()));
+      r.Add(cell.value_or(QByteArrayView()));
     }
-    split.rows.push_back(std::move(r));
+    split.rows.push_back(r);
   }
   return split;
 }
 
 bool IsBlank(const CellRow& row) {
-  return std::all_of(row.cells.begin(), row.cells.end(), [](const QByteArray& c) { return c.trimmed().isEmpty(); });
+  for (int i = 0; i < std::min(row.count, kListColumnCount); ++i)
+    if (!row.cells[i].trimmed().isEmpty()) return false;
+  return true;
 }
 
+// The header row in either language: "Nr." first, or the date column's title.
 bool IsHeader(const CellRow& row) {
   using language::Language;
   using language::TextId;
-  if (row.cells.empty()) return false;
-  if (row.cells[0].trimmed() == language::Text(TextId::TForm1_StringGrid1_Header0, Language::English).toLatin1())
-    return true;
-  if (row.cells.size() < 2) return false;
-  const QByteArray second = row.cells[1].trimmed();
-  for (Language language : {Language::English, Language::Dutch}) {
-    if (second == language::Text(TextId::TForm1_StringGrid1_Header1, language).toLatin1()) return true;
-  }
-  return false;
+  static const QByteArray number = language::Text(TextId::TForm1_StringGrid1_Header0, Language::English).toLatin1();
+  static const QByteArray dateTitles[] = {
+      language::Text(TextId::TForm1_StringGrid1_Header1, Language::English).toLatin1(),
+      language::Text(TextId::TForm1_StringGrid1_Header1, Language::Dutch).toLatin1()};
+  if (row.count < 1) return false;
+  if (row.cells[0].trimmed() == number) return true;
+  if (row.count < 2) return false;
+  const QByteArrayView second = row.cells[1].trimmed();
+  return std::any_of(std::begin(dateTitles), std::end(dateTitles), [&](const QByteArray& t) { return second == t; });
 }
 
 // A number with a decimal point or comma (at most one), an optional minus.
-std::optional<double> ParseNumber(QByteArray text) {
-  text = text.trimmed();
-  text.replace(',', '.');
-  if (text.isEmpty() || text.count('.') > 1) return std::nullopt;
+std::optional<double> ParseNumber(QByteArrayView cell) {
+  const QByteArrayView text = cell.trimmed();
+  char buffer[64];
+  if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return std::nullopt;
+  int marks = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    buffer[i] = text[i] == ',' ? '.' : text[i];
+    marks += buffer[i] == '.';
+  }
+  if (marks > 1) return std::nullopt;
   double value = 0;
-  const char* end = text.constData() + text.size();
-  const auto result = std::from_chars(text.constData(), end, value, std::chars_format::fixed);
+  const char* end = buffer + text.size();
+  const auto result = std::from_chars(buffer, end, value, std::chars_format::fixed);
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
 // "9.05.00" (or with colons): hour, minute, second.
-std::optional<QTime> ParseTime(const QByteArray& text) {
+std::optional<QTime> ParseTime(QByteArrayView text) {
   int parts[3] = {-1, -1, -1};
   int part = 0;
   int digits = 0;
@@ -208,7 +234,7 @@ std::optional<QTime> ParseTime(const QByteArray& text) {
 }
 
 // The three numbers of a short date, in the order written.
-std::optional<std::array<int, 3>> DateNumbers(const QByteArray& text) {
+std::optional<std::array<int, 3>> DateNumbers(QByteArrayView text) {
   std::array<int, 3> numbers{};
   int count = 0;
   int digits = 0;
@@ -240,11 +266,11 @@ QDate DateIn(const std::array<int, 3>& n, DateOrder order) {
 
 // A date cell split in its date and time: the time is the last word.
 struct DateTimeText {
-  QByteArray date;
-  QByteArray time;
+  QByteArrayView date;
+  QByteArrayView time;
 };
-DateTimeText SplitDateTime(const QByteArray& cell) {
-  const QByteArray text = cell.trimmed();
+DateTimeText SplitDateTime(QByteArrayView cell) {
+  const QByteArrayView text = cell.trimmed();
   qsizetype blank = text.size();
   while (blank > 0 && text[blank - 1] != ' ' && text[blank - 1] != '\t') --blank;
   return {text.first(blank).trimmed(), text.sliced(blank)};
@@ -256,11 +282,16 @@ DateOrder ChooseOrder(const std::vector<std::optional<std::array<int, 3>>>& date
   DateOrder byName = DateOrder::DayMonthYear, byValid = DateOrder::DayMonthYear;
   for (DateOrder order : kOrders) {
     int matches = 0, valid = 0;
+    std::optional<std::array<int, 3>> last;
+    QDate lastDate;
     for (const auto& n : dates) {
       if (!n) continue;
-      const QDate date = DateIn(*n, order);
-      valid += date.isValid();
-      matches += fileDay.isValid() && date == fileDay;
+      if (n != last) {
+        last = n;
+        lastDate = DateIn(*n, order);
+      }
+      valid += lastDate.isValid();
+      matches += fileDay.isValid() && lastDate == fileDay;
     }
     if (matches > bestMatches) bestMatches = matches, byName = order;
     if (valid > bestValid) bestValid = valid, byValid = order;
@@ -322,13 +353,15 @@ ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate&
   };
   std::vector<Candidate> candidates;
   std::vector<std::optional<std::array<int, 3>>> dates;
+  candidates.reserve(split.rows.size());
+  dates.reserve(split.rows.size());
   auto problem = [&](const CellRow& row, const QString& what) { contents.problems.push_back({row.line, what}); };
   for (const CellRow& row : split.rows) {
     if (IsBlank(row) || IsHeader(row)) continue;
     if (row.missingCell) {
       problem(row, QStringLiteral("a cell of the row is missing"));
-    } else if (row.cells.size() != kListColumnCount) {
-      problem(row, QStringLiteral("%1 cells instead of %2").arg(row.cells.size()).arg(kListColumnCount));
+    } else if (row.count != kListColumnCount) {
+      problem(row, QStringLiteral("%1 cells instead of %2").arg(row.count).arg(kListColumnCount));
     } else {
       candidates.push_back({&row, SplitDateTime(row.cells[kColumnDateTime])});
       dates.push_back(DateNumbers(candidates.back().dateTime.date));
@@ -337,18 +370,17 @@ ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate&
   const DateOrder order = ChooseOrder(dates, fileDay);
 
   contents.rows.reserve(candidates.size());
-  QByteArray lastDateText;
+  QByteArrayView lastDateText;
   QDate lastDate;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const CellRow& row = *candidates[i].row;
     const DateTimeText& dt = candidates[i].dateTime;
     const auto text = [&](int column) { return CellText(row.cells[column].trimmed(), split.cp1252); };
-    QDate date = lastDate;
-    if (dt.date != lastDateText || !lastDate.isValid()) {
-      date = dates[i] ? DateIn(*dates[i], order) : QDate();
+    if (i == 0 || dt.date != lastDateText) {
+      lastDate = dates[i] ? DateIn(*dates[i], order) : QDate();
       lastDateText = dt.date;
-      lastDate = date;
     }
+    const QDate date = lastDate;
     const auto time = ParseTime(dt.time);
     const auto pressure = ParseNumber(row.cells[kColumnPressure]);
     const auto temperature = ParseNumber(row.cells[kColumnTemperature]);
