@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,6 +23,9 @@ constexpr int kSchemaVersion = 1;
 constexpr qint64 kSchemaLock = 0x4B535441;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr int kScanChunk = 50000;
+// Statements sent before their results are read: few enough that the
+// results always fit the connection's buffers.
+constexpr size_t kPipelineChunk = 1000;
 constexpr char kSystemCertificates[] = "/etc/ssl/certs/ca-certificates.crt";
 
 // Type ids of the parameters we send.
@@ -187,6 +191,12 @@ class PostgresStore final : public ArchiveStore {
   Result Exec(const char* sql, const char* what);
   Result ExecPrepared(const char* name, Params& params, const char* what);
   Result Query(const QByteArray& sql, Params& params, const char* what);
+  // Runs the prepared `statement` once for each of `params`, in pipelines of
+  // kPipelineChunk statements (one round trip each, not one per row), and
+  // hands each result to `each` in order. False (error set) at the first
+  // failure.
+  bool Pipeline(const char* statement, std::vector<Params>& params,
+                const std::function<void(size_t index, const PGresult* result)>& each, const char* what);
   // Reconnects a reader whose connection broke; true with `empty_` when the
   // tables are not there yet.
   bool EnsureConnected();
@@ -339,6 +349,38 @@ Result PostgresStore::Query(const QByteArray& sql, Params& params, const char* w
   return nullptr;
 }
 
+bool PostgresStore::Pipeline(const char* statement, std::vector<Params>& params,
+                             const std::function<void(size_t, const PGresult*)>& each, const char* what) {
+  for (size_t at = 0; at < params.size(); at += kPipelineChunk) {
+    const size_t end = std::min(at + kPipelineChunk, params.size());
+    if (PQenterPipelineMode(conn_) != 1) return FailResult(nullptr, what);
+    bool sent = true;
+    for (size_t i = at; i < end && sent; ++i) {
+      params[i].Finish();
+      sent = PQsendQueryPrepared(conn_, statement, params[i].Count(), params[i].Values(), params[i].Lengths(),
+                                 params[i].Formats(), 1) == 1;
+    }
+    if (!sent || PQpipelineSync(conn_) != 1) return FailResult(nullptr, what);
+    bool ok = true;
+    for (size_t i = at; i < end; ++i) {
+      Result r(PQgetResult(conn_));
+      if (!r) return ok ? FailResult(nullptr, what) : false;  // the connection broke
+      if (ok && PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        ok = FailResult(r.get(), what);  // the rest of the pipeline is aborted
+      } else if (ok) {
+        each(i, r.get());
+      }
+      PQclear(PQgetResult(conn_));  // the end of this statement's results
+    }
+    Result sync(PQgetResult(conn_));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn_) != 1) {
+      return ok ? FailResult(sync.get(), what) : false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool PostgresStore::Prepare(const char* name, const QByteArray& sql, const std::vector<Oid>& types) {
   Result r(PQprepare(conn_, name, sql.constData(), static_cast<int>(types.size()), types.data()));
   if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
@@ -430,43 +472,64 @@ std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> row
     return std::nullopt;
   }
   auto abandon = [&]() -> std::optional<WriteOutcome> {
-    if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        PQexitPipelineMode(conn_);
+      }
+      PQclear(PQexec(conn_, "ROLLBACK"));
+    }
     stationIds_.clear();
     return std::nullopt;
   };
   WriteOutcome outcome;
   batch_.Clear();
   if (!Exec("BEGIN", "starting to write")) return abandon();
-  for (const StationRow& r : rows) {
+
+  std::vector<qint64> ids;
+  std::vector<Params> inserts(rows.size());
+  ids.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const StationRow& r = rows[i];
     const auto id = StationIdForWrite(r.station);
     if (!id) return abandon();
-    Params p;
-    p.Int8(*id)
+    ids.push_back(*id);
+    inserts[i]
+        .Int8(*id)
         .Int8(r.row.second)
         .Int8(r.row.millisecond)
         .Int8(r.row.utcOffset)
         .Float8(r.row.pressure)
         .Float8(r.row.temperature)
         .Int8(r.row.averagingCount);
-    Result result = ExecPrepared("insert_row", p, "writing a measurement");
-    if (!result) return abandon();
-    if (std::strcmp(PQcmdTuples(result.get()), "1") == 0) {
-      ++outcome.added;
-      batch_.Add(*id, r.row);
-    } else {
-      ++outcome.alreadyThere;
-    }
   }
+  const bool inserted = Pipeline(
+      "insert_row", inserts,
+      [&](size_t i, const PGresult* result) {
+        if (std::strcmp(PQcmdTuples(const_cast<PGresult*>(result)), "1") == 0) {
+          ++outcome.added;
+          batch_.Add(ids[i], rows[i].row);
+        } else {
+          ++outcome.alreadyThere;
+        }
+      },
+      "writing a measurement");
+  if (!inserted) return abandon();
+
   for (const auto& [summaries, statement] : {std::pair{&batch_.Hours(), "merge_hour"}, {&batch_.Days(), "merge_day"}}) {
+    std::vector<Params> merges;
+    merges.reserve(summaries->size());
     for (const auto& [key, summary] : *summaries) {
-      Params p;
+      Params& p = merges.emplace_back();
       p.Int8(key.first).Int8(summary.key).Int8(summary.utcOffset).Int8(summary.count);
       for (const ValueSummary* v : {&summary.pressure, &summary.temperature}) {
         p.Float8(v->sum);
         for (const Extreme* e : {&v->min, &v->max}) p.Float8(e->value).Int8(e->atMs).Int8(e->atOffset);
       }
-      if (!ExecPrepared(statement, p, "writing a summary")) return abandon();
     }
+    if (!Pipeline(
+            statement, merges, [](size_t, const PGresult*) {}, "writing a summary"))
+      return abandon();
   }
   if (!Exec("COMMIT", "committing")) return abandon();
   return outcome;

@@ -92,6 +92,24 @@ TEST_F(PostgresArchive, ValuesComeBackBitForBitAndARowIsAddedOnce) {
     EXPECT_EQ((*back)[i].averagingCount, rows[i].averagingCount);
   }
   EXPECT_TRUE(reader.Stations()->contains(Station("a")));
+
+  // A batch of several pipelines, with rows already there scattered through
+  // it: each result is counted against its own row.
+  std::vector<StationRow> day;
+  for (int i = 0; i < 2500; ++i)
+    day.push_back(
+        {Station("b"), *ToStoredRow(At(Local(QDate(2024, 6, 1), QTime(0, 0)).addSecs(30 * i), 1000 + i % 9, 20))});
+  std::vector<StationRow> every7th;
+  for (size_t i = 0; i < day.size(); i += 7) every7th.push_back(day[i]);
+  ASSERT_TRUE(store->Write(every7th));
+  const auto mixed = store->Write(day);
+  ASSERT_TRUE(mixed) << store->Error().detail.toStdString();
+  EXPECT_EQ(mixed->alreadyThere, qsizetype(every7th.size()));
+  EXPECT_EQ(mixed->added, qsizetype(day.size() - every7th.size()));
+  EXPECT_EQ(reader.RowsOfDay(Station("b"), QDate(2024, 6, 1)), 2500);
+  const auto hours = reader.Buckets(Station("b"), LocalDays(QDate(2024, 6, 1), QDate(2024, 6, 1)), 3600);
+  ASSERT_EQ(hours->size(), 21u);  // 2500 rows 30 s apart: 20 hours and a part
+  for (size_t h = 0; h + 1 < hours->size(); ++h) EXPECT_EQ((*hours)[h].count, 120);
 }
 
 // One station's rows, 3 every second of wall time, over a local day.
