@@ -32,7 +32,7 @@ struct ArchiveStatus {
   ArchiveProblem problem = ArchiveProblem::None;  // None: rows are being archived
   QString detail;                                 // the failure in the system's words
   qsizetype pending = 0;                          // rows handed over, not yet in the archive
-  qsizetype refused = 0;                          // rows not taken since the queue was full
+  qsizetype refused = 0;                          // rows not taken, the queue being full, since the writer started
   QString setAside;  // a damaged file set aside during this run (its new path); empty when none
 
   bool Ok() const { return problem == ArchiveProblem::None; }
