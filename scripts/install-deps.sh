@@ -12,6 +12,7 @@ packages=(
   xvfb xauth python3 python3-pyftpdlib python3-openssl
   libmosquitto-dev mosquitto
   dbus-daemon
+  libsqlite3-dev libpq-dev postgresql
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,0 +1,172 @@
+#include "archive/imports/archive_import.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <future>
+
+#include "archive/imports/local_time.h"
+#include "station/journal/journal_reader.h"
+#include "station/list/list_file_reader.h"
+
+namespace kestrova::archive::imports {
+namespace {
+
+const QStringList kFolderPatterns{"*.txt", "*.csv", "*.xls", "*.journal"};
+
+bool IsJournal(const QString& path) { return path.endsWith(QLatin1String(".journal"), Qt::CaseInsensitive); }
+
+// What one file holds, and what could not be read of it.
+struct FileRows {
+  std::vector<StationRow> rows;
+  std::vector<ImportProblem> problems;
+  qsizetype linesSkipped = 0;
+  bool unreadable = false;
+};
+
+FileRows ReadJournalFile(const QString& path, const QString& station) {
+  FileRows out;
+  // The reader says what it skipped in one line each, naming the line.
+  static const QRegularExpression lineNumber(QStringLiteral(R"(line (\d+))"));
+  const station::journal::JournalContents contents = station::journal::ReadJournal(path, [&](const QString& text) {
+    const QRegularExpressionMatch m = lineNumber.match(text);
+    out.problems.push_back({path, m.hasMatch() ? m.captured(1).toInt() : 0, text});
+  });
+  using State = station::journal::JournalContents::State;
+  if (contents.state != State::Read) {
+    out.unreadable = true;
+    if (out.problems.empty()) out.problems.push_back({path, 0, QStringLiteral("not a journal of this station")});
+    return out;
+  }
+  out.linesSkipped = contents.skippedLines;
+  out.rows.reserve(contents.entries.size());
+  for (const station::journal::JournalEntry& entry : contents.entries) {
+    measurement::Measurement m;
+    m.time = entry.time;
+    m.pressure = entry.pressure;
+    m.temperature = entry.temperature;
+    if (const auto row = ToStoredRow(m)) out.rows.push_back({station, *row});
+  }
+  return out;
+}
+
+FileRows ReadDayFile(const QString& path, const QString& station) {
+  FileRows out;
+  const station::ListFileContents contents = station::ReadListFile(path);
+  using State = station::ListFileContents::State;
+  if (contents.state != State::Read) {
+    out.unreadable = true;
+    // A file of no readable line at all is told once, by its first problem.
+    const station::ListFileProblem first = contents.problems.empty()
+                                               ? station::ListFileProblem{0, QStringLiteral("cannot be read")}
+                                               : contents.problems.front();
+    QString what = first.what;
+    if (contents.state == State::NotAList && first.line > 0)
+      what = QStringLiteral("not a list of this station: ") + what;
+    out.problems.push_back({path, first.line, what});
+    return out;
+  }
+  for (const station::ListFileProblem& p : contents.problems) {
+    out.problems.push_back({path, p.line, p.what});
+    if (p.line > 0) ++out.linesSkipped;
+  }
+  LocalTimes times;
+  std::optional<qint64> previous;
+  out.rows.reserve(contents.rows.size());
+  for (const station::ListFileRow& r : contents.rows) {
+    const Instant instant = times.Resolve(r.date, r.time, previous);
+    previous = instant.utcMs;
+    StoredRow row;
+    row.second = FloorDiv(instant.utcMs, 1000);
+    row.millisecond = 0;
+    row.utcOffset = instant.utcOffset;
+    row.pressure = r.pressure;
+    row.temperature = r.temperature;
+    out.rows.push_back({station, row});
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems) {
+  QStringList files;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      QStringList found;
+      QDirIterator it(path, kFolderPatterns, QDir::Files | QDir::Readable | QDir::Hidden,
+                      QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+      while (it.hasNext()) found.append(it.next());
+      std::sort(found.begin(), found.end());
+      files += found;
+    } else if (info.exists()) {
+      files.append(path);
+    } else if (problems) {
+      problems->push_back({path, 0, QStringLiteral("no such file or folder")});
+    }
+  }
+  // Journals first: their rows are exact, a day file's are rounded and
+  // without milliseconds, and of two rows of one second the first stays.
+  std::stable_partition(files.begin(), files.end(), IsJournal);
+  return files;
+}
+
+ImportSummary Import(ArchiveStore& store, const QString& station, const QStringList& paths,
+                     const ImportCallbacks& callbacks) {
+  ImportSummary summary;
+  auto report = [&](const ImportProblem& problem) {
+    summary.problems.push_back(problem);
+    if (callbacks.problem) callbacks.problem(problem);
+  };
+  std::vector<ImportProblem> missing;
+  const QStringList files = CollectFiles(paths, &missing);
+  for (const ImportProblem& p : missing) {
+    ++summary.filesUnreadable;
+    report(p);
+  }
+
+  // The next file is read on a thread of its own while this one is written.
+  auto readAhead = [&](int i) {
+    return std::async(std::launch::async, [file = files[i], station] {
+      return IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station);
+    });
+  };
+  std::future<FileRows> next;
+  if (!files.isEmpty()) next = readAhead(0);
+  for (int i = 0; i < files.size(); ++i) {
+    const QString& file = files[i];
+    const FileRows read = next.get();
+    if (i + 1 < files.size()) next = readAhead(i + 1);
+    for (const ImportProblem& p : read.problems) report(p);
+    ImportProgress progress{i + 1, static_cast<int>(files.size()), file, 0, 0, read.linesSkipped, read.unreadable};
+    if (read.unreadable) {
+      ++summary.filesUnreadable;
+    } else {
+      ++summary.files;
+      summary.linesSkipped += read.linesSkipped;
+      const auto outcome = store.Write(read.rows);
+      if (!outcome) {
+        summary.completed = false;
+        summary.stoppedAt = file + QStringLiteral(": the archive cannot be written: ") + store.Error().detail;
+        --summary.files;
+        summary.linesSkipped -= read.linesSkipped;
+        return summary;
+      }
+      progress.rowsAdded = outcome->added;
+      progress.rowsAlreadyThere = outcome->alreadyThere;
+      summary.rowsAdded += outcome->added;
+      summary.rowsAlreadyThere += outcome->alreadyThere;
+    }
+    if (callbacks.progress && !callbacks.progress(progress) && i + 1 < files.size()) {
+      summary.completed = false;
+      summary.stoppedAt = files[i + 1] + QStringLiteral(": stopped before this file");
+      return summary;
+    }
+  }
+  return summary;
+}
+
+}  // namespace kestrova::archive::imports

@@ -1,0 +1,657 @@
+#include "archive/postgres_store.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include "archive/store_sql.h"
+
+namespace kestrova::archive {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// The advisory lock the first writers make the tables under ("KSTA").
+constexpr qint64 kSchemaLock = 0x4B535441;
+constexpr auto kConnectTimeout = std::chrono::seconds(10);
+constexpr int kScanChunk = 50000;
+// Statements sent before their results are read: few enough that the
+// results always fit the connection's buffers.
+constexpr size_t kPipelineChunk = 1000;
+constexpr char kSystemCertificates[] = "/etc/ssl/certs/ca-certificates.crt";
+
+// Type ids of the parameters we send.
+constexpr Oid kInt8 = 20;
+constexpr Oid kText = 25;
+constexpr Oid kFloat8 = 701;
+
+QByteArray SchemaSql() {
+  const QByteArray summary = SummaryColumnsSql("double precision", "bigint");
+  return "CREATE TABLE IF NOT EXISTS kestrova_station (id bigserial PRIMARY KEY, name text NOT NULL UNIQUE);"
+         "CREATE TABLE IF NOT EXISTS kestrova_reading (station bigint NOT NULL REFERENCES kestrova_station,"
+         " utc_second bigint NOT NULL, millisecond integer NOT NULL, utc_offset integer NOT NULL,"
+         " pressure double precision NOT NULL, temperature double precision NOT NULL, averaging integer NOT NULL,"
+         " PRIMARY KEY (station, utc_second));"
+         "CREATE TABLE IF NOT EXISTS kestrova_hour_summary (station bigint NOT NULL, hour_start bigint NOT NULL, " +
+         summary +
+         ", PRIMARY KEY (station, hour_start));"
+         "CREATE TABLE IF NOT EXISTS kestrova_day_summary (station bigint NOT NULL, local_day bigint NOT NULL, " +
+         summary +
+         ", PRIMARY KEY (station, local_day));"
+         "CREATE TABLE IF NOT EXISTS kestrova_schema (version integer NOT NULL);"
+         "INSERT INTO kestrova_schema SELECT " +
+         QByteArray::number(kSchemaVersion) + " WHERE NOT EXISTS (SELECT 1 FROM kestrova_schema);";
+}
+
+const char kSummarySelect[] =
+    "utc_offset, row_count, p_sum, p_min, p_min_at, p_min_off, p_max, p_max_at, p_max_off,"
+    " t_sum, t_min, t_min_at, t_min_off, t_max, t_max_at, t_max_off";
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Parameters in the binary format.
+class Params {
+ public:
+  Params& Int8(qint64 v) {
+    QByteArray b(8, Qt::Uninitialized);
+    qToBigEndian(v, b.data());
+    return Add(std::move(b), kInt8);
+  }
+  Params& Float8(double v) {
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    QByteArray b(8, Qt::Uninitialized);
+    qToBigEndian(bits, b.data());
+    return Add(std::move(b), kFloat8);
+  }
+  Params& Text(const QString& v) { return Add(v.toUtf8(), kText); }
+
+  int Count() const { return static_cast<int>(storage_.size()); }
+  const Oid* Types() const { return types_.data(); }
+  // Pointers into the storage: valid while nothing is added.
+  void Finish() {
+    values_.clear();
+    for (const QByteArray& b : storage_) values_.push_back(b.constData());
+  }
+  const char* const* Values() const { return values_.data(); }
+  const int* Lengths() const { return lengths_.data(); }
+  const int* Formats() const { return formats_.data(); }
+
+ private:
+  Params& Add(QByteArray bytes, Oid type) {
+    lengths_.push_back(static_cast<int>(bytes.size()));
+    formats_.push_back(1);
+    types_.push_back(type);
+    storage_.push_back(std::move(bytes));
+    return *this;
+  }
+  std::vector<QByteArray> storage_;
+  std::vector<const char*> values_;
+  std::vector<int> lengths_, formats_;
+  std::vector<Oid> types_;
+};
+
+// Binary result values.
+qint64 GetInt(const PGresult* r, int row, int column) {
+  const char* v = PQgetvalue(r, row, column);
+  switch (PQgetlength(r, row, column)) {
+    case 2: return qFromBigEndian<qint16>(v);
+    case 4: return qFromBigEndian<qint32>(v);
+    case 8: return qFromBigEndian<qint64>(v);
+    default: return 0;
+  }
+}
+
+double GetDouble(const PGresult* r, int row, int column) {
+  const quint64 bits = qFromBigEndian<quint64>(PQgetvalue(r, row, column));
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+QString GetText(const PGresult* r, int row, int column) {
+  return QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
+Summary ReadSummary(const PGresult* r, int row) {
+  Summary summary;
+  int i = 0;
+  summary.key = GetInt(r, row, i++);
+  summary.utcOffset = static_cast<int>(GetInt(r, row, i++));
+  summary.count = GetInt(r, row, i++);
+  for (ValueSummary* v : {&summary.pressure, &summary.temperature}) {
+    v->sum = GetDouble(r, row, i++);
+    for (Extreme* e : {&v->min, &v->max}) {
+      e->value = GetDouble(r, row, i++);
+      e->atMs = GetInt(r, row, i++);
+      e->atOffset = static_cast<int>(GetInt(r, row, i++));
+    }
+  }
+  return summary;
+}
+
+ArchiveProblem ProblemOfState(const QByteArray& state) {
+  if (state.startsWith("28") || state == "42501") return ArchiveProblem::Refused;
+  if (state == "53100") return ArchiveProblem::DiskFull;
+  if (state == "25006") return ArchiveProblem::ReadOnly;
+  if (state == "3D000") return ArchiveProblem::CannotOpen;
+  if (state.startsWith("08") || state.startsWith("57P")) return ArchiveProblem::Unreachable;
+  if (state == "40001" || state == "40P01" || state == "55P03") return ArchiveProblem::Locked;
+  if (state.startsWith("XX00")) return ArchiveProblem::Damaged;
+  return ArchiveProblem::Failed;
+}
+
+// A connection that failed before any statement has no SQLSTATE: its words tell.
+ArchiveProblem ProblemOfConnectMessage(const QString& message) {
+  if (message.contains(QLatin1String("authentication failed")) || message.contains(QLatin1String("pg_hba.conf")) ||
+      (message.contains(QLatin1String("role \"")) && message.contains(QLatin1String("does not exist"))))
+    return ArchiveProblem::Refused;
+  if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist")))
+    return ArchiveProblem::CannotOpen;
+  return ArchiveProblem::Unreachable;
+}
+
+class PostgresStore final : public ArchiveStore {
+ public:
+  PostgresStore(ArchiveSettings settings, StoreRole role) : settings_(std::move(settings)), role_(role) {}
+  ~PostgresStore() override { Close(); }
+
+  bool Open() override;
+  const StoreError& Error() const override { return error_; }
+  void Interrupt() override;
+  std::optional<WriteOutcome> Write(std::span<const StationRow> rows) override;
+  bool ScanRows(const QString& station, qint64 fromSecond, qint64 toSecond, const RowVisitor& visit) override;
+  std::optional<std::vector<Summary>> HourSummaries(const QString& station, qint64 fromSecond,
+                                                    qint64 toSecond) override;
+  std::optional<std::vector<Summary>> DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) override;
+  std::optional<std::vector<qint64>> Seconds(const QString& station, qint64 fromSecond, qint64 toSecond) override;
+  std::optional<QStringList> Stations() override;
+
+ private:
+  bool Connect();
+  bool WaitForSocket(PostgresPollingStatusType wanted, std::chrono::steady_clock::time_point deadline);
+  bool MakeSchema();
+  bool CheckSchema();
+  bool Prepare(const char* name, const QByteArray& sql, const std::vector<Oid>& types);
+  void Close();
+  bool Fail(ArchiveProblem problem, const QString& detail);
+  bool FailResult(const PGresult* result, const char* what);
+  // A statement; nullptr (error set) when it did not succeed.
+  Result Exec(const char* sql, const char* what);
+  Result ExecPrepared(const char* name, Params& params, const char* what);
+  Result Query(const QByteArray& sql, Params& params, const char* what);
+  // Runs the prepared `statement` once for each of `params`, in pipelines of
+  // kPipelineChunk statements (one round trip each, not one per row), and
+  // hands each result to `each` in order. False (error set) at the first
+  // failure.
+  bool Pipeline(const char* statement, std::vector<Params>& params,
+                const std::function<void(size_t index, const PGresult* result)>& each, const char* what);
+  // Reconnects a reader whose connection broke; true with `empty_` when the
+  // tables are not there yet.
+  bool EnsureConnected();
+  std::optional<qint64> StationIdForWrite(const QString& station);
+  std::optional<qint64> StationIdForRead(const QString& station, bool* failed);
+  std::optional<std::vector<Summary>> Summaries(const char* table, const char* key, const QString& station, qint64 from,
+                                                qint64 to, bool inclusiveEnd);
+
+  ArchiveSettings settings_;
+  StoreRole role_;
+  PGconn* conn_ = nullptr;
+  StoreError error_;
+  bool empty_ = false;
+  std::unordered_map<QString, qint64> stationIds_;
+  SummaryBatch batch_;
+
+  std::atomic<bool> interrupted_{false};
+  std::mutex cancelMutex_;
+  PGcancel* cancel_ = nullptr;  // under cancelMutex_
+};
+
+bool PostgresStore::Fail(ArchiveProblem problem, const QString& detail) {
+  error_ = {problem, detail};
+  return false;
+}
+
+bool PostgresStore::FailResult(const PGresult* result, const char* what) {
+  const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+  const char* message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_);
+  const QString detail = QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(message).trimmed();
+  ArchiveProblem problem = ProblemOfState(state);
+  if (state.isEmpty() || (conn_ && PQstatus(conn_) == CONNECTION_BAD)) {
+    if (problem == ArchiveProblem::Failed) problem = ArchiveProblem::Unreachable;
+  }
+  if (interrupted_) problem = ArchiveProblem::Unreachable;
+  return Fail(problem, detail);
+}
+
+void PostgresStore::Interrupt() {
+  interrupted_ = true;
+  std::lock_guard lock(cancelMutex_);
+  if (cancel_) {
+    char message[256];
+    PQcancel(cancel_, message, sizeof message);
+  }
+}
+
+void PostgresStore::Close() {
+  {
+    std::lock_guard lock(cancelMutex_);
+    if (cancel_) PQfreeCancel(cancel_);
+    cancel_ = nullptr;
+  }
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+  stationIds_.clear();
+}
+
+bool PostgresStore::WaitForSocket(PostgresPollingStatusType wanted, std::chrono::steady_clock::time_point deadline) {
+  while (!interrupted_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{PQsocket(conn_), static_cast<short>(wanted == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const int n = ::poll(&fd, 1, static_cast<int>(std::min<qint64>(left.count(), 100)));
+    if (n != 0) return true;  // ready, or an error that PQconnectPoll will tell
+  }
+  return false;
+}
+
+bool PostgresStore::Connect() {
+  // Every setting goes as a value of its own keyword.
+  std::vector<std::pair<const char*, QByteArray>> options;
+  if (!settings_.host.isEmpty()) options.emplace_back("host", settings_.host.toUtf8());
+  options.emplace_back("port", QByteArray::number(settings_.port));
+  options.emplace_back("dbname", settings_.database.toUtf8());
+  if (!settings_.user.isEmpty()) options.emplace_back("user", settings_.user.toUtf8());
+  if (!settings_.password.isEmpty()) options.emplace_back("password", settings_.password.toUtf8());
+  if (settings_.tls) {
+    options.emplace_back("sslmode", "verify-full");
+    const QString own = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+    if (!QFileInfo::exists(own)) options.emplace_back("sslrootcert", kSystemCertificates);
+  } else {
+    options.emplace_back("sslmode", "prefer");
+  }
+  options.emplace_back("application_name", "kestrova");
+  options.emplace_back("client_encoding", "UTF8");
+  options.emplace_back("keepalives", "1");
+  options.emplace_back("keepalives_idle", "10");
+  options.emplace_back("keepalives_interval", "5");
+  options.emplace_back("keepalives_count", "3");
+  options.emplace_back("tcp_user_timeout", "30000");
+  std::vector<const char*> keywords, values;
+  for (const auto& [keyword, value] : options) {
+    keywords.push_back(keyword);
+    values.push_back(value.constData());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+
+  conn_ = PQconnectStartParams(keywords.data(), values.data(), 0);
+  if (!conn_) return Fail(ArchiveProblem::Failed, QStringLiteral("out of memory"));
+  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  PostgresPollingStatusType state = PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+    if (!WaitForSocket(state, deadline)) {
+      const QString why = interrupted_ ? QStringLiteral("given up") : QStringLiteral("no answer in time");
+      Close();
+      return Fail(ArchiveProblem::Unreachable, QStringLiteral("connecting: ") + why);
+    }
+    state = PQconnectPoll(conn_);
+  }
+  if (state == PGRES_POLLING_FAILED) {
+    const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    Close();
+    return Fail(ProblemOfConnectMessage(message), QStringLiteral("connecting: ") + message);
+  }
+  // The server's notices ("already exists, skipping") are not ours to show.
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
+  std::lock_guard lock(cancelMutex_);
+  cancel_ = PQgetCancel(conn_);
+  return true;
+}
+
+Result PostgresStore::Exec(const char* sql, const char* what) {
+  Result r(PQexec(conn_, sql));
+  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+  FailResult(r.get(), what);
+  return nullptr;
+}
+
+Result PostgresStore::ExecPrepared(const char* name, Params& params, const char* what) {
+  params.Finish();
+  Result r(PQexecPrepared(conn_, name, params.Count(), params.Values(), params.Lengths(), params.Formats(), 1));
+  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+  FailResult(r.get(), what);
+  return nullptr;
+}
+
+Result PostgresStore::Query(const QByteArray& sql, Params& params, const char* what) {
+  params.Finish();
+  Result r(PQexecParams(conn_, sql.constData(), params.Count(), params.Types(), params.Values(), params.Lengths(),
+                        params.Formats(), 1));
+  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+  FailResult(r.get(), what);
+  return nullptr;
+}
+
+bool PostgresStore::Pipeline(const char* statement, std::vector<Params>& params,
+                             const std::function<void(size_t, const PGresult*)>& each, const char* what) {
+  for (size_t at = 0; at < params.size(); at += kPipelineChunk) {
+    const size_t end = std::min(at + kPipelineChunk, params.size());
+    if (PQenterPipelineMode(conn_) != 1) return FailResult(nullptr, what);
+    bool sent = true;
+    for (size_t i = at; i < end && sent; ++i) {
+      params[i].Finish();
+      sent = PQsendQueryPrepared(conn_, statement, params[i].Count(), params[i].Values(), params[i].Lengths(),
+                                 params[i].Formats(), 1) == 1;
+    }
+    if (!sent || PQpipelineSync(conn_) != 1) return FailResult(nullptr, what);
+    bool ok = true;
+    for (size_t i = at; i < end; ++i) {
+      Result r(PQgetResult(conn_));
+      if (!r) return ok ? FailResult(nullptr, what) : false;  // the connection broke
+      if (ok && PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        ok = FailResult(r.get(), what);  // the rest of the pipeline is aborted
+      } else if (ok) {
+        each(i, r.get());
+      }
+      PQclear(PQgetResult(conn_));  // the end of this statement's results
+    }
+    Result sync(PQgetResult(conn_));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn_) != 1) {
+      return ok ? FailResult(sync.get(), what) : false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool PostgresStore::Prepare(const char* name, const QByteArray& sql, const std::vector<Oid>& types) {
+  Result r(PQprepare(conn_, name, sql.constData(), static_cast<int>(types.size()), types.data()));
+  if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+  return FailResult(r.get(), "preparing the archive's statements");
+}
+
+bool PostgresStore::MakeSchema() {
+  const QByteArray sql =
+      "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kSchemaLock) + ");" + SchemaSql() + "COMMIT;";
+  if (!Exec(sql.constData(), "making the archive's tables")) {
+    PQclear(PQexec(conn_, "ROLLBACK"));
+    return false;
+  }
+  return true;
+}
+
+// Sets `empty_` when the tables are not there (a reader before any writer).
+bool PostgresStore::CheckSchema() {
+  Result present = Exec("SELECT to_regclass('kestrova_schema') IS NOT NULL", "reading the archive");
+  if (!present) return false;
+  if (*PQgetvalue(present.get(), 0, 0) != 't') {
+    empty_ = true;
+    return true;
+  }
+  Result version = Exec("SELECT max(version) FROM kestrova_schema", "reading the archive");
+  if (!version) return false;
+  const int v = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt();
+  if (v > kSchemaVersion) return Fail(ArchiveProblem::NewerVersion, QStringLiteral("archive version %1").arg(v));
+  return true;
+}
+
+bool PostgresStore::Open() {
+  Close();
+  error_ = {};
+  empty_ = false;
+  if (interrupted_) return Fail(ArchiveProblem::Unreachable, QStringLiteral("given up"));
+  if (!Connect()) return false;
+  bool ok = true;
+  if (role_ == StoreRole::Writer) {
+    std::vector<Oid> summaryTypes{kInt8, kInt8, kInt8, kInt8};
+    for (int i = 0; i < 2; ++i)
+      summaryTypes.insert(summaryTypes.end(), {kFloat8, kFloat8, kInt8, kInt8, kFloat8, kInt8, kInt8});
+    ok = MakeSchema() && CheckSchema() &&
+         Prepare("insert_station", "INSERT INTO kestrova_station (name) VALUES ($1) ON CONFLICT DO NOTHING", {kText}) &&
+         Prepare("select_station", "SELECT id FROM kestrova_station WHERE name = $1", {kText}) &&
+         Prepare("insert_row",
+                 "INSERT INTO kestrova_reading (station, utc_second, millisecond, utc_offset, pressure, temperature,"
+                 " averaging) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                 {kInt8, kInt8, kInt8, kInt8, kFloat8, kFloat8, kInt8}) &&
+         Prepare("merge_hour", SummaryMergeSql("kestrova_hour_summary", "hour_start", '$'), summaryTypes) &&
+         Prepare("merge_day", SummaryMergeSql("kestrova_day_summary", "local_day", '$'), summaryTypes);
+  } else {
+    ok = CheckSchema();
+  }
+  if (!ok) Close();
+  return ok;
+}
+
+bool PostgresStore::EnsureConnected() {
+  error_ = {};
+  if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+    if (!empty_) return true;
+    empty_ = false;
+    return CheckSchema();  // made by a writer meanwhile?
+  }
+  if (role_ == StoreRole::Writer) return Fail(ArchiveProblem::Unreachable, QStringLiteral("not connected"));
+  return Open();
+}
+
+std::optional<qint64> PostgresStore::StationIdForWrite(const QString& station) {
+  if (const auto it = stationIds_.find(station); it != stationIds_.end()) return it->second;
+  Params p;
+  p.Text(station);
+  if (!ExecPrepared("insert_station", p, "adding the station")) return std::nullopt;
+  Result r = ExecPrepared("select_station", p, "adding the station");
+  if (!r) return std::nullopt;
+  if (PQntuples(r.get()) != 1) {
+    Fail(ArchiveProblem::Failed, QStringLiteral("adding the station: not found after adding"));
+    return std::nullopt;
+  }
+  const qint64 id = GetInt(r.get(), 0, 0);
+  stationIds_.emplace(station, id);
+  return id;
+}
+
+std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> rows) {
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    Fail(ArchiveProblem::Unreachable, QStringLiteral("not connected"));
+    return std::nullopt;
+  }
+  auto abandon = [&]() -> std::optional<WriteOutcome> {
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        PQexitPipelineMode(conn_);
+      }
+      PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+    stationIds_.clear();
+    return std::nullopt;
+  };
+  WriteOutcome outcome;
+  batch_.Clear();
+  if (!Exec("BEGIN", "starting to write")) return abandon();
+
+  std::vector<qint64> ids;
+  std::vector<Params> inserts(rows.size());
+  ids.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const StationRow& r = rows[i];
+    const auto id = StationIdForWrite(r.station);
+    if (!id) return abandon();
+    ids.push_back(*id);
+    inserts[i]
+        .Int8(*id)
+        .Int8(r.row.second)
+        .Int8(r.row.millisecond)
+        .Int8(r.row.utcOffset)
+        .Float8(r.row.pressure)
+        .Float8(r.row.temperature)
+        .Int8(r.row.averagingCount);
+  }
+  const bool inserted = Pipeline(
+      "insert_row", inserts,
+      [&](size_t i, const PGresult* result) {
+        if (std::strcmp(PQcmdTuples(const_cast<PGresult*>(result)), "1") == 0) {
+          ++outcome.added;
+          batch_.Add(ids[i], rows[i].row);
+        } else {
+          ++outcome.alreadyThere;
+        }
+      },
+      "writing a measurement");
+  if (!inserted) return abandon();
+
+  for (const auto& [summaries, statement] : {std::pair{&batch_.Hours(), "merge_hour"}, {&batch_.Days(), "merge_day"}}) {
+    std::vector<Params> merges;
+    merges.reserve(summaries->size());
+    for (const auto& [key, summary] : *summaries) {
+      Params& p = merges.emplace_back();
+      p.Int8(key.first).Int8(summary.key).Int8(summary.utcOffset).Int8(summary.count);
+      for (const ValueSummary* v : {&summary.pressure, &summary.temperature}) {
+        p.Float8(v->sum);
+        for (const Extreme* e : {&v->min, &v->max}) p.Float8(e->value).Int8(e->atMs).Int8(e->atOffset);
+      }
+    }
+    if (!Pipeline(
+            statement, merges, [](size_t, const PGresult*) {}, "writing a summary"))
+      return abandon();
+  }
+  if (!Exec("COMMIT", "committing")) return abandon();
+  return outcome;
+}
+
+std::optional<qint64> PostgresStore::StationIdForRead(const QString& station, bool* failed) {
+  *failed = false;
+  if (const auto it = stationIds_.find(station); it != stationIds_.end()) return it->second;
+  Params p;
+  p.Text(station);
+  Result r = Query("SELECT id FROM kestrova_station WHERE name = $1", p, "reading the archive");
+  if (!r) {
+    *failed = true;
+    return std::nullopt;
+  }
+  if (PQntuples(r.get()) == 0) return std::nullopt;
+  const qint64 id = GetInt(r.get(), 0, 0);
+  stationIds_.emplace(station, id);
+  return id;
+}
+
+bool PostgresStore::ScanRows(const QString& station, qint64 fromSecond, qint64 toSecond, const RowVisitor& visit) {
+  if (!EnsureConnected()) return false;
+  if (empty_) return true;
+  bool failed = false;
+  const auto id = StationIdForRead(station, &failed);
+  if (!id) return !failed;
+  // In chunks, so that a decade does not sit in memory at once.
+  qint64 from = fromSecond;
+  while (true) {
+    Params p;
+    p.Int8(*id).Int8(from).Int8(toSecond);
+    Result r = Query(
+        "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM kestrova_reading"
+        " WHERE station = $1 AND utc_second >= $2 AND utc_second < $3 ORDER BY utc_second LIMIT " +
+            QByteArray::number(kScanChunk),
+        p, "reading the archive");
+    if (!r) return false;
+    const int n = PQntuples(r.get());
+    StoredRow row;
+    for (int i = 0; i < n; ++i) {
+      row.second = GetInt(r.get(), i, 0);
+      row.millisecond = static_cast<int>(GetInt(r.get(), i, 1));
+      row.utcOffset = static_cast<int>(GetInt(r.get(), i, 2));
+      row.pressure = GetDouble(r.get(), i, 3);
+      row.temperature = GetDouble(r.get(), i, 4);
+      row.averagingCount = static_cast<int>(GetInt(r.get(), i, 5));
+      visit(row);
+    }
+    if (n < kScanChunk) return true;
+    from = row.second + 1;
+  }
+}
+
+std::optional<std::vector<Summary>> PostgresStore::Summaries(const char* table, const char* key, const QString& station,
+                                                             qint64 from, qint64 to, bool inclusiveEnd) {
+  if (!EnsureConnected()) return std::nullopt;
+  std::vector<Summary> out;
+  if (empty_) return out;
+  bool failed = false;
+  const auto id = StationIdForRead(station, &failed);
+  if (!id) return failed ? std::nullopt : std::optional(out);
+  Params p;
+  p.Int8(*id).Int8(from).Int8(to);
+  const QByteArray k(key);
+  Result r = Query("SELECT " + k + ", " + kSummarySelect + " FROM " + table + " WHERE station = $1 AND " + k +
+                       " >= $2 AND " + k + (inclusiveEnd ? " <= $3" : " < $3") + " ORDER BY " + k,
+                   p, "reading the archive");
+  if (!r) return std::nullopt;
+  const int n = PQntuples(r.get());
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) out.push_back(ReadSummary(r.get(), i));
+  return out;
+}
+
+std::optional<std::vector<Summary>> PostgresStore::HourSummaries(const QString& station, qint64 fromSecond,
+                                                                 qint64 toSecond) {
+  return Summaries("kestrova_hour_summary", "hour_start", station, fromSecond, toSecond, false);
+}
+
+std::optional<std::vector<Summary>> PostgresStore::DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) {
+  return Summaries("kestrova_day_summary", "local_day", station, fromDay, toDay, true);
+}
+
+std::optional<std::vector<qint64>> PostgresStore::Seconds(const QString& station, qint64 fromSecond, qint64 toSecond) {
+  if (!EnsureConnected()) return std::nullopt;
+  std::vector<qint64> out;
+  if (empty_) return out;
+  bool failed = false;
+  const auto id = StationIdForRead(station, &failed);
+  if (!id) return failed ? std::nullopt : std::optional(out);
+  Params p;
+  p.Int8(*id).Int8(fromSecond).Int8(toSecond);
+  Result r = Query(
+      "SELECT utc_second FROM kestrova_reading WHERE station = $1 AND utc_second >= $2 AND utc_second < $3"
+      " ORDER BY utc_second",
+      p, "reading the archive");
+  if (!r) return std::nullopt;
+  const int n = PQntuples(r.get());
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) out.push_back(GetInt(r.get(), i, 0));
+  return out;
+}
+
+std::optional<QStringList> PostgresStore::Stations() {
+  if (!EnsureConnected()) return std::nullopt;
+  QStringList out;
+  if (empty_) return out;
+  Params none;
+  Result r = Query(
+      "SELECT s.name FROM kestrova_station s WHERE EXISTS"
+      " (SELECT 1 FROM kestrova_reading r WHERE r.station = s.id) ORDER BY s.name",
+      none, "reading the archive");
+  if (!r) return std::nullopt;
+  for (int i = 0; i < PQntuples(r.get()); ++i) out.append(GetText(r.get(), i, 0));
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<ArchiveStore> OpenPostgresStore(const ArchiveSettings& settings, StoreRole role) {
+  return std::make_unique<PostgresStore>(settings, role);
+}
+
+}  // namespace kestrova::archive
