@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 python3-pyftpdlib python3-openssl
   libmosquitto-dev mosquitto
+  libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
 )
 
 if [ "${1:-}" = "--list" ]; then
