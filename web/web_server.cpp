@@ -318,7 +318,10 @@ struct WebServer::Impl {
                               MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
                               limits.connectionTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
                               limits.connectionMemoryBytes, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RawTarget, this,
-                              MHD_OPTION_EXTERNAL_LOGGER, &DiscardLog, nullptr, MHD_OPTION_END);
+                              MHD_OPTION_EXTERNAL_LOGGER, &DiscardLog, nullptr,
+                              // The protocol to the letter: an HTTP/1.1 request without a host,
+                              // or with blanks in a header name, is refused.
+                              MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
     if (!daemon) {
       ::close(fd);
       std::lock_guard lock(clientsMutex);
