@@ -45,7 +45,7 @@
   }
 
   function number(value, decimals) {
-    return value.toLocaleString(locale(), {minimumFractionDigits: decimals, maximumFractionDigits: decimals});
+    return value.toLocaleString(locale(), {minimumFractionDigits: decimals, maximumFractionDigits: decimals, useGrouping: false});
   }
 
   function fetchJson(url) {
@@ -199,6 +199,19 @@
     return series.buckets.map((b) => [stationTime(b.start), [b[quantity].min, b[quantity].mean, b[quantity].max]]);
   }
 
+  // Times on the axis in the page's language; the Date holds the station's
+  // wall-clock time in its UTC fields (see stationTime).
+  function timeLabel(date, granularity) {
+    const utc = {timeZone: 'UTC'};
+    if (granularity >= Dygraph.Granularity.MONTHLY) return date.toLocaleDateString(locale(), {...utc, month: 'short', year: 'numeric'});
+    if (granularity >= Dygraph.Granularity.DAILY) return date.toLocaleDateString(locale(), {...utc, day: 'numeric', month: 'short'});
+    return date.toLocaleTimeString(locale(), {...utc, hour: '2-digit', minute: '2-digit'});
+  }
+
+  function timeText(date) {
+    return date.toLocaleString(locale(), {timeZone: 'UTC', dateStyle: 'medium', timeStyle: 'short'});
+  }
+
   function drawChart(quantity) {
     const element = $(`${quantity}-chart`);
     const data = chartData(quantity);
@@ -213,9 +226,13 @@
       colors: [quantity === 'pressure' ? '#1f5fa8' : '#c0392b'],
       fillAlpha: 0.25,
       strokeWidth: 1.5,
-      title: band ? `${name} · ${t('MinMax')}` : name,
+      title: name,
       titleHeight: 24,
-      axes: {y: {valueFormatter: (v) => number(v, 1), axisLabelFormatter: (v) => number(v, quantity === 'pressure' ? 0 : 1)}},
+      axisLabelFontSize: 12,
+      axes: {
+        x: {axisLabelWidth: 64, axisLabelFormatter: timeLabel, valueFormatter: (ms) => timeText(new Date(ms))},
+        y: {valueFormatter: (v) => number(v, 1), axisLabelFormatter: (v) => number(v, quantity === 'pressure' ? 0 : 1)},
+      },
       legend: 'follow',
     };
     element.hidden = data.length === 0;
@@ -234,6 +251,7 @@
     if (!page.texts) return;
     const empty = chartData('pressure').length === 0;
     $('no-data').hidden = !empty;
+    $('band-note').hidden = page.range === 'day' || empty;
     drawChart('pressure');
     drawChart('temperature');
   }
