@@ -4,7 +4,9 @@
 // available" to every question.
 //
 // Every method may be called from several server threads at once and must
-// not wait on the station's own thread.
+// not wait on the station's own thread. Times may be in any zone; the server
+// writes them in the station's local time. Local time or UTC are the fast
+// ones to write (a year of buckets is 8760 times).
 #pragma once
 
 #include <QDate>

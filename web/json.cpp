@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace kestrova::web::json {
 namespace {
@@ -32,6 +33,48 @@ void CivilFromDays(long long days, int& year, int& month, int& day) {
   day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+long long DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// The offset of the system's local time at that moment.
+int LocalOffset(long long seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm fields {};
+  if (!localtime_r(&t, &fields)) return 0;
+  return static_cast<int>(fields.tm_gmtoff);
+}
+
+// The moment of `time`, in seconds since 1970 UTC. Qt turns a local time
+// into UTC through the C library's mktime, which reads the time zone again
+// on every call (several microseconds each): too slow for a year of
+// summaries. A local time's wall clock is at hand, and localtime_r finds
+// its offset; only a wall-clock time the clocks skip or show twice is left
+// to Qt.
+long long EpochSeconds(const QDateTime& time) {
+  if (time.timeSpec() != Qt::LocalTime) return time.toSecsSinceEpoch();
+  const QDate date = time.date();
+  const long long wall =
+      DaysFromCivil(date.year(), date.month(), date.day()) * 86400 + time.time().msecsSinceStartOfDay() / 1000;
+  int found = 0;
+  long long moment = 0;
+  // The offsets half a day before and after: a change of the clocks lies
+  // between them, if any.
+  for (const long long probe : {wall - 43200, wall + 43200}) {
+    const int offset = LocalOffset(probe);
+    const long long candidate = wall - offset;
+    if (LocalOffset(candidate) != offset || (found > 0 && candidate == moment)) continue;
+    ++found;
+    moment = candidate;
+  }
+  return found == 1 ? moment : time.toSecsSinceEpoch();
 }
 
 }  // namespace
@@ -87,8 +130,9 @@ void AppendTime(std::string& out, const QDateTime& time) {
     out.append("null");
     return;
   }
-  const int offset = time.offsetFromUtc();
-  const long long local = time.toSecsSinceEpoch() + offset;
+  const long long moment = EpochSeconds(time);
+  const int offset = LocalOffset(moment);
+  const long long local = moment + offset;
   long long days = local / 86400;
   long long seconds = local % 86400;
   if (seconds < 0) {

@@ -21,8 +21,11 @@ void AppendString(std::string& out, const QString& text);
 void AppendNumber(std::string& out, double value, int decimals);
 void AppendInteger(std::string& out, long long value);
 
-// The time in ISO 8601 with its UTC offset, to the second:
-// "2024-03-31T03:00:00+02:00" (UTC gives "+00:00"); quoted; null when invalid.
+// The moment in the station's local time, in ISO 8601 with its UTC offset,
+// to the second: "2024-03-31T03:00:00+02:00"; quoted; null when invalid.
+// Whatever the QDateTime's own zone, every time comes out in the one zone
+// of the station. A time in UTC or a local time is written fast; a time in
+// another zone costs Qt's conversion.
 void AppendTime(std::string& out, const QDateTime& time);
 std::string IsoTime(const QDateTime& time);
 // "2024-03-31", quoted.

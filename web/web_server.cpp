@@ -63,13 +63,13 @@ MHD_Result SendError(MHD_Connection* connection, unsigned status, std::string_vi
   return Queue(connection, status, response);
 }
 
-MHD_Result SendReply(MHD_Connection* connection, const Reply& reply) {
+MHD_Response* MakeResponse(const Reply& reply) {
   MHD_Response* response =
       !reply.fixedBody.empty()
           ? MHD_create_response_from_buffer(reply.fixedBody.size(), const_cast<char*>(reply.fixedBody.data()),
                                             MHD_RESPMEM_PERSISTENT)
           : CopiedResponse(reply.body);
-  if (!response) return MHD_NO;
+  if (!response) return nullptr;
   AddCommonHeaders(response, reply.contentType);
   if (!reply.etag.empty()) {
     // The page's files change only with the program: the browser asks again
@@ -80,8 +80,40 @@ MHD_Result SendReply(MHD_Connection* connection, const Reply& reply) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   }
   if (reply.page) MHD_add_response_header(response, "Content-Security-Policy", kPagePolicy);
-  return Queue(connection, static_cast<unsigned>(reply.status), response);
+  return response;
 }
+
+MHD_Result SendReply(MHD_Connection* connection, const Reply& reply) {
+  return Queue(connection, static_cast<unsigned>(reply.status), MakeResponse(reply));
+}
+
+// The answer to /api/current of one state, made once and queued for every
+// request until the state changes: the most asked path costs no more than a
+// look at the feed. libmicrohttpd counts the uses of a response.
+class CurrentResponse {
+ public:
+  ~CurrentResponse() {
+    if (response_) MHD_destroy_response(response_);
+  }
+
+  MHD_Result Send(MHD_Connection* connection, const std::shared_ptr<const StationState>& state) {
+    std::lock_guard lock(mutex_);
+    if (state != state_ || !response_) {
+      if (response_) MHD_destroy_response(response_);
+      Reply reply;
+      reply.body = state->currentJson;
+      response_ = MakeResponse(reply);
+      state_ = state;
+      if (!response_) return MHD_NO;
+    }
+    return MHD_queue_response(connection, MHD_HTTP_OK, response_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const StationState> state_;
+  MHD_Response* response_ = nullptr;
+};
 
 bool HasBody(MHD_Connection* connection) {
   const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -112,6 +144,7 @@ struct WebServer::Impl {
   int port = 0;
   int listener = 0;
   language::Language pushedLanguage = language::Language::English;
+  CurrentResponse current;
 
   // Never held while calling into libmicrohttpd: it calls back into
   // FreeEvents under its own locks.
@@ -150,6 +183,7 @@ struct WebServer::Impl {
     if (path == kEventsPath) return StartEvents(connection);
 
     const std::shared_ptr<const StationState> state = feed->State();
+    if (path == "/api/current" || path == "/data/current.json") return current.Send(connection, state);
     const QueryArgs args = [connection](const char* name) -> std::optional<std::string_view> {
       const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
       if (!value) return std::nullopt;

@@ -2,7 +2,8 @@
 // measurements every `period` seconds from `start` to `end`, their values a
 // function of the time, summarised on request the way an archive would. An
 // empty range has no buckets; a step that does not divide the range makes a
-// short last bucket.
+// short last bucket. Its times are in UTC, as an archive that keeps seconds
+// since 1970 gives them.
 #pragma once
 
 #include <QDateTime>
@@ -50,7 +51,7 @@ class FakeHistory : public web::History {
     const qint64 b = to.toSecsSinceEpoch();
     for (qint64 s = a; s < b; s += step) {
       web::Bucket bucket;
-      bucket.start = QDateTime::fromSecsSinceEpoch(s);
+      bucket.start = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
       Summarise(s, std::min(b, s + step), [&](int count, web::MinMeanMax p, web::MinMeanMax t) {
         bucket.count = count;
         bucket.pressure = p;
@@ -69,7 +70,7 @@ class FakeHistory : public web::History {
     s.pressureMax.value = s.temperatureMax.value = std::numeric_limits<double>::lowest();
     double pressureSum = 0, temperatureSum = 0;
     ForEach(from.toSecsSinceEpoch(), to.toSecsSinceEpoch(), [&](qint64 t, double p, double c) {
-      const QDateTime time = QDateTime::fromSecsSinceEpoch(t);
+      const QDateTime time = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
       if (s.count++ == 0) s.first = time;
       s.last = time;
       if (p < s.pressureMin.value) s.pressureMin = {p, time};
@@ -94,7 +95,7 @@ class FakeHistory : public web::History {
     ForEach(date.startOfDay().toSecsSinceEpoch(), date.addDays(1).startOfDay().toSecsSinceEpoch(),
             [&](qint64 t, double p, double c) {
               measurement::Measurement m;
-              m.time = QDateTime::fromSecsSinceEpoch(t);
+              m.time = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
               m.pressure = p;
               m.temperature = c;
               answer.value.push_back(m);

@@ -9,7 +9,6 @@
 //   quit
 #include <QCoreApplication>
 #include <QDateTime>
-
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -42,12 +41,15 @@ int main(int argc, char** argv) {
   auto language = kestrova::language::Language::English;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--export" && i + 1 < argc) exportFolder = QString::fromLocal8Bit(argv[++i]);
-    else if (arg == "--history") history = true;
-    else if (arg == "--interval" && i + 1 < argc) interval = std::atoi(argv[++i]);
+    if (arg == "--export" && i + 1 < argc)
+      exportFolder = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == "--history")
+      history = true;
+    else if (arg == "--interval" && i + 1 < argc)
+      interval = std::atoi(argv[++i]);
     else if (arg == "--language" && i + 1 < argc)
-      language = std::string(argv[++i]) == "nl" ? kestrova::language::Language::Dutch
-                                                 : kestrova::language::Language::English;
+      language =
+          std::string(argv[++i]) == "nl" ? kestrova::language::Language::Dutch : kestrova::language::Language::English;
   }
 
   auto feed = std::make_shared<StationFeed>();
@@ -97,8 +99,12 @@ int main(int argc, char** argv) {
     if (command == "measure") {
       double pressure = 0, temperature = 0;
       words >> pressure >> temperature;
-      const Measurement m{QDateTime::currentDateTime(), pressure, temperature, TrendOf(latest.pressure, pressure),
-                          TrendOf(latest.temperature, temperature), 4};
+      const Measurement m{QDateTime::currentDateTime(),
+                          pressure,
+                          temperature,
+                          TrendOf(latest.pressure, pressure),
+                          TrendOf(latest.temperature, temperature),
+                          4};
       feed->AddMeasurement(m);
       latest = m;
       if (exporter) exporter->ExportNow();

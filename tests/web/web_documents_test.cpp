@@ -33,8 +33,8 @@ QDateTime Local(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTi
 }  // namespace
 
 // The tests run in Europe/Amsterdam (see main.cpp): +01:00 in winter,
-// +02:00 in summer.
-TEST(JsonTime, IsoWithTheOffsetOfThatMoment) {
+// +02:00 in summer. Every time is written in that local time.
+TEST(JsonTime, IsoInTheStationsLocalTimeWithItsOffset) {
   const struct {
     const char* name;
     QDateTime time;
@@ -44,10 +44,10 @@ TEST(JsonTime, IsoWithTheOffsetOfThatMoment) {
       {"local summer", Local(2024, 7, 1, 12, 0, 5), "2024-07-01T12:00:05+02:00"},
       {"last winter second before the clocks go forward", Local(2024, 3, 31, 1, 59, 59), "2024-03-31T01:59:59+01:00"},
       {"first summer second", Local(2024, 3, 31, 3, 0), "2024-03-31T03:00:00+02:00"},
-      {"UTC", QDateTime(QDate(2024, 7, 1), QTime(10, 0), QTimeZone::utc()), "2024-07-01T10:00:00+00:00"},
-      {"negative half-hour offset", QDateTime(QDate(2024, 7, 1), QTime(7, 15), QTimeZone(-(3 * 3600 + 1800))),
-       "2024-07-01T07:15:00-03:30"},
-      {"before 1970", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()), "1969-12-31T23:59:59+00:00"},
+      {"UTC", QDateTime(QDate(2024, 7, 1), QTime(10, 0), QTimeZone::utc()), "2024-07-01T12:00:00+02:00"},
+      {"another offset", QDateTime(QDate(2024, 7, 1), QTime(7, 15), QTimeZone(-(3 * 3600 + 1800))),
+       "2024-07-01T12:45:00+02:00"},
+      {"before 1970", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()), "1970-01-01T00:59:59+01:00"},
       {"milliseconds are dropped", Local(2024, 1, 15, 8, 30).addMSecs(999), "2024-01-15T08:30:00+01:00"},
   };
   for (const auto& c : cases) {
@@ -61,6 +61,24 @@ TEST(JsonTime, IsoWithTheOffsetOfThatMoment) {
   std::string out;
   json::AppendTime(out, QDateTime());
   EXPECT_EQ(out, "null");
+}
+
+// The local times are written without Qt's own conversion: every quarter of
+// an hour around both changes of the clocks, the moment written is the one
+// Qt has, also in the hour that comes twice and the one that is skipped.
+TEST(JsonTime, LocalTimesAgreeWithQtAcrossTheChangesOfTheClocks) {
+  for (const QDate day : {QDate(2024, 3, 31), QDate(2024, 10, 27)}) {
+    for (int quarter = -8; quarter < 4 * 30; ++quarter) {
+      const QDateTime local = QDateTime(day, QTime(0, 0)).addSecs(quarter * 900);
+      for (const QDateTime& time : {local, QDateTime(local.date(), local.time())}) {
+        const std::string written = json::IsoTime(time);
+        const std::optional<QDateTime> back = ParseTime(written);
+        ASSERT_TRUE(back) << written;
+        EXPECT_EQ(back->toSecsSinceEpoch(), time.toSecsSinceEpoch()) << written;
+        EXPECT_EQ(written.substr(19), time.offsetFromUtc() == 7200 ? "+02:00" : "+01:00") << written;
+      }
+    }
+  }
 }
 
 TEST(JsonText, NumbersAndStrings) {
