@@ -21,6 +21,7 @@
     history: {},
     range: 'day',
     polling: null,
+    events: null,
     charts: {pressure: null, temperature: null},
   };
 
@@ -274,7 +275,8 @@
     return fetchJson(RANGES[range]).then(
       (series) => {
         page.history[range] = series;
-        document.querySelector(`[data-range="${range}"]`).hidden = false;
+        // One view answers for the others: they come from the same history.
+        for (const button of document.querySelectorAll('.ranges button')) button.hidden = false;
       },
       () => {
         page.history[range] = null;
@@ -307,6 +309,7 @@
     if (!window.EventSource) return poll();
     let opened = false;
     const events = new EventSource('events');
+    page.events = events;
     events.onopen = () => {
       opened = true;
       showConnection(true);
@@ -343,8 +346,23 @@
     }, seconds * 1000);
   }
 
+  // A page kept in the browser's back-forward cache keeps no stream open: a
+  // browser allows few connections to one station, and a hidden page would
+  // hold one of them.
+  function pause() {
+    if (page.events) page.events.close();
+    page.events = null;
+  }
+
+  function resume(event) {
+    if (!event.persisted || page.polling) return;
+    Promise.all([fetchJson('data/current.json').then(showCurrent), loadDay()]).then(refreshGraphs).then(listen, listen);
+  }
+
   function start() {
     buildScales();
+    window.addEventListener('pagehide', pause);
+    window.addEventListener('pageshow', resume);
     Promise.all([
       fetchJson('data/texts.json').then((texts) => {
         page.texts = texts;
@@ -365,11 +383,12 @@
           const range = e.target.dataset && e.target.dataset.range;
           if (range) selectRange(range);
         });
-        // Which history the station keeps shows in the buttons it gets.
-        return Promise.all(Object.keys(RANGES).map(loadHistory));
+        // Whether the station keeps history shows in the buttons it gets.
+        return loadHistory('week');
       })
       .then(() => {
         document.body.dataset.ready = 'true';
+        performance.mark('kestrova-ready');
       })
       .catch(() => showConnection(false));
   }
