@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -44,6 +45,10 @@ std::shared_ptr<FakeHistory> LinearHistory() {
 
 const QJsonObject Json(const HttpResponse& r) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+}
+
+bool HasEvent(const std::string& stream, const std::string& part) {
+  return stream.find("event: measurement\ndata: ") != std::string::npos && stream.find(part) != std::string::npos;
 }
 
 class WebServerTest : public ::testing::Test {
@@ -288,11 +293,40 @@ TEST_F(WebServerTest, SlowAndSilentClientsAreDroppedWhileOthersAreServed) {
   EXPECT_TRUE(silent.Closed());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
   EXPECT_EQ(slow.Received().find("200 OK"), std::string::npos);
-  EXPECT_EQ(Fetch("/api/current").status, 200);
+  // The station went on measuring all the while.
+  feed_->AddMeasurement(Measurement{Local(2024, 4, 1, 0, 20), 1012.5, 7.5, Trend::Up, Trend::Down, 4});
+  EXPECT_EQ(Json(Fetch("/api/current"))["pressure"]["value"].toDouble(), 1012.5);
 }
 
-bool HasEvent(const std::string& stream, const std::string& part) {
-  return stream.find("event: measurement\ndata: ") != std::string::npos && stream.find(part) != std::string::npos;
+TEST_F(WebServerTest, AnEventClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
+  RawConnection stuck(port_);
+  ASSERT_TRUE(stuck.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n"));
+  // A reader that keeps up, on a thread of its own.
+  std::atomic<bool> sawLast = false;
+  std::thread reader([&] {
+    RawConnection c(port_);
+    c.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string stream = c.Read(30000, [](const std::string& s) { return HasEvent(s, "1099.99"); });
+    sawLast = HasEvent(stream, "1099.99");
+  });
+  while (server_->EventClientCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Large events (a long tendency text rides along), far more than the
+  // stuck client's socket takes. The station's calls go on regardless.
+  feed_->SetTendency(Tendency{-1.0, "falling", QString(16000, 'x')});
+  QDateTime t = Local(2024, 4, 1, 0, 20);
+  for (int i = 0; i < 400; ++i) {
+    t = t.addSecs(60);
+    feed_->AddMeasurement(Measurement{t, 1000.0 + i * 0.01, 7.5, Trend::Up, Trend::Down, 4});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  feed_->AddMeasurement(Measurement{t.addSecs(60), 1099.99, 7.5, Trend::Up, Trend::Down, 4});
+  reader.join();
+  EXPECT_TRUE(sawLast);
+  for (int i = 0; i < 100 && server_->EventClientCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The reader left after its last event; the stuck one was dropped.
+  EXPECT_EQ(server_->EventClientCount(), 0);
+  stuck.ReadToEnd(100);
 }
 
 TEST_F(WebServerTest, EventsCarryEachNewMeasurement) {
