@@ -146,8 +146,8 @@ struct WebServer::Impl {
   language::Language pushedLanguage = language::Language::English;
   CurrentResponse current;
 
-  // Never held while calling into libmicrohttpd: it calls back into
-  // FreeEvents under its own locks.
+  // The event-stream clients. Never held while calling into
+  // libmicrohttpd, which has locks of its own.
   mutable std::mutex clientsMutex;
   std::vector<std::shared_ptr<EventClient>> clients;
   bool acceptingClients = false;

@@ -106,13 +106,12 @@ std::shared_ptr<StationFeed> FeedWithDay(const QDateTime& now, int intervalSecon
   return feed;
 }
 
-void CurrentUnderWrk() {
-  const QDateTime now = QDateTime::currentDateTime();
-  auto feed = FeedWithDay(now, 60);
-  WebServer server(feed);
-  if (server.Start("127.0.0.1", 0).state != ServerState::Running) return void(std::printf("server did not start\n"));
+// wrk against /api/current: 200 connections, two threads, ten seconds,
+// `extra` added to its options. Prints its latency figures and the server's
+// processor time per request.
+void RunWrk(int port, const char* what, const std::string& extra) {
   const std::string command =
-      "wrk -t2 -c200 -d10s --latency http://127.0.0.1:" + std::to_string(server.Port()) + "/api/current 2>&1";
+      "wrk -t2 -c200 -d10s --latency " + extra + " http://127.0.0.1:" + std::to_string(port) + "/api/current 2>&1";
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   FILE* pipe = popen(command.c_str(), "r");
@@ -126,24 +125,32 @@ void CurrentUnderWrk() {
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   const double serverCpu =
       seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-  std::smatch p99, rps, p50, errors, total;
-  std::regex_search(output, total, std::regex(R"((\d+) requests in)"));
-  std::regex_search(output, p99, std::regex(R"(99%\s+([\d.]+\w+))"));
-  std::regex_search(output, p50, std::regex(R"(50%\s+([\d.]+\w+))"));
-  std::regex_search(output, rps, std::regex(R"(Requests/sec:\s+([\d.]+))"));
+  auto find = [&](const char* pattern) {
+    std::smatch m;
+    return std::regex_search(output, m, std::regex(pattern)) ? m[1].str() : std::string("?");
+  };
+  const std::string requests = find(R"((\d+) requests in)");
+  std::smatch errors;
   const bool failed =
-      std::regex_search(output, errors, std::regex(R"(Non-2xx or 3xx responses: (\d+)|Socket errors: .*)"));
-  const double requests = total.size() > 1 ? std::stod(total[1].str()) : 0;
+      std::regex_search(output, errors, std::regex(R"(Non-2xx or 3xx responses: \d+|Socket errors: .*)"));
   double load[3] = {};
   getloadavg(load, 3);
   std::printf(
-      "/api/current, wrk 2 threads, 200 keep-alive connections, 10 s, server on 2 threads:\n"
-      "  p50 %s, p99 %s (goal: p99 < 5 ms), %s requests/s%s\n"
+      "/api/current, %s:\n  p50 %s, p90 %s, p99 %s (goal: p99 < 5 ms), %s requests/s%s\n"
       "  server's processor time %.1f us a request; machine load average %.1f\n",
-      p50.size() > 1 ? p50[1].str().c_str() : "?", p99.size() > 1 ? p99[1].str().c_str() : "?",
-      rps.size() > 1 ? rps[1].str().c_str() : "?", failed ? (", " + errors[0].str()).c_str() : "",
-      requests > 0 ? serverCpu / requests * 1e6 : 0.0, load[0]);
-  if (p99.size() < 2) std::printf("%s\n", output.c_str());
+      what, find(R"(50%\s+([\d.]+\w+))").c_str(), find(R"(90%\s+([\d.]+\w+))").c_str(),
+      find(R"(99%\s+([\d.]+\w+))").c_str(), find(R"(Requests/sec:\s+([\d.]+))").c_str(),
+      failed ? (", " + errors[0].str()).c_str() : "", requests != "?" ? serverCpu / std::stod(requests) * 1e6 : 0.0,
+      load[0]);
+}
+
+void CurrentUnderWrk(const std::string& benchFolder) {
+  const QDateTime now = QDateTime::currentDateTime();
+  auto feed = FeedWithDay(now, 60);
+  WebServer server(feed);
+  if (server.Start("127.0.0.1", 0).state != ServerState::Running) return void(std::printf("server did not start\n"));
+  RunWrk(server.Port(), "200 keep-alive connections asking as fast as they can (wrk, 2 threads, 10 s)", "");
+  RunWrk(server.Port(), "200 keep-alive connections each asking 20 times a second", "-s " + benchFolder + "/paced.lua");
 }
 
 void YearOfSeries() {
@@ -303,7 +310,7 @@ void FeedCallUnderLoad() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string only = argc > 1 ? argv[1] : "";
-  if (only.empty() || only == "current") CurrentUnderWrk();
+  if (only.empty() || only == "current") CurrentUnderWrk(KESTROVA_BENCH_WEB_DIR);
   if (only.empty() || only == "series") YearOfSeries();
   if (only.empty() || only == "export") ExportUpdate();
   if (only.empty() || only == "feed") FeedCallUnderLoad();
