@@ -68,7 +68,9 @@ class TimedHistory : public History {
   HistoryAnswer<std::vector<Bucket>> Series(const QDateTime& f, const QDateTime& t, qint64 s) const override {
     const auto start = Clock::now();
     const double cpuStart = ThreadCpuMs();
-    auto answer = inner_->Series(f, t, s);
+    // An archive holds what was measured so far: its last bucket grows.
+    const qint64 until = until_;
+    auto answer = inner_->Series(f, until > 0 ? std::min(t, QDateTime::fromSecsSinceEpoch(until)) : t, s);
     cpuNanos_ += static_cast<long long>((ThreadCpuMs() - cpuStart) * 1e6);
     nanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     return answer;
@@ -78,11 +80,14 @@ class TimedHistory : public History {
   // Wall-clock and processor time spent in the history since the last take.
   double TakeMs() const { return nanos_.exchange(0) / 1e6; }
   double TakeCpuMs() const { return cpuNanos_.exchange(0) / 1e6; }
+  // Measurements after this moment are not in the archive yet.
+  void SetUntil(const QDateTime& until) { until_ = until.toSecsSinceEpoch() + 1; }
 
  private:
   std::shared_ptr<const History> inner_;
   mutable std::atomic<long long> nanos_{0};
   mutable std::atomic<long long> cpuNanos_{0};
+  std::atomic<qint64> until_{0};
 };
 
 QueryArgs QueryArgsOf(const std::string& from, const std::string& to, const std::string& step) {
@@ -247,6 +252,7 @@ void ExportUpdate() {
         before = exports;
       }
       const auto start = Clock::now();
+      history->SetUntil(t);
       feed->AddMeasurement(Measurement{t, 1013.0 + i * 0.1, 18.0 + i * 0.05, {}, {}, 4});
       if (!waitForExport(before)) return void(std::printf("export: no update\n"));
       const double ms = Ms(Clock::now() - start);
