@@ -120,7 +120,8 @@ QString TextUse::NewText(const QString& current) const {
 const QStringList& WindowNames() {
   static const QStringList names{QStringLiteral("TForm1"), QStringLiteral("TForm2"),
                                  QStringLiteral("TForm3"), QStringLiteral("TForm4"),
-                                 QStringLiteral("TfWunder"), QStringLiteral("MqttWindow")};
+                                 QStringLiteral("TfWunder"), QStringLiteral("MqttWindow"),
+                                 QStringLiteral("WebWindow")};
   return names;
 }
 

@@ -13,6 +13,7 @@ packages=(
   libmosquitto-dev mosquitto
   dbus-daemon
   libsqlite3-dev libpq-dev postgresql
+  libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
 )
 
 if [ "${1:-}" = "--list" ]; then

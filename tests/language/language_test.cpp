@@ -214,7 +214,16 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::MqttWindow_TlsFailedStatus, 2},
                                     {TextId::MqttWindow_TestSentStatus, 1},
                                     {TextId::MqttWindow_NoAnswerStatus, 1},
-                                    {TextId::MqttWindow_OtherCause, 1}};
+                                    {TextId::MqttWindow_OtherCause, 1},
+                                    {TextId::WebWindow_RunningStatus, 1},
+                                    {TextId::WebWindow_PortInUseStatus, 1},
+                                    {TextId::WebWindow_AddressUnavailableStatus, 1},
+                                    {TextId::WebWindow_NoPermissionStatus, 1},
+                                    {TextId::WebWindow_FailedStatus, 2},
+                                    {TextId::WebWindow_ExportedStatus, 1},
+                                    {TextId::WebWindow_ExportFailedStatus, 2},
+                                    {TextId::WebWindow_PageTendencyChange, 1},
+                                    {TextId::WebWindow_PageMeasuredAt, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
@@ -306,8 +315,10 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TForm3", TextId::TForm3_Caption},
                                        {"TForm4", TextId::TForm4_Caption},
                                        {"TfWunder", TextId::TfWunder_Caption},
-                                       {"MqttWindow", TextId::MqttWindow_Caption}};
-  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"}));
+                                       {"MqttWindow", TextId::MqttWindow_Caption},
+                                       {"WebWindow", TextId::WebWindow_Caption}};
+  EXPECT_EQ(WindowNames(),
+            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -502,8 +513,8 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 6u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow"};
+    ASSERT_EQ(calls.size(), 7u);
+    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

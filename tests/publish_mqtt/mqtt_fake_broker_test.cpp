@@ -5,6 +5,8 @@
 // connection with each code.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -244,8 +246,14 @@ TEST(MqttFakeBroker, AnnouncedHugePacketIsCutOffAndPublishingGoesOn) {
     EXPECT_LT(*PeakResidentKb() - peakBefore, 16 * 1024) << "kB more resident at the peak";
   }
 
-  // Reported as the broker's fault, then retried; the broker now behaves.
-  ASSERT_TRUE(WaitUntil([&] { return publisher.IsConnected(); }));
+  // Reported as the broker's fault, then retried; the broker now behaves. (The
+  // first connection may have been reported as up before the flood came.)
+  const auto reconnected = [&] {
+    const auto lost = std::find_if(statuses.begin(), statuses.end(),
+                                   [](const MqttStatus& s) { return s.kind == MqttStatus::Kind::Unreachable; });
+    return lost != statuses.end() && publisher.IsConnected();
+  };
+  ASSERT_TRUE(WaitUntil(reconnected));
   std::vector<MqttStatus::Cause> failures;
   for (const MqttStatus& s : statuses)
     if (s.kind == MqttStatus::Kind::Unreachable) failures.push_back(s.cause);
