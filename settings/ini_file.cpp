@@ -214,6 +214,13 @@ qsizetype IniFile::FindKey(QStringView section, QStringView key) const {
   return -1;
 }
 
+bool IniFile::HasSection(QStringView section) const {
+  for (const Line& line : lines_) {
+    if (line.kind == Kind::Section && SameName(line.name, section)) return true;
+  }
+  return false;
+}
+
 std::optional<QString> IniFile::RawValue(QStringView section, QStringView key) const {
   const qsizetype i = FindKey(section, key);
   if (i < 0) return std::nullopt;

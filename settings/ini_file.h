@@ -78,6 +78,8 @@ class IniFile {
   // The value as read: trimmed, without one pair of matching quotes, at most
   // kIniMaxValueLength characters; nullopt when the key is missing.
   std::optional<QString> Value(QStringView section, QStringView key) const;
+  // Whether the file has a section of that name (names compare as the keys do).
+  bool HasSection(QStringView section) const;
 
   // The value trimmed only: no quotes removed, no length limit.
   std::optional<QString> RawValue(QStringView section, QStringView key) const;

@@ -4,6 +4,8 @@ namespace kestrova::settings {
 
 SettingsModel::SettingsModel(QObject* parent) : QObject(parent), values_(DefaultSettings()) {}
 
+SettingsModel::~SettingsModel() = default;
+
 SettingKey SettingsModel::KeyOf(const SettingField& field) {
   for (const SettingDef& def : SettingsTable()) {
     if (def.field == field) return def.id;
@@ -17,16 +19,28 @@ void SettingsModel::SetValues(const StationSettings& values) {
   emit changed();
 }
 
+bool SettingsModel::SectionWritten(SettingKey key) const {
+  const auto it = sections_.find(key);
+  return it != sections_.end() && (it->second->present || it->second->touched);
+}
+
 void SettingsModel::LoadFile(const QString& path) {
   SetValues(LoadSettingsFile(path, {}, [this](const IniFile& ini) {
-    for (const ExtraSection& section : sections_) section.read(ini);
+    for (auto& [key, section] : sections_) {
+      section->present = ini.HasSection(section->Name());
+      section->touched = false;
+      section->Read(ini);
+    }
   }));
+  for (const auto& [key, section] : sections_) emit changedKey(key);
 }
 
 bool SettingsModel::SaveFile(const QString& path, QString* error) const {
   return SaveSettingsFile(path, values_, error, [this](IniFile& ini) {
     bool ok = true;
-    for (const ExtraSection& section : sections_) ok = section.write(ini) && ok;
+    for (const auto& [key, section] : sections_) {
+      if (section->present || section->touched) ok = section->Write(ini) && ok;
+    }
     return ok;
   });
 }

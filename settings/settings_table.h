@@ -56,11 +56,17 @@ struct StationSettings {
   friend bool operator==(const StationSettings&, const StationSettings&) = default;
 };
 
-// The keys in reading order (the order of the table).
+// The keys in reading order (the order of the table), then one key for each
+// section of the same file that another part of the program keeps (see
+// SettingsModel::AddSection).
 enum class SettingKey {
 #define KESTROVA_SETTING(id, ...) id,
 #include "settings/settings_keys.inc"
 #undef KESTROVA_SETTING
+  MqttSection,       // [MQTT]
+  ArchiveSection,    // [Archive]
+  WebSection,        // [Web]
+  BarometerSection,  // [Barometer]
 };
 
 inline constexpr int kSettingCount = 0

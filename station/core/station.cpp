@@ -41,7 +41,6 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
       folders_(WithStandardFolders(seams_.folders)),
       journal_(std::make_unique<journal::DayJournal>(folders_.journal)),
       sensor_(seams_.hid),
-      mqttSettings_(publish::DefaultMqttSettings()),
       ftp_(settings, seams_.ftpSessions),
       wunderground_(settings, seams_.clock) {
   tickTimer_.setObjectName(QStringLiteral("Timer1"));
@@ -64,13 +63,17 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   // One holder of the language: the settings; the texts follow it.
   connect(&settings_, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
     if (key == SettingKey::Language) language::SetCurrentLanguage(settings_.Values().language);
+    if (key == SettingKey::MqttSection) mqtt_.Configure(MqttSettings(), serialNumber_);
   });
   connect(&settings_, &settings::SettingsModel::loaded, this,
           [this] { language::SetCurrentLanguage(settings_.Values().language); });
   // Section [MQTT] lives in the same file, read after the station's keys and
-  // written after them in the same save.
-  settings_.AddSection({[this](const settings::IniFile& ini) { SetMqttSettings(publish::ReadMqttSettings(ini)); },
-                        [this](settings::IniFile& ini) { return publish::WriteMqttSettings(ini, mqttSettings_); }});
+  // written after them in the same save, once the user has set something.
+  if (!settings_.HasSection(SettingKey::MqttSection)) {
+    settings_.AddSection<publish::MqttSettings>(
+        SettingKey::MqttSection, {publish::kSectionMqtt, publish::DefaultMqttSettings, publish::ReadMqttSettings,
+                                  publish::WriteMqttSettings});
+  }
   graphSettings_.ApplyAll();
   OpenSensor();
 }
@@ -95,7 +98,7 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
   const QString serial = opened.open ? opened.serialNumber : QString();
   if (serial != serialNumber_) {
     serialNumber_ = serial;
-    mqtt_.Configure(mqttSettings_, serialNumber_);
+    mqtt_.Configure(MqttSettings(), serialNumber_);
   }
   SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
   if (opened.open) {
@@ -376,9 +379,12 @@ void Station::SendObservation() {
   wunderground_.Send(publish::WeatherValuesOf(lastMeasured_->pressure, lastMeasured_->temperature));
 }
 
+const publish::MqttSettings& Station::MqttSettings() const {
+  return settings_.SectionValues<publish::MqttSettings>(SettingKey::MqttSection);
+}
+
 void Station::SetMqttSettings(const publish::MqttSettings& settings) {
-  mqttSettings_ = settings;
-  mqtt_.Configure(mqttSettings_, serialNumber_);
+  settings_.SetSection(SettingKey::MqttSection, settings);
 }
 
 // ---- the graphs and the list ----------------------------------------------------------

@@ -147,7 +147,7 @@ class Station : public QObject, private CycleHost {
   publish::WundergroundReports& Wunderground() { return wunderground_; }
 
   // MQTT: its settings (section [MQTT] of the settings file) and publisher.
-  const publish::MqttSettings& MqttSettings() const { return mqttSettings_; }
+  const publish::MqttSettings& MqttSettings() const;
   void SetMqttSettings(const publish::MqttSettings& settings);
   publish::MqttPublisher& Mqtt() { return mqtt_; }
 
@@ -232,7 +232,6 @@ class Station : public QObject, private CycleHost {
   sensor::SensorOffsets offsets_{};
   QString serialNumber_;
 
-  publish::MqttSettings mqttSettings_;
   publish::MqttPublisher mqtt_;
   // Publishing runs beside the station, one run at a time each.
   publish::FtpUploads ftp_;

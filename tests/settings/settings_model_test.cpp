@@ -1,6 +1,7 @@
-// The settings model writes the station's keys and the sections other parts
-// of the program keep (MQTT) in one save, and hands those sections back on
-// reading.
+// The settings model: each change says its key; the sections other parts of
+// the program keep (MQTT and the like) are written after the station's keys
+// in one save, read back, and written only once the file had them or
+// something in them was set.
 #include "settings/settings_model.h"
 
 #include <QFile>
@@ -12,45 +13,98 @@
 namespace kestrova::settings {
 namespace {
 
-TEST(SettingsModelSections, WrittenAfterTheStationsKeysAndReadBack) {
+struct Broker {
+  QString host = "localhost";
+  int port = 1883;
+  friend bool operator==(const Broker&, const Broker&) = default;
+};
+
+SectionType<Broker> BrokerSection(bool writable = true) {
+  return {u"MQTT", [] { return Broker{}; },
+          [](const IniFile& ini) {
+            return Broker{ini.ReadString(u"MQTT", u"Host", "localhost"), ini.ReadInteger(u"MQTT", u"Port", 1883)};
+          },
+          [writable](IniFile& ini, const Broker& b) {
+            return writable && ini.WriteString(u"MQTT", u"Host", b.host) && ini.WriteInteger(u"MQTT", u"Port", b.port);
+          }};
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+TEST(SettingsModel, EachChangeSaysItsKeyOnce) {
+  SettingsModel model;
+  std::vector<SettingKey> keys;
+  QObject::connect(&model, &SettingsModel::changedKey, [&](SettingKey key) { keys.push_back(key); });
+  model.Set(&StationSettings::averaging, 7);
+  model.Set(&StationSettings::averaging, 7);  // no change, no signal
+  model.Set(&StationSettings::pressureGraphHeader, QStringLiteral("Druk"));
+  model.AddSection(SettingKey::MqttSection, BrokerSection());
+  model.SetSection(SettingKey::MqttSection, Broker{"broker.example", 1883});
+  EXPECT_EQ(keys, (std::vector<SettingKey>{SettingKey::Averaging, SettingKey::PressureGraphHeader,
+                                           SettingKey::MqttSection}));
+}
+
+TEST(SettingsModelSections, AnUntouchedSectionIsNotWrittenAndTheFileKeepsItsThreeSections) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Kestrova.ini");
-  QString stored = "broker.example";
+  Write(path, "[General]\r\nAveraging=3\r\n");
   SettingsModel model;
-  model.AddSection({[&](const IniFile& ini) { stored = ini.ReadString(u"MQTT", u"Host", "missing"); },
-                    [&](IniFile& ini) { return ini.WriteString(u"MQTT", u"Host", stored); }});
-  model.Set(&StationSettings::averaging, 7);
+  model.AddSection(SettingKey::MqttSection, BrokerSection());
+  model.LoadFile(path);
+  EXPECT_FALSE(model.SectionWritten(SettingKey::MqttSection));
   ASSERT_TRUE(model.SaveFile(path));
+  const QByteArray bytes = ReadAll(path);
+  EXPECT_FALSE(bytes.contains("[MQTT]")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains("[General]") && bytes.contains("[FTP]") && bytes.contains("[Wunderground]"));
 
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  EXPECT_TRUE(bytes.endsWith("[MQTT]\r\nHost=broker.example\r\n")) << bytes.right(80).toStdString();
+  // Set to what it already is: still nothing to write.
+  model.SetSection(SettingKey::MqttSection, Broker{});
+  ASSERT_TRUE(model.SaveFile(path));
+  EXPECT_FALSE(ReadAll(path).contains("[MQTT]"));
+}
 
-  stored.clear();
+TEST(SettingsModelSections, WrittenOnceSetAfterTheStationsKeysAndReadBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Kestrova.ini");
+  SettingsModel model;
+  model.AddSection(SettingKey::MqttSection, BrokerSection());
+  model.Set(&StationSettings::averaging, 7);
+  model.SetSection(SettingKey::MqttSection, Broker{"broker.example", 8883});
+  ASSERT_TRUE(model.SaveFile(path));
+  const QByteArray bytes = ReadAll(path);
+  EXPECT_TRUE(bytes.endsWith("[MQTT]\r\nHost=broker.example\r\nPort=8883\r\n")) << bytes.right(80).toStdString();
+
   SettingsModel reread;
-  reread.AddSection({[&](const IniFile& ini) { stored = ini.ReadString(u"MQTT", u"Host", "missing"); },
-                     [&](IniFile&) { return true; }});
+  reread.AddSection(SettingKey::MqttSection, BrokerSection());
+  std::vector<SettingKey> keys;
+  QObject::connect(&reread, &SettingsModel::changedKey, [&](SettingKey key) { keys.push_back(key); });
   reread.LoadFile(path);
-  EXPECT_EQ(stored, "broker.example");
+  EXPECT_EQ(reread.SectionValues<Broker>(SettingKey::MqttSection), (Broker{"broker.example", 8883}));
   EXPECT_EQ(reread.Values().averaging, 7);
+  EXPECT_EQ(keys, std::vector<SettingKey>{SettingKey::MqttSection}) << "the section's users take it up";
+  // A file that has the section keeps it, also untouched.
+  EXPECT_TRUE(reread.SectionWritten(SettingKey::MqttSection));
 }
 
 TEST(SettingsModelSections, ASectionThatCannotBeWrittenFailsTheSaveAndKeepsTheFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Kestrova.ini");
-  {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[General]\r\nAveraging=3\r\n");
-  }
+  Write(path, "[General]\r\nAveraging=3\r\n");
   SettingsModel model;
-  model.AddSection({[](const IniFile&) {}, [](IniFile&) { return false; }});
+  model.AddSection(SettingKey::MqttSection, BrokerSection(false));
+  model.SetSection(SettingKey::MqttSection, Broker{"x", 1});
   model.Set(&StationSettings::averaging, 9);
   EXPECT_FALSE(model.SaveFile(path));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QByteArray("[General]\r\nAveraging=3\r\n"));
+  EXPECT_EQ(ReadAll(path), QByteArray("[General]\r\nAveraging=3\r\n"));
 }
 
 }  // namespace
