@@ -34,6 +34,9 @@ QString KeyOf(bool withSession) {
 
 QString SingleInstance::DefaultKey() { return KeyOf(true); }
 QString SingleInstance::SessionlessKey() { return KeyOf(false); }
+QString SingleInstance::ServiceKey() {
+  return QStringLiteral("kestrova-%1-service").arg(static_cast<qulonglong>(::geteuid()));
+}
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent), serverName_(TempFolder() + key) {

@@ -22,6 +22,9 @@ class SingleInstance : public QObject {
   // The key of a copy started with no desktop session at all (a systemd
   // user service): "kestrova-<uid>-<hash of three empty values>".
   static QString SessionlessKey();
+  // The key of the station running without a window (kestrova --service),
+  // one per user whatever the session: "kestrova-<uid>-service".
+  static QString ServiceKey();
 
   // The socket lives in the private temporary folder (TempFolder), so no other
   // user can take its name or listen in.

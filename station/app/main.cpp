@@ -1,33 +1,106 @@
-// The station program: one copy per user and desktop session, five windows
-// that live until the main window closes.
+// The station program: the station with its windows, one copy per user and
+// desktop session; or the station without a window (--service); or one of
+// the archive's commands (--import, --export).
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QIcon>
+#include <cstdio>
 
+#include "archive/archive_settings.h"
+#include "archive/command/archive_command.h"
+#include "archive/sqlite_store.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/folders/folders.h"
 #include "platform/hid/hid_platforms.h"
-#include "sensor/hid_unit.h"
-#include "station/app/program_windows.h"
 #include "platform/singleinstance/single_instance.h"
+#include "sensor/hid_unit.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
+#include "station/app/command_line.h"
+#include "station/app/program_windows.h"
+#include "station/app/service.h"
 #include "station/app/termination_signals.h"
 
 using namespace kestrova;
 
-int main(int argc, char** argv) {
-  // First of all: a signal from here on is handled once the station is up.
-  station::InstallTerminationSignalHandlers();
+namespace {
+
+void SetApplicationNames() {
+  QCoreApplication::setApplicationName("Kestrova");
+  QCoreApplication::setApplicationVersion(KESTROVA_VERSION);
+}
+
+// The archive's commands, without a window and without a display.
+int RunArchiveCommand(int argc, char** argv, const QStringList& arguments) {
+  QCoreApplication app(argc, argv);
+  SetApplicationNames();
+  settings::IniFile ini(platform::SettingsFolder() + QString::fromUtf16(settings::kSettingsFileName));
+  ini.Load();
+  const archive::ArchiveSettings archiveSettings = archive::ReadArchiveSettings(ini);
+  QFile out, err;
+  out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+  err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+  return archive::command::RunArchiveCommand(
+             arguments,
+             {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()),
+              archive::StationIdentity(archiveSettings, {})},
+             out, err)
+      .value_or(archive::command::kExitUsage);
+}
+
+// Without a window: the core alone, on no display at all.
+int RunService(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The pictures are drawn with Qt Charts, which needs the widgets' library,
+  // but no widget is ever made.
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Kestrova");
+  SetApplicationNames();
+  platform::SingleInstance instance(platform::SingleInstance::ServiceKey());
+  if (!instance.tryBecomePrimary()) {
+    std::fprintf(stderr, "kestrova: a station service is running already\n");
+    return 0;
+  }
+  QObject::connect(&instance, &platform::SingleInstance::activationRequested, [] {
+    std::fprintf(stderr, "kestrova: a start with windows was told that this service measures\n");
+  });
+  station::CoreSeams seams;
+  seams.hid.platform = &platform::SystemHidPlatform();
+  station::StationService service(seams);
+  station::CloseOnTerminationSignals(&service.Core(),
+                                     [&service](QString* failedPath) { return service.Close(failedPath); });
+  service.Start();
+  return app.exec();
+}
+
+int RunDesktop(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SetApplicationNames();
   QApplication::setApplicationDisplayName("Quendal");
-  QApplication::setApplicationVersion(KESTROVA_VERSION);
   QApplication::setWindowIcon(QIcon(":/kestrova/kestrova.svg"));
   QApplication::setDesktopFileName("kestrova");
+  platform::QtDialogs dialogs;
 
-  // A station running as a service has no desktop session; a start from any
-  // session hands over to it too.
+  // A station measuring as a service: this start says so and ends (two
+  // stations on one sensor would each write the same day's files).
+  {
+    platform::SingleInstance service(platform::SingleInstance::ServiceKey());
+    if (service.notifyPrimary()) {
+      const QString text = QStringLiteral(
+                               "Kestrova is measuring as a service (kestrova --service). Its day's files are in %1; "
+                               "stop it with \"systemctl --user stop kestrova\" to use the windows.")
+                               .arg(platform::DataFolder());
+      std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(text));
+      if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        dialogs.messageBox(nullptr, text, QStringLiteral("Kestrova"), platform::MessageIcon::Information);
+      return 0;
+    }
+  }
+  // A station started without a desktop session (by an older unit file)
+  // takes a start from any session too.
   if (platform::SingleInstance::DefaultKey() != platform::SingleInstance::SessionlessKey()) {
-    platform::SingleInstance service(platform::SingleInstance::SessionlessKey());
-    if (service.notifyPrimary()) return 0;
+    platform::SingleInstance sessionless(platform::SingleInstance::SessionlessKey());
+    if (sessionless.notifyPrimary()) return 0;
   }
   platform::SingleInstance instance;
   if (!instance.tryBecomePrimary()) {
@@ -37,27 +110,47 @@ int main(int argc, char** argv) {
 
   // The real seams: the system's HID devices (or the simulator's), sensor
   // notices and questions in message boxes, the wall clock.
-  platform::QtDialogs dialogs;
   station::StationSeams seams;
   seams.hid.platform = &platform::SystemHidPlatform();
-  seams.hid.notice = [&dialogs](const std::string& text, const std::string& caption) {
-    dialogs.messageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption),
-                       platform::MessageIcon::Error);
-  };
   seams.windows.dialogs = &dialogs;
   seams.windows.clock = [] { return QDateTime::currentDateTime(); };
 
   station::ProgramWindows windows(seams);
   station::TForm1& form1 = windows.form1;
-
   QObject::connect(&instance, &platform::SingleInstance::activationRequested, &form1, [&form1] {
     form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     form1.show();
     form1.raise();
     form1.activateWindow();
   });
-
-  station::CloseOnTerminationSignals(&form1, [&form1](QString* failedPath) { return form1.CloseForSignal(failedPath); });
+  station::CloseOnTerminationSignals(&form1,
+                                     [&form1](QString* failedPath) { return form1.CloseForSignal(failedPath); });
   form1.show();
   return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First of all: a signal from here on is handled once the station is up.
+  station::InstallTerminationSignalHandlers();
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const station::CommandLine command = station::ParseCommandLine(arguments);
+  switch (command.mode) {
+    case station::CommandLine::Mode::Help:
+      std::fputs(qUtf8Printable(station::UsageText()), stdout);
+      return 0;
+    case station::CommandLine::Mode::Version:
+      std::printf("kestrova %s\n", KESTROVA_VERSION);
+      return 0;
+    case station::CommandLine::Mode::Wrong:
+      std::fprintf(stderr, "kestrova: unknown option %s\n%s", qUtf8Printable(command.wrong),
+                   qUtf8Printable(station::UsageText()));
+      return 2;
+    case station::CommandLine::Mode::Other: return RunArchiveCommand(argc, argv, arguments);
+    case station::CommandLine::Mode::Service: return RunService(argc, argv);
+    case station::CommandLine::Mode::Desktop: break;
+  }
+  return RunDesktop(argc, argv);
 }

@@ -96,13 +96,15 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   }
 }
 
-// The station as a systemd user service has no desktop session; a start from
-// a session (a terminal, a desktop) still finds it and ends.
+// The station as a systemd user service (kestrova --service) has no window
+// and no desktop session; a start from a session (a terminal, a desktop)
+// finds it, says that a service measures and where its files are, and ends.
 TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
   SimulatorProcess sensor;
   ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString())) << sensor.Error();
   for (const char* name : {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"}) env_.Unset(name);
-  Program service({kStationBinary}, Log("service.log"));
+  env_.Unset("QT_QPA_PLATFORM");  // no display at all: the service needs none
+  Program service({kStationBinary, "--service"}, Log("service.log"));
   ASSERT_TRUE(service.Started());
   const auto limit = std::chrono::steady_clock::now() + 20s;
   // Measuring: it is up, its window shown, its journal written.
@@ -112,12 +114,37 @@ TEST_F(StationProgram, AStartFromASessionHandsOverToTheService) {
   }
   env_.Set("XDG_SESSION_ID", "7");
   env_.Set("DISPLAY", ":5");
+  env_.Set("QT_QPA_PLATFORM", "offscreen");
   Program second({kStationBinary}, Log("second.log"));
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.WaitForEnd(30s), 0) << ReadAll(QString::fromStdString(Log("second.log"))).toStdString();
+  const QByteArray told = ReadAll(QString::fromStdString(Log("second.log")));
+  EXPECT_TRUE(told.contains("measuring as a service") && told.contains(DataFolder().toUtf8())) << told.toStdString();
+  // Another service start leaves the one that runs alone.
+  Program third({kStationBinary, "--service"}, Log("third.log"));
+  EXPECT_EQ(third.WaitForEnd(30s), 0);
   EXPECT_TRUE(service.Running());
   service.Signal(SIGTERM);
-  EXPECT_EQ(service.WaitForEnd(60s), 0);
+  EXPECT_EQ(service.WaitForEnd(60s), 0) << ReadAll(QString::fromStdString(Log("service.log"))).toStdString();
+  const QString day = DayText(QDate::currentDate());
+  EXPECT_TRUE(QFile::exists(DataFolder() + "P_" + day + ".png")) << "the service's day files";
+}
+
+// --help and --version answer without a display, and an unknown option says so.
+TEST_F(StationProgram, HelpAndVersionNeedNoDisplay) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env_.Unset(name);
+  const struct {
+    const char* option;
+    int status;
+    const char* says;
+  } cases[] = {{"--help", 0, "--service"}, {"-h", 0, "Usage: kestrova"}, {"--version", 0, "kestrova "},
+               {"--colour", 2, "unknown option --colour"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    Program program({kStationBinary, c.option}, Log("help.log"));
+    EXPECT_EQ(program.WaitForEnd(30s), c.status);
+    EXPECT_TRUE(ReadAll(QString::fromStdString(Log("help.log"))).contains(c.says));
+  }
 }
 
 // A settings file that cannot be written keeps the window's own close from

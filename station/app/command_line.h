@@ -1,0 +1,31 @@
+// What the command line asks of the program, read before any window or
+// display is touched: --help and --version answer on standard output and
+// end; --service runs the station without a window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrova::station {
+
+struct CommandLine {
+  enum class Mode {
+    Desktop,  // the windows (the default)
+    Service,  // no window at all
+    Help,
+    Version,
+    Other,    // a command of its own (--import, --export), handled by its part
+    Wrong,    // an option nobody knows: the usage on stderr, status 2
+  };
+  Mode mode = Mode::Desktop;
+  QStringList arguments;  // all of them, without the program's name
+  QString wrong;          // the option not known
+};
+
+// `arguments` without the program's name.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The text of --help.
+QString UsageText();
+
+}  // namespace kestrova::station

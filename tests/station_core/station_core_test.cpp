@@ -1,0 +1,260 @@
+// The station's core driven without any window: a scripted sensor on the
+// in-process HID platform, a clock the test sets, private folders. A day of
+// ticks, the day change with its files and journal, what is published and
+// with which measurement, and the station without windows (the service).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "measurement/measurement_text.h"
+#include "publish/wunderground/wunderground.h"
+#include "sensor/hid_unit.h"
+#include "settings/settings_model.h"
+#include "station/app/service.h"
+#include "station/core/station.h"
+#include "station/journal/day_journal.h"
+#include "station/journal/journal_reader.h"
+#include "tests/platform_services/env_guard.h"
+#include "tests/publish_wu/loopback_http_server.h"
+#include "tests/support/fake_hid.h"
+#include "tests/support/sim_process.h"
+#include "tools/sim/sim_model.h"
+
+namespace kestrova::testing {
+namespace {
+
+constexpr char kSensorPath[] = "/dev/hidraw-core-0";
+
+QDateTime At(int day, int h, int m, int s) { return {QDate(2013, 3, day), QTime(h, m, s)}; }
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An FTP session that keeps what it was sent in memory.
+class KeptFtpSession : public publish::FtpSession {
+ public:
+  explicit KeptFtpSession(std::map<QString, QByteArray>& kept) : kept_(kept) {}
+  bool open() override { return true; }
+  LoginResult login(const QString&, const QString&, const QString&) override { return LoginResult::LoggedIn; }
+  bool changeDirectory(const QString&) override { return true; }
+  bool createDirectory(const QString&) override { return true; }
+  StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+    if (!openLocal()) return StoreResult::LocalOpenFailed;
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::int64_t n; (n = readBlock(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    kept_[remoteName] = bytes;
+    return StoreResult::Sent;
+  }
+  bool renameFile(const QString& from, const QString& to) override {
+    kept_[to] = kept_[from];
+    kept_.erase(from);
+    return true;
+  }
+  bool deleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
+  void close() override {}
+
+ private:
+  std::map<QString, QByteArray>& kept_;
+};
+
+class StationCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(home_.Path().empty());
+    env_.Unset("KESTROVA_SIM_DIR");
+    for (const char* sub : {"/config", "/data", "/journal", "/tmp"}) QDir().mkpath(Home() + sub);
+    SetTruth(1013.25, 20.0);
+    FakeDeviceSpec spec;
+    spec.attributes = {sensor::kSensorVendorId, sensor::kSensorProductId, 0x0100};
+    spec.serial = "SN-CORE";
+    spec.answer = [this](const Report& command) -> std::optional<Report> { return model_->Answer(command, 0.0); };
+    hid_.Add(kSensorPath, std::move(spec));
+  }
+
+  QString Home() const { return QString::fromStdString(home_.Path()); }
+  QString DataFolder() const { return Home() + "/data/"; }
+  QString JournalFolder() const { return Home() + "/journal"; }
+
+  void WriteSettings(const QByteArray& ini) {
+    QFile file(Home() + "/config/Kestrova.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+  }
+
+  void SetTruth(double hpa, double celsius) {
+    sim::ModelConfig config;
+    config.values = {celsius, hpa};
+    model_ = std::make_unique<sim::SensorModel>(config);
+  }
+
+  station::CoreSeams Seams() {
+    station::CoreSeams seams;
+    seams.hid.platform = &hid_;
+    seams.clock = [this] { return now_; };
+    seams.folders = {Home() + "/config/", DataFolder(), JournalFolder(), Home() + "/tmp/"};
+    seams.watchUsb = false;
+    seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_); };
+    return seams;
+  }
+
+  void Start() {
+    station_ = std::make_unique<station::Station>(settings_, Seams());
+    // No tick from the real clock: the test ticks.
+    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
+    station_->Start();
+    WaitForTheSensor();
+  }
+
+  void WaitForTheSensor() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->SensorBusy(); }, 20000));
+    QCoreApplication::processEvents();
+  }
+
+  void TickAt(const QDateTime& t) {
+    now_ = t;
+    station_->Timer1Timer();
+    WaitForTheSensor();
+  }
+
+  station::Station& Core() { return *station_; }
+
+  QDateTime now_ = At(6, 23, 0, 0);
+  FakeHidPlatform hid_;
+  std::unique_ptr<sim::SensorModel> model_;
+  std::map<QString, QByteArray> ftp_;
+  settings::SettingsModel settings_;
+  std::unique_ptr<station::Station> station_;
+  TempDir home_;
+  EnvGuard env_;
+};
+
+// A day of ticks, every wall-clock second, measuring every 30 minutes: each
+// measurement is journalled and in the record; at midnight the day's files
+// are written with all of them, its journal retired, and the new day begins.
+TEST_F(StationCore, ADayOfTicksThenTheDayChange) {
+  WriteSettings("[General]\r\nMeasurementInterval=9\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+                "[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 0, 0, 0);
+  Start();
+  std::vector<QDate> ended;
+  QObject::connect(&Core(), &station::Station::dayEnded, [&](const QDate& d) { ended.push_back(d); });
+  for (int second = 0; second < 86400; ++second) {
+    now_ = At(6, 0, 0, 0).addSecs(second);
+    Core().Timer1Timer();
+    if (Core().SensorBusy()) WaitForTheSensor();
+    if (second == 12 * 3600 + 1) {
+      // Midday: the journal holds every measurement of the morning, in order.
+      const auto journal = station::journal::ReadJournal(
+          station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6)), station::journal::StderrLog());
+      ASSERT_EQ(journal.entries.size(), 25u);
+      EXPECT_EQ(journal.entries.back().time, At(6, 12, 0, 0));
+    }
+  }
+  EXPECT_EQ(Core().Record().Count(), 48);
+  EXPECT_EQ(Core().Day(), QDate(2013, 3, 6));
+  EXPECT_TRUE(ended.empty());
+
+  TickAt(At(7, 0, 0, 0));
+  EXPECT_EQ(ended, std::vector<QDate>{QDate(2013, 3, 6)});
+  EXPECT_EQ(Core().Day(), QDate(2013, 3, 7));
+  EXPECT_EQ(Core().Record().Count(), 1) << "the new day's first measurement";
+  EXPECT_EQ(Core().Record().At(0).time, At(7, 0, 0, 0));
+  const QByteArray list = ReadAll(DataFolder() + "6-3-2013.csv");
+  EXPECT_EQ(list.count("\r\n"), 48) << list.left(200).toStdString();
+  for (const char* picture : {"P_6-3-2013.png", "T_6-3-2013.png"})
+    EXPECT_EQ(QImage(DataFolder() + picture).size(), QSize(600, 300)) << picture;
+  EXPECT_FALSE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6))))
+      << "a day whose files were written is retired";
+  EXPECT_TRUE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 7))));
+}
+
+// The uploads of a tick go out with the measurement of that tick; a report
+// after a restart waits for a measurement of this run.
+TEST_F(StationCore, PublishersGetTheMeasurementOfTheirTick) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start(200, "success\n")) << "python3 http.server did not start";
+  env_.Set(publish::kWundergroundAddressVariable, server.Address());
+  env_.Set("no_proxy", "*");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\n"
+      "[FTP]\r\nHost=ftp.example\r\nUser=u\r\nPassword=\r\nUploadInterval=0\r\nUploadPictures=15\r\n"
+      "[Wunderground]\r\nStationID=ISTATION1\r\nPassword=\r\nUploadInterval=1\r\n");
+  Start();
+  settings_.Set(&settings::StationSettings::ftpPassword, QStringLiteral("secret"));
+  settings_.Set(&settings::StationSettings::wuPassword, QStringLiteral("secret"));
+
+  // 9:05:00: measure, FTP and Weather Underground all due.
+  SetTruth(1001.5, 12.25);
+  TickAt(At(6, 9, 5, 0));
+  bool ftpEnded = false;
+  QObject::connect(&Core().Ftp(), &publish::FtpUploads::finished, [&] { ftpEnded = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ftpEnded; }, 20000));
+  ASSERT_EQ(ftp_.size(), 4u);
+  const QImage barometer = QImage::fromData(ftp_["Barometer.png"]);
+  EXPECT_FALSE(barometer.isNull());
+  EXPECT_EQ(QImage::fromData(ftp_["Pressure.png"]).size(), QSize(600, 300));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().Wunderground().Running(); }, 20000));
+  const HttpRequestSeen request = server.NextRequest();
+  const publish::WeatherValues sent =
+      publish::WeatherValuesOf(Core().LastMeasured()->pressure, Core().LastMeasured()->temperature);
+  EXPECT_TRUE(request.path.contains("baromin=" + sent.baromin.toLatin1())) << request.path.toStdString();
+  EXPECT_TRUE(request.path.contains("tempf=" + sent.tempf.toLatin1())) << request.path.toStdString();
+  EXPECT_NEAR(Core().LastMeasured()->pressure, 1001.5, 0.05);
+
+  // A restart later that day: the morning comes back from the journal, but
+  // nothing of it is reported; the first report carries a new measurement.
+  QString failed;
+  Core().Close();
+  ASSERT_TRUE(Core().SaveSettings(&failed)) << failed.toStdString();
+  station_.reset();
+  now_ = At(6, 9, 9, 58);
+  Start();
+  EXPECT_EQ(Core().Record().Count(), 1) << "the morning is back";
+  EXPECT_FALSE(Core().LastMeasured().has_value());
+  now_ = At(6, 9, 10, 0);
+  settings_.Set(&settings::StationSettings::measurementInterval, -1);  // no measurement at 9:10
+  TickAt(now_);
+  EXPECT_FALSE(Core().Wunderground().Running()) << "nothing of this run to report";
+  EXPECT_TRUE(server.NextRequest().path.isEmpty());
+}
+
+// The station without windows: no widget at all, and it measures, journals
+// and writes its files at the close as under the windows.
+TEST_F(StationCore, TheServiceMakesNoWidget) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSaveFormat=0\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  station::StationService service(Seams());
+  QObject::disconnect(&service.Core().TickTimer(), &QTimer::timeout, nullptr, nullptr);
+  service.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Core().SensorBusy(); }, 20000));
+  for (int s : {0, 5, 10}) {
+    now_ = At(6, 23, 0, s);
+    service.Core().Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Core().SensorBusy(); }, 20000));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service.Core().Record().Count(), 3);
+  QString failed;
+  EXPECT_TRUE(service.Close(&failed));
+  EXPECT_EQ(ReadAll(DataFolder() + "6-3-2013.txt").count("\r\n"), 3);
+  EXPECT_EQ(QImage(DataFolder() + "P_6-3-2013.png").size(), QSize(600, 300));
+  EXPECT_TRUE(QApplication::allWidgets().isEmpty()) << QApplication::allWidgets().size() << " widgets";
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrova::testing
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
