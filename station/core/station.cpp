@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "archive/archive_settings.h"
 #include "language/language.h"
 #include "measurement/measurement_text.h"
 #include "platform/clock/clock.h"
@@ -12,6 +13,7 @@
 #include "platform/usb/usb_watcher.h"
 #include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
+#include "web/web_settings.h"
 #include "settings/graph_color.h"
 #include "station/journal/day_journal.h"
 #include "station/journal/journal_recovery.h"
@@ -69,10 +71,20 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
           [this] { language::SetCurrentLanguage(settings_.Values().language); });
   // Section [MQTT] lives in the same file, read after the station's keys and
   // written after them in the same save, once the user has set something.
+  // The same for [Archive] and [Web].
   if (!settings_.HasSection(SettingKey::MqttSection)) {
     settings_.AddSection<publish::MqttSettings>(
         SettingKey::MqttSection, {publish::kSectionMqtt, publish::DefaultMqttSettings, publish::ReadMqttSettings,
                                   publish::WriteMqttSettings});
+  }
+  if (!settings_.HasSection(SettingKey::ArchiveSection)) {
+    settings_.AddSection<archive::ArchiveSettings>(
+        SettingKey::ArchiveSection, {archive::kSectionArchive, [] { return archive::ArchiveSettings{}; },
+                                     archive::ReadArchiveSettings, archive::WriteArchiveSettings});
+  }
+  if (!settings_.HasSection(SettingKey::WebSection)) {
+    settings_.AddSection<web::WebSettings>(SettingKey::WebSection, {web::kSectionWeb, [] { return web::WebSettings{}; },
+                                                                    web::ReadWebSettings, web::WriteWebSettings});
   }
   graphSettings_.ApplyAll();
   OpenSensor();
