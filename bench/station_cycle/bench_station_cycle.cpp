@@ -9,6 +9,7 @@
 // (late_vs_early); each save within 150 ms.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <ctime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -180,8 +181,10 @@ BENCHMARK(BM_ReadAveraged10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // shown it (reading, instruments, graphs, labels, arrows, list row). With arg
 // 1 the record, and so the graphs and the list, already hold a whole day.
 // Besides the whole tick: the longest stretch the window's thread was busy
-// meanwhile (a 1 ms probe timer on that thread notes every gap between its
-// firings; the sensor's waits run on the worker's thread).
+// meanwhile. A 1 ms probe timer on that thread notes, between two of its
+// firings, the thread's own processor time (its work, whatever the machine
+// does besides) and the wall-clock gap (which also holds the machine's
+// stalls); the sensor's waits run on the worker's thread.
 void BM_Timer1TimerMeasurement(benchmark::State& state) {
   if (!Sensor().Running()) return state.SkipWithError("no simulator");
   QDir().mkpath(g_home + "/.config/Kestrova");
@@ -209,38 +212,54 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   }
   QApplication::processEvents();
 
-  // The probe: the longest gap between two of its firings, less its period.
+  // The probe: the longest gap between two of its firings, less its period,
+  // and the most processor time the thread spent between two of them.
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   probe.setInterval(1);
+  const auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
   Clock::time_point lastFiring = Clock::now();
+  auto lastCpu = threadCpu();
   Clock::duration longestGap{};
+  std::chrono::nanoseconds longestCpu{};
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const auto t = Clock::now();
+    const auto cpu = threadCpu();
     longestGap = std::max(longestGap, t - lastFiring);
+    longestCpu = std::max(longestCpu, cpu - lastCpu);
     lastFiring = t;
+    lastCpu = cpu;
   });
 
   Clock::duration total{}, longestBusy{};
+  std::chrono::nanoseconds longestWork{};
   for (auto _ : state) {
     now = now.addSecs(5);
     const int rows = core.Record().Count();
     longestGap = {};
+    longestCpu = {};
     probe.start();
     lastFiring = Clock::now();
+    lastCpu = threadCpu();
     const auto start = Clock::now();
     core.Timer1Timer();
     const QDeadlineTimer deadline(10000);
     while (core.Record().Count() == rows && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (core.Record().Count() == rows) return state.SkipWithError("no measurement");
     QCoreApplication::processEvents();  // the window shows it
     total += Clock::now() - start;
     probe.stop();
     longestBusy = std::max(longestBusy, longestGap - std::chrono::milliseconds(1));
+    longestWork = std::max(longestWork, longestCpu);
   }
   state.counters["x_floor"] = Seconds(total) / state.iterations() / kWaitFloorSeconds;
-  state.counters["window_busy_max_ms"] = Seconds(longestBusy) * 1e3;
+  state.counters["window_stall_max_ms"] = Seconds(longestBusy) * 1e3;
+  state.counters["window_work_max_ms"] = std::chrono::duration<double, std::milli>(longestWork).count();
   state.counters["points"] = core.PressureGraph().Count();
   windows.reset();
 }

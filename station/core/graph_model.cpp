@@ -117,6 +117,7 @@ void GraphModel::SetDesignRange(double minimum, double maximum) {
 
 bool GraphModel::SetAxisMinimum(double minimum) {
   if (std::isnan(minimum) || minimum > axisMax_) return false;
+  if (axisMin_ == minimum) return true;
   axisMin_ = minimum;
   emit changed();
   return true;
@@ -124,6 +125,7 @@ bool GraphModel::SetAxisMinimum(double minimum) {
 
 bool GraphModel::SetAxisMaximum(double maximum) {
   if (std::isnan(maximum) || maximum < axisMin_) return false;
+  if (axisMax_ == maximum) return true;
   axisMax_ = maximum;
   emit changed();
   return true;

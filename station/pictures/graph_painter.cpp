@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmap>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,8 @@ struct GraphPainter::Frame {
 
   QSize laidOutSize;
   double axisShownY0 = 1, axisShownY1 = 0;
-  QImage picture;
+  // A pixmap: on the screen it is drawn as it is, without a conversion.
+  QPixmap picture;
   bool dirty = true;
 };
 
@@ -283,7 +285,7 @@ void GraphPainter::Paint(QPainter& p, QSize size, const GraphSeries& series, con
   const QSize pixels = (QSizeF(size) * ratio).toSize();
   if (f.dirty || f.picture.size() != pixels) {
     // Draw the chart's frame once; it is kept until something in it changes.
-    f.picture = QImage(pixels, QImage::Format_RGB32);
+    f.picture = QPixmap(pixels);
     f.picture.setDevicePixelRatio(ratio);
     f.picture.fill(Qt::white);
     QPainter fp(&f.picture);
@@ -294,7 +296,7 @@ void GraphPainter::Paint(QPainter& p, QSize size, const GraphSeries& series, con
     fp.end();
     f.dirty = false;
   }
-  p.drawImage(QPointF(0, 0), f.picture);
+  p.drawPixmap(QPointF(0, 0), f.picture);
   PaintTimeAxis(p, size, series, ranges);
   PaintSeries(p, series, look, ranges);
 }

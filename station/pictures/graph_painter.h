@@ -5,7 +5,8 @@
 // through it, so they look alike.
 //
 // Built on Qt Charts for the frame (background, title, value axis, grid),
-// held in a scene of its own: no view, no widget. The frame is drawn once
+// held in a scene of its own: no view, no widget. Like every Qt Charts
+// object it is used on the program's main thread. The frame is drawn once
 // into a picture and kept until the size, a text or the value axis changes;
 // the line, its markers and the time axis are painted over it from the data.
 // Adding one point to a full day therefore costs one reduced line and a few
