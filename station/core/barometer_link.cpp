@@ -69,8 +69,14 @@ std::optional<double> TemperatureIn(const QByteArray& payload) {
 
 }  // namespace
 
-BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPublisher& mqtt, QObject* parent)
-    : QObject(parent), settings_(settings), mqtt_(mqtt), log_(WriteToStderr), run_(StartCommand) {
+BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPublisher& mqtt,
+                             std::function<QDateTime()> clock, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      mqtt_(mqtt),
+      clock_(std::move(clock)),
+      log_(WriteToStderr),
+      run_(StartCommand) {
   if (!settings_.HasSection(SettingKey::BarometerSection)) {
     settings_.AddSection<BarometerSection>(SettingKey::BarometerSection,
                                            {kSectionBarometer, [] { return BarometerSection{}; }, ReadBarometerSection,
@@ -82,7 +88,7 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
   });
   connect(&settings_, &settings::SettingsModel::loaded, this, &BarometerLink::ApplySection);
   connect(&mqtt_, &publish::MqttPublisher::subscribedMessage, this,
-          [this](const QByteArray& payload) { AddOutdoorMessage(payload, QDateTime::currentDateTime()); });
+          [this](const QByteArray& payload) { AddOutdoorMessage(payload, clock_()); });
   ApplySection();
 }
 
@@ -117,9 +123,15 @@ TextLanguage BarometerLink::CurrentTextLanguage() {
 }
 
 void BarometerLink::Replay(const std::vector<measurement::Measurement>& measurements) {
-  for (const measurement::Measurement& m : measurements) {
-    if (std::isfinite(m.pressure) && std::isfinite(m.temperature)) barometer_.Replay(m.time, m.pressure, m.temperature);
-  }
+  std::vector<const measurement::Measurement*> usable;
+  for (const measurement::Measurement& m : measurements)
+    if (std::isfinite(m.pressure) && std::isfinite(m.temperature)) usable.push_back(&m);
+  if (usable.empty()) return;
+  for (std::size_t i = 0; i + 1 < usable.size(); ++i) barometer_.Replay(usable[i]->time, usable[i]->pressure, usable[i]->temperature);
+  // The last one also takes up the alarms' state as it stood before the
+  // restart, without telling it again: an alarm raised then stays raised.
+  const measurement::Measurement& last = *usable.back();
+  (void)barometer_.Add(last.time, last.pressure, last.temperature);
 }
 
 const BarometerReading& BarometerLink::Add(const measurement::Measurement& m) {
@@ -171,6 +183,10 @@ void BarometerLink::Tell(const AlarmEvent& event, const QDateTime& time) {
       log_(QStringLiteral("the alarm command could not be started: %1").arg(error));
   }
   emit alarm(event, time);
+}
+
+void BarometerLink::SetNotificationBus(const QDBusConnection& bus) {
+  desktop_ = std::make_unique<platform::DesktopNotifier>(bus);
 }
 
 void BarometerLink::ShowNotification(const platform::Notification& notification) {

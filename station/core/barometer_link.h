@@ -49,7 +49,9 @@ class BarometerLink : public QObject {
 
   // Registers section [Barometer] in `settings` (once) and follows it. The
   // publisher gets the barometer's discovery and subscription.
-  BarometerLink(settings::SettingsModel& settings, publish::MqttPublisher& mqtt, QObject* parent = nullptr);
+  // `clock` is the station's: it stamps the outdoor temperature messages.
+  BarometerLink(settings::SettingsModel& settings, publish::MqttPublisher& mqtt, std::function<QDateTime()> clock,
+                QObject* parent = nullptr);
   ~BarometerLink() override;
 
   // The section's values, and setting them (the section is written to the
@@ -98,6 +100,8 @@ class BarometerLink : public QObject {
   // --- seams ------------------------------------------------------------------------
   // Where notifications go; empty: the freedesktop service on the session bus.
   void SetNotifier(Notify notify) { notify_ = std::move(notify); }
+  // The bus of the freedesktop service (tests hand in a private one).
+  void SetNotificationBus(const QDBusConnection& bus);
   void SetLog(Log log) { log_ = std::move(log); }
   void SetCommandRunner(RunCommand run) { run_ = std::move(run); }
   // The interface language of notifications and published texts.
@@ -116,6 +120,7 @@ class BarometerLink : public QObject {
 
   settings::SettingsModel& settings_;
   publish::MqttPublisher& mqtt_;
+  std::function<QDateTime()> clock_;
   barometry::Barometer barometer_;
   std::optional<barometry::BarometerReading> latest_;
   std::optional<measurement::Measurement> latestMeasurement_;

@@ -242,7 +242,7 @@ class Station : public QObject, private CycleHost {
   // Encodes and writes the pictures of an FTP due moment off this thread;
   // the run is handed their files when they are on the disk.
   publish::BackgroundRun uploadCopies_;
-  BarometerLink barometer_{settings_, mqtt_};
+  BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
 };
 
 }  // namespace kestrova::station
