@@ -44,22 +44,22 @@ class BarometerWindow : public QDialog {
   void FollowChoices();
 
   platform::WindowSeams seams_;
-  QDoubleSpinBox* altitude_;         // SpinAltitude
-  QComboBox* show_;                  // ComboBox1
-  QComboBox* source_;                // ComboBox2
+  QDoubleSpinBox* altitude_;          // SpinAltitude
+  QComboBox* show_;                   // ComboBox1
+  QComboBox* source_;                 // ComboBox2
   QDoubleSpinBox* fixedTemperature_;  // SpinFixedTemperature
-  QLineEdit* topic_;                 // EditTopic
-  QComboBox* hemisphere_;            // ComboBox3
-  QCheckBox* fallAlarm_;             // CheckBox1
-  QDoubleSpinBox* fallQuickly_;      // SpinFallQuickly
-  QDoubleSpinBox* fallVeryRapidly_;  // SpinFallVeryRapidly
-  QCheckBox* highAlarm_;             // CheckBox2
-  QDoubleSpinBox* highLimit_;        // SpinHighLimit
-  QCheckBox* lowAlarm_;              // CheckBox3
-  QDoubleSpinBox* lowLimit_;         // SpinLowLimit
-  QLineEdit* command_;               // EditCommand
-  QComboBox* pressureUnit_;          // ComboBox4
-  QComboBox* temperatureUnit_;       // ComboBox5
+  QLineEdit* topic_;                  // EditTopic
+  QComboBox* hemisphere_;             // ComboBox3
+  QCheckBox* fallAlarm_;              // CheckBox1
+  QDoubleSpinBox* fallQuickly_;       // SpinFallQuickly
+  QDoubleSpinBox* fallVeryRapidly_;   // SpinFallVeryRapidly
+  QCheckBox* highAlarm_;              // CheckBox2
+  QDoubleSpinBox* highLimit_;         // SpinHighLimit
+  QCheckBox* lowAlarm_;               // CheckBox3
+  QDoubleSpinBox* lowLimit_;          // SpinLowLimit
+  QLineEdit* command_;                // EditCommand
+  QComboBox* pressureUnit_;           // ComboBox4
+  QComboBox* temperatureUnit_;        // ComboBox5
   // What the section holds beyond the controls (hysteresis), kept as loaded.
   BarometerSection loaded_;
 };

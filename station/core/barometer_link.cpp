@@ -78,9 +78,9 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
       log_(WriteToStderr),
       run_(StartCommand) {
   if (!settings_.HasSection(SettingKey::BarometerSection)) {
-    settings_.AddSection<BarometerSection>(SettingKey::BarometerSection,
-                                           {kSectionBarometer, [] { return BarometerSection{}; }, ReadBarometerSection,
-                                            WriteBarometerSection});
+    settings_.AddSection<BarometerSection>(
+        SettingKey::BarometerSection,
+        {kSectionBarometer, [] { return BarometerSection{}; }, ReadBarometerSection, WriteBarometerSection});
   }
   connect(&settings_, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
     if (key == SettingKey::BarometerSection) ApplySection();
@@ -106,8 +106,8 @@ void BarometerLink::ApplySection() {
   const BarometerSection& s = Section();
   barometer_.SetSettings(ToBarometerSettings(s));
   publish::MqttPublisher::Barometer mqtt;
-  mqtt.discovery.pressureName = PressureKindName(s.altitudeM == 0 ? PressureKind::Station : s.show,
-                                                 TextLanguage::English);
+  mqtt.discovery.pressureName =
+      PressureKindName(s.altitudeM == 0 ? PressureKind::Station : s.show, TextLanguage::English);
   mqtt.discovery.pressureUnit = Symbol(s.pressureUnit);
   mqtt.discovery.pressurePrecision = s.pressureUnit == PressureUnit::Hpa ? 1 : Decimals(s.pressureUnit);
   mqtt.discovery.temperatureUnit = Symbol(s.temperatureUnit);
@@ -119,7 +119,7 @@ void BarometerLink::ApplySection() {
 
 TextLanguage BarometerLink::CurrentTextLanguage() {
   return language::LanguageOf(language::CurrentLanguage()) == language::Language::Dutch ? TextLanguage::Dutch
-                                                                                          : TextLanguage::English;
+                                                                                        : TextLanguage::English;
 }
 
 void BarometerLink::Replay(const std::vector<measurement::Measurement>& measurements) {
@@ -127,7 +127,8 @@ void BarometerLink::Replay(const std::vector<measurement::Measurement>& measurem
   for (const measurement::Measurement& m : measurements)
     if (std::isfinite(m.pressure) && std::isfinite(m.temperature)) usable.push_back(&m);
   if (usable.empty()) return;
-  for (std::size_t i = 0; i + 1 < usable.size(); ++i) barometer_.Replay(usable[i]->time, usable[i]->pressure, usable[i]->temperature);
+  for (std::size_t i = 0; i + 1 < usable.size(); ++i)
+    barometer_.Replay(usable[i]->time, usable[i]->pressure, usable[i]->temperature);
   // The last one also takes up the alarms' state as it stood before the
   // restart, without telling it again: an alarm raised then stays raised.
   const measurement::Measurement& last = *usable.back();
@@ -302,7 +303,8 @@ publish::MqttBarometerState BarometerLink::MqttState() const {
 double BarometerLink::SeaLevelHpa(const measurement::Measurement& m) const {
   const double altitude = Section().altitudeM;
   if (altitude == 0) return m.pressure;
-  if (!latest_ || !latestMeasurement_ || latestMeasurement_->time != m.time) return AltimeterSetting(m.pressure, altitude);
+  if (!latest_ || !latestMeasurement_ || latestMeasurement_->time != m.time)
+    return AltimeterSetting(m.pressure, altitude);
   return latest_->seaLevel.hpa;
 }
 

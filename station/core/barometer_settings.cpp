@@ -60,10 +60,9 @@ bool operator==(const BarometerSection& a, const BarometerSection& b) {
 }
 
 const QStringList& BarometerKeys() {
-  static const QStringList keys{"Altitude",        "Show",      "TemperatureSource", "FixedTemperature",
-                                "OutdoorTopic",    "Hemisphere", "FallAlarm",        "FallQuickly",
-                                "FallVeryRapidly", "HighLimit", "LowLimit",          "AlarmCommand",
-                                "PressureUnit",    "TemperatureUnit"};
+  static const QStringList keys{"Altitude",   "Show",         "TemperatureSource", "FixedTemperature", "OutdoorTopic",
+                                "Hemisphere", "FallAlarm",    "FallQuickly",       "FallVeryRapidly",  "HighLimit",
+                                "LowLimit",   "AlarmCommand", "PressureUnit",      "TemperatureUnit"};
   return keys;
 }
 
@@ -79,7 +78,8 @@ BarometerSettings ToBarometerSettings(const BarometerSection& section) {
 
 BarometerProblem ValidateBarometerSection(const BarometerSection& s) {
   if (!(s.altitudeM >= kMinAltitudeM && s.altitudeM <= kMaxAltitudeM)) return BarometerProblem::AltitudeOutOfRange;
-  if (s.outside.source == TemperatureSource::Fixed && !(s.outside.fixedC >= kMinFixedC && s.outside.fixedC <= kMaxFixedC))
+  if (s.outside.source == TemperatureSource::Fixed &&
+      !(s.outside.fixedC >= kMinFixedC && s.outside.fixedC <= kMaxFixedC))
     return BarometerProblem::TemperatureInvalid;
   if ((s.outside.source == TemperatureSource::Outdoor || !s.outdoorTopic.isEmpty()) && !TopicUsable(s.outdoorTopic))
     return BarometerProblem::TopicInvalid;

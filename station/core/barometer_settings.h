@@ -37,7 +37,7 @@ struct BarometerSection {
   // "HighLimit" and "LowLimit" (hPa, empty for none).
   barometry::AlarmSettings alarms;
   QString alarmCommand;  // "AlarmCommand": a program and its words, run without a shell
-  barometry::PressureUnit pressureUnit = barometry::PressureUnit::Hpa;             // "PressureUnit"
+  barometry::PressureUnit pressureUnit = barometry::PressureUnit::Hpa;               // "PressureUnit"
   barometry::TemperatureUnit temperatureUnit = barometry::TemperatureUnit::Celsius;  // "TemperatureUnit"
 
   friend bool operator==(const BarometerSection&, const BarometerSection&);

@@ -34,8 +34,7 @@ StationTray::~StationTray() {
 bool StationTray::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 QString StationTray::ToolTip() const {
-  const QString summary =
-      barometer_.Summary(BarometerLink::CurrentTextLanguage(), QLocale::system().decimalPoint());
+  const QString summary = barometer_.Summary(BarometerLink::CurrentTextLanguage(), QLocale::system().decimalPoint());
   return summary.isEmpty() ? QStringLiteral("Kestrova") : QStringLiteral("Kestrova\n") + summary;
 }
 

@@ -3,16 +3,15 @@
 // platform, its true pressure set along a ramp before each tick, a clock the
 // test sets. What comes out is what the main window, the tray, MQTT and
 // Weather Underground read.
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include <mosquitto.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -156,7 +155,7 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
   const struct {
     int code;
     double first, then;
-  } ramps[] = {{0, 2, -1}, {1, 2, 0},  {2, 1.5, 1.5}, {3, -1, 2},      {4, 0, 0},
+  } ramps[] = {{0, 2, -1}, {1, 2, 0},  {2, 1.5, 1.5},   {3, -1, 2}, {4, 0, 0},
                {5, -2, 1}, {6, -2, 0}, {7, -1.5, -1.5}, {8, 1, -2}};
   WriteSettings();
   for (const auto& r : ramps) {
@@ -171,8 +170,8 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
     ASSERT_TRUE(Latest().tendency.known);
     EXPECT_EQ(Latest().tendency.characteristic, r.code);
     EXPECT_TRUE(Latest().forecast.has_value());
-    EXPECT_TRUE(Baro().TendencyText(barometry::TextLanguage::English, ".")
-                    .contains(QStringLiteral("(WMO %1: ").arg(r.code)));
+    EXPECT_TRUE(
+        Baro().TendencyText(barometry::TextLanguage::English, ".").contains(QStringLiteral("(WMO %1: ").arg(r.code)));
     station_->Close();
     station_.reset();
     // The next ramp starts on a day of its own.
@@ -222,7 +221,8 @@ TEST_F(BarometerCore, WeatherUndergroundSendsTheSeaLevelPressure) {
       {"an altitude: the sea-level pressure with the standard atmosphere's temperature",
        "[Barometer]\r\nAltitude=304.8\r\n",
        [](double p) { return barometry::SeaLevelPressure(p, 304.8, barometry::StandardTemperatureC(304.8)); }},
-      {"a fixed outside temperature", "[Barometer]\r\nAltitude=304.8\r\nTemperatureSource=fixed\r\nFixedTemperature=-5\r\n",
+      {"a fixed outside temperature",
+       "[Barometer]\r\nAltitude=304.8\r\nTemperatureSource=fixed\r\nFixedTemperature=-5\r\n",
        [](double p) { return barometry::SeaLevelPressure(p, 304.8, -5); }},
       {"an MQTT topic without a message yet: the altimeter setting",
        "[Barometer]\r\nAltitude=304.8\r\nTemperatureSource=mqtt\r\nOutdoorTopic=home/outside\r\n",
@@ -239,8 +239,8 @@ TEST_F(BarometerCore, WeatherUndergroundSendsTheSeaLevelPressure) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->Wunderground().Running(); }, 20000));
     const QByteArray path = server.NextRequest().path;
     const double station = station_->LastMeasured()->pressure;
-    const QString expected = c.expected ? publish::HpaToInchesText(c.expected(station))
-                                        : publish::WeatherValuesOf(station, 18).baromin;
+    const QString expected =
+        c.expected ? publish::HpaToInchesText(c.expected(station)) : publish::WeatherValuesOf(station, 18).baromin;
     EXPECT_TRUE(path.contains("&baromin=" + expected.toLatin1() + "&")) << path.toStdString();
     if (!c.expected) EXPECT_EQ(expected, publish::HpaToInchesText(station)) << "byte for byte as before";
     station_->Close();
@@ -263,7 +263,9 @@ TEST_F(BarometerCore, AFastFallRaisesTheAlarmOnceAndClearsItOnce) {
   // The hub's outdoor temperature, retained as hubs publish it.
   const QString ran = Home() + "/ran.txt";
   ASSERT_TRUE(PublishRetained(broker.Port(), "home/outside/temperature", R"({"temperature": 8.5})"));
-  const QString command = QStringLiteral("python3 -c 'import sys; open(sys.argv[1], \"a\").write(\" \".join(sys.argv[2:]) + \"\\n\")' ") + ran;
+  const QString command =
+      QStringLiteral("python3 -c 'import sys; open(sys.argv[1], \"a\").write(\" \".join(sys.argv[2:]) + \"\\n\")' ") +
+      ran;
   WriteSettings(QStringLiteral("[MQTT]\r\nEnabled=1\r\nHost=127.0.0.1\r\nPort=%1\r\nTopicPrefix=wx\r\n"
                                "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=mqtt\r\n"
                                "OutdoorTopic=home/outside/temperature\r\nAlarmCommand=%2\r\n")
@@ -299,7 +301,8 @@ TEST_F(BarometerCore, AFastFallRaisesTheAlarmOnceAndClearsItOnce) {
   EXPECT_EQ(json.value("pressure_kind").toString(), "sealevel");
   EXPECT_EQ(json.value("tendency").toString(), "falling_quickly");
   // Steady, then decreasing (8), or decreasing throughout (7).
-  EXPECT_TRUE(json.value("tendency_code").toInt() == 8 || json.value("tendency_code").toInt() == 7) << state->payload.toStdString();
+  EXPECT_TRUE(json.value("tendency_code").toInt() == 8 || json.value("tendency_code").toInt() == 7)
+      << state->payload.toStdString();
   EXPECT_FALSE(json.value("forecast").toString().isEmpty());
   EXPECT_NEAR(json.value("pressure").toDouble(),
               barometry::SeaLevelPressure(json.value("station_pressure").toDouble(), 300, 8.5), 0.15);
@@ -328,10 +331,12 @@ TEST_F(BarometerCore, AFastFallRaisesTheAlarmOnceAndClearsItOnce) {
   EXPECT_EQ(QJsonDocument::fromJson(config->payload).object().value("state_topic").toString(), "wx/alarm");
 
   // The command, once per event, with the values as words of their own.
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    QFile f(ran);
-    return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == 2;
-  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QFile f(ran);
+        return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == 2;
+      },
+      10000));
   QFile f(ran);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
