@@ -358,6 +358,64 @@ TEST_F(BarometerCore, AFastFallRaisesTheAlarmOnceAndClearsItOnce) {
   station_->Close();
 }
 
+// [Barometer] in the settings file: absent until the user sets something,
+// then every key; what it reads back is what was set; a hand-edited value
+// the window would refuse reads as its default.
+TEST_F(BarometerCore, TheSectionIsWrittenOnlyOnceSetAndReadsBackWhatWasSet) {
+  WriteSettings();
+  Start();
+  const QString path = Home() + "/config/Kestrova.ini";
+  ASSERT_TRUE(station_->SaveSettings());
+  const auto read = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_FALSE(read().contains("[Barometer]")) << "a user who never touched it keeps the file as it was";
+
+  station::BarometerSection set;
+  set.altitudeM = 304.8;
+  set.show = barometry::PressureKind::Altimeter;
+  set.outside.source = barometry::TemperatureSource::Outdoor;
+  set.outdoorTopic = "home/outside/temperature";
+  set.hemisphere = barometry::Hemisphere::Southern;
+  set.alarms.fallQuicklyHpa = 3;
+  set.alarms.lowLimitHpa = 985.5;
+  set.alarmCommand = "notify-send 'Pressure alarm'";
+  set.pressureUnit = barometry::PressureUnit::InHg;
+  set.temperatureUnit = barometry::TemperatureUnit::Fahrenheit;
+  Baro().SetSection(set);
+  ASSERT_TRUE(station_->SaveSettings());
+  const QByteArray file = read();
+  EXPECT_TRUE(
+      file.contains("[Barometer]\r\nAltitude=304.8\r\nShow=altimeter\r\nTemperatureSource=mqtt\r\n"
+                    "FixedTemperature=15\r\nOutdoorTopic=home/outside/temperature\r\nHemisphere=south\r\n"
+                    "FallAlarm=1\r\nFallQuickly=3\r\nFallVeryRapidly=6\r\nHighLimit=\r\nLowLimit=985.5\r\n"
+                    "AlarmCommand=notify-send 'Pressure alarm'\r\nPressureUnit=inHg\r\nTemperatureUnit=F\r\n"))
+      << file.toStdString();
+  station_->Close();
+  station_.reset();
+  settings::SettingsModel fresh;
+  publish::MqttPublisher mqtt;
+  station::BarometerLink link(fresh, mqtt, [] { return QDateTime::currentDateTime(); });
+  fresh.LoadFile(path);
+  EXPECT_TRUE(link.Section() == set);
+
+  const struct {
+    const char* line;
+  } refused[] = {{"Altitude=12000"}, {"Altitude=high"}, {"Show=qff"},         {"TemperatureSource=indoor"},
+                 {"FallQuickly=7"},  {"LowLimit=1200"}, {"PressureUnit=psi"}, {"TemperatureSource=mqtt"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.line);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[Barometer]\r\n") + r.line + "\r\n");
+    f.close();
+    fresh.LoadFile(path);
+    EXPECT_TRUE(link.Section() == station::BarometerSection{});
+    EXPECT_EQ(station::ValidateBarometerSection(link.Section()), station::BarometerProblem::None);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::testing
 
