@@ -84,7 +84,8 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
   }
   connect(&settings_, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
     if (key == SettingKey::BarometerSection) ApplySection();
-    if (key == SettingKey::Language) emit changed();
+    // Once the station has taken up the new language.
+    if (key == SettingKey::Language) QMetaObject::invokeMethod(this, &BarometerLink::changed, Qt::QueuedConnection);
   });
   connect(&settings_, &settings::SettingsModel::loaded, this, &BarometerLink::ApplySection);
   connect(&mqtt_, &publish::MqttPublisher::subscribedMessage, this,
