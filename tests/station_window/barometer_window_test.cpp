@@ -32,15 +32,18 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
   const QString english = panel->text();
   EXPECT_TRUE(english.contains("Sea-level pressure (QFF): ")) << english.toStdString();
   EXPECT_TRUE(english.contains("Station pressure (QFE): ")) << english.toStdString();
-  EXPECT_TRUE(english.contains("Tendency: Falling, ")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Tendency: Falling quickly, -3.6 hPa in 3 hours")) << english.toStdString();
   EXPECT_TRUE(english.contains("(WMO 7: Decreasing")) << english.toStdString();
   EXPECT_TRUE(english.contains("Forecast (Zambretti ")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Alarm: Pressure falling quickly")) << english.toStdString();
 
   form1().Nederlands1Click();
   QCoreApplication::processEvents();
   const QString dutch = panel->text();
   EXPECT_TRUE(dutch.contains("Luchtdruk op zeeniveau (QFF): ")) << dutch.toStdString();
-  EXPECT_TRUE(dutch.contains("Tendens: Dalend, ")) << dutch.toStdString();
+  EXPECT_TRUE(dutch.contains("Tendens: Snel dalend, -3,6 hPa in 3 uur") ||
+              dutch.contains("Tendens: Snel dalend, -3.6 hPa in 3 uur"))
+      << dutch.toStdString();
   EXPECT_TRUE(dutch.contains("Verwachting (Zambretti ")) << dutch.toStdString();
   form1().Engels1Click();
   QCoreApplication::processEvents();
