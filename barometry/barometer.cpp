@@ -28,8 +28,8 @@ BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double
       OutsideTemperatureC(settings_.outside, settings_.altitudeM, {outdoor_.Mean(ms), sensor_.Mean(ms)});
   r.shown = Reduce(stationHpa, settings_.altitudeM, settings_.show, r.outsideTemperatureC);
   r.tendency = tendency_.Current();
-  const double seaLevel = Reduce(stationHpa, settings_.altitudeM, PressureKind::SeaLevel, r.outsideTemperatureC).hpa;
-  r.forecast = ZambrettiForecast(seaLevel, r.tendency, time.date().month(), settings_.hemisphere);
+  r.seaLevel = Reduce(stationHpa, settings_.altitudeM, PressureKind::SeaLevel, r.outsideTemperatureC);
+  r.forecast = ZambrettiForecast(r.seaLevel.hpa, r.tendency, time.date().month(), settings_.hemisphere);
   r.alarms = alarms_.Update(r.tendency, r.shown.hpa);
   return r;
 }

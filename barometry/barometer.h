@@ -32,6 +32,10 @@ struct BarometerSettings {
 
 struct BarometerReading {
   ReducedPressure shown;  // what to show and publish, and which pressure it is
+  // The sea-level pressure (the altimeter setting while no outside
+  // temperature is known; the station pressure at altitude 0): what the
+  // forecast reads and a sea-level report sends.
+  ReducedPressure seaLevel;
   // The outside temperature the sea-level pressure is reduced with, when the
   // chosen source has one.
   std::optional<double> outsideTemperatureC;
@@ -57,6 +61,8 @@ class Barometer {
   void AddOutdoorTemperature(const QDateTime& time, double celsius);
 
   const BarometerSettings& Settings() const { return settings_; }
+  // Which alarms are active now.
+  const AlarmMonitor& Alarms() const { return alarms_; }
   // Takes effect at the next measurement; the tendency and the alarms' state
   // are kept.
   void SetSettings(const BarometerSettings& settings);

@@ -121,7 +121,7 @@ const QStringList& WindowNames() {
   static const QStringList names{QStringLiteral("TForm1"), QStringLiteral("TForm2"),
                                  QStringLiteral("TForm3"), QStringLiteral("TForm4"),
                                  QStringLiteral("TfWunder"), QStringLiteral("MqttWindow"),
-                                 QStringLiteral("WebWindow")};
+                                 QStringLiteral("WebWindow"), QStringLiteral("BarometerWindow")};
   return names;
 }
 

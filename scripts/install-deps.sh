@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 python3-pyftpdlib python3-openssl
   libmosquitto-dev mosquitto
-  dbus-daemon
+  dbus-daemon dunst
   libsqlite3-dev libpq-dev postgresql
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
 )

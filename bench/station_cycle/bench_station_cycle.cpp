@@ -289,6 +289,109 @@ void BM_SaveListDay(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveListDay)->DenseRange(0, 2)->ArgName("format")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The tick with the barometer's choices all on (an altitude, the sea-level
+// pressure with an outside temperature, high and low limits, other units:
+// the reduction, the tendency over a full 3 hours, the forecast, the alarms'
+// checks, the MQTT state and the main window's panel) against its defaults,
+// in one sitting: the ticks alternate between the two, so both meet the
+// same machine. Goal: on_vs_off under 1.02.
+void BM_Timer1TimerBarometer(benchmark::State& state) {
+  if (!Sensor().Running()) return state.SkipWithError("no simulator");
+  QDir().mkpath(g_home + "/.config/Kestrova");
+  {
+    QFile ini(g_home + "/.config/Kestrova/Kestrova.ini");
+    if (!ini.open(QIODevice::WriteOnly)) return state.SkipWithError("no settings file");
+    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=10\r\nSmoothing=1\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  }
+  platform::RecordingDialogs dialogs;
+  QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
+  station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, [&now] { return now; }}};
+  seams.watchUsb = false;
+  auto windows = std::make_unique<station::ProgramWindows>(seams);
+  station::Station& core = windows->station;
+  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
+  windows->form1.show();
+  QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
+  if (!core.SensorOpen()) return state.SkipWithError("sensor not open");
+  // Three hours and more before: the tendency and the forecast are known.
+  std::vector<station::Measurement> before;
+  for (int row = 0; row < 2400; ++row) {
+    station::Measurement m = MeasurementAt(row);
+    m.time = now.addSecs(-5 * (2400 - row));
+    before.push_back(m);
+  }
+  core.Barometer().Replay(before);
+  station::BarometerSection on;
+  on.altitudeM = 300;
+  on.show = barometry::PressureKind::SeaLevel;
+  on.outside.source = barometry::TemperatureSource::Fixed;
+  on.outside.fixedC = 10;
+  on.alarms.highLimitHpa = 1090;
+  on.alarms.lowLimitHpa = 900;
+  on.pressureUnit = barometry::PressureUnit::InHg;
+  on.temperatureUnit = barometry::TemperatureUnit::Fahrenheit;
+  const station::BarometerSection off;
+  QApplication::processEvents();
+
+  Clock::duration spent[2]{};
+  for (auto _ : state) {
+    for (int withBarometer : {0, 1}) {
+      core.Barometer().SetSection(withBarometer ? on : off);
+      QApplication::processEvents();
+      now = now.addSecs(5);
+      const int rows = core.Record().Count();
+      const auto start = Clock::now();
+      core.Timer1Timer();
+      const QDeadlineTimer deadline(10000);
+      while (core.Record().Count() == rows && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      if (core.Record().Count() == rows) return state.SkipWithError("no measurement");
+      QCoreApplication::processEvents();  // the window shows it
+      spent[withBarometer] += Clock::now() - start;
+    }
+  }
+  if (!core.Barometer().Latest() || !core.Barometer().Latest()->tendency.known)
+    return state.SkipWithError("the tendency was not known");
+  state.counters["off_ms"] = Seconds(spent[0]) / state.iterations() * 1e3;
+  state.counters["on_ms"] = Seconds(spent[1]) / state.iterations() * 1e3;
+  state.counters["on_vs_off"] = Seconds(spent[1]) / Seconds(spent[0]);
+  windows.reset();
+}
+BENCHMARK(BM_Timer1TimerBarometer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// The barometer's own work on the window's thread for one measurement, with
+// a day of 5-second measurements behind it and every choice on: the
+// reading, the MQTT state and the words a view shows.
+void BM_BarometerPerMeasurement(benchmark::State& state) {
+  settings::SettingsModel settings;
+  publish::MqttPublisher mqtt;
+  QDateTime now(QDate(2013, 3, 6), QTime(0, 0, 0));
+  station::BarometerLink link(settings, mqtt, [&now] { return now; });
+  link.SetLog([](const QString&) {});
+  link.SetNotifier([](const platform::Notification&) {});
+  station::BarometerSection on;
+  on.altitudeM = 300;
+  on.show = barometry::PressureKind::SeaLevel;
+  on.alarms.highLimitHpa = 1090;
+  on.alarms.lowLimitHpa = 900;
+  on.pressureUnit = barometry::PressureUnit::InHg;
+  link.SetSection(on);
+  int row = 0;
+  for (; row < kDayRows; ++row) {
+    station::Measurement m = MeasurementAt(row);
+    m.time = now.addSecs(5 * row);
+    link.Add(m);
+  }
+  for (auto _ : state) {
+    station::Measurement m = MeasurementAt(row % kDayRows);
+    m.time = now.addSecs(5 * row++);
+    link.Add(m);
+    benchmark::DoNotOptimize(link.MqttState());
+    benchmark::DoNotOptimize(link.Summary(barometry::TextLanguage::English, "."));
+  }
+}
+BENCHMARK(BM_BarometerPerMeasurement)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

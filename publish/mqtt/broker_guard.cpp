@@ -59,6 +59,43 @@ bool BrokerGuard::Attach(int libraryFd) {
   local_ = pair[0];
   broker_ = broker;
   credit_ = kAllowance;
+  headerBytes_ = 0;
+  announced_ = 0;
+  bodyLeft_ = 0;
+  return true;
+}
+
+void BrokerGuard::Refund(std::ptrdiff_t bytes) {
+  if (bytes > 0) credit_ = std::min(credit_ + bytes, kAllowance);
+}
+
+bool BrokerGuard::FollowPackets(const char* bytes, std::size_t size) {
+  if (packetBound_ == 0) return true;
+  std::size_t i = 0;
+  while (i < size) {
+    if (bodyLeft_ > 0) {
+      const std::size_t take = std::min(bodyLeft_, size - i);
+      bodyLeft_ -= take;
+      i += take;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i++]);
+    if (headerBytes_ == 0) {  // the packet type
+      headerBytes_ = 1;
+      announced_ = 0;
+      continue;
+    }
+    // The remaining length: up to four bytes of seven bits each.
+    announced_ |= static_cast<std::size_t>(byte & 0x7F) << (7 * (headerBytes_ - 1));
+    ++headerBytes_;
+    if (announced_ + static_cast<std::size_t>(headerBytes_) > packetBound_) return false;
+    if ((byte & 0x80) != 0) {
+      if (headerBytes_ > 4) return false;  // a length MQTT cannot have
+      continue;
+    }
+    bodyLeft_ = announced_;
+    headerBytes_ = 0;
+  }
   return true;
 }
 
@@ -131,7 +168,7 @@ void BrokerGuard::ReadFromBroker() {
     const std::size_t want = std::min<std::size_t>(sizeof chunk, static_cast<std::size_t>(credit_) + 1);
     const ssize_t n = Receive(broker_, chunk, want);
     if (n > 0) {
-      if (n > credit_) {
+      if (n > credit_ || !FollowPackets(chunk, static_cast<std::size_t>(n))) {
         exceeded_ = true;
         brokerClosed_ = true;
         CloseBroker();
@@ -185,6 +222,9 @@ void BrokerGuard::Detach() {
   CloseBroker();
   toLibrary_.clear();
   credit_ = 0;
+  headerBytes_ = 0;
+  announced_ = 0;
+  bodyLeft_ = 0;
   libraryClosed_ = brokerClosed_ = exceeded_ = false;
 }
 

@@ -10,6 +10,17 @@
 // and the broker's first packets; a broker that sends more is cut off before
 // the rest of its packet is read.
 //
+// A station that subscribes to a topic (an outdoor temperature) is sent what
+// it did not ask for in bytes: each message on that topic. libmosquitto
+// hands every whole message to the station, which gives the guard its size
+// back (Refund): the broker may send as many such messages as it likes, each
+// bounded, while a packet announced larger than the allowance still never
+// completes and is cut. On a plain connection the guard also reads the
+// length each packet announces in its fixed header and cuts a packet over
+// the bound (SetPacketBound) before libmosquitto sees its header, so the
+// announced length is never allocated. (Under TLS the headers are encrypted:
+// there the allowance alone bounds what a packet can take in.)
+//
 // The guard sits between libmosquitto and the connection: once the TCP
 // connection is up, it keeps the connection on a descriptor of its own and
 // puts one end of a local socket pair in the place of libmosquitto's
@@ -45,6 +56,14 @@ class BrokerGuard {
   bool Attach(int libraryFd);
   bool Attached() const { return local_ >= 0; }
 
+  // Cuts the connection at the fixed header of any packet from the broker
+  // that announces more than `bytes` in all (0: no bound). Only for a plain
+  // connection, whose packets the guard can read; set before Attach.
+  void SetPacketBound(std::size_t bytes) { packetBound_ = bytes; }
+  // Gives back `bytes` of what the broker sent, for a whole message the
+  // station took (a message on its subscription), up to the allowance.
+  void Refund(std::ptrdiff_t bytes);
+
   // Appends the guard's descriptors with the events it waits for now.
   void AddPollFds(std::vector<pollfd>& fds) const;
   // Moves what can be moved without waiting, both ways. When the broker ends
@@ -67,6 +86,8 @@ class BrokerGuard {
   void WriteToBroker();
   void WriteToLibrary();
   void CloseBroker();
+  // Follows the packets in bytes from the broker; false at a packet over the bound.
+  bool FollowPackets(const char* bytes, std::size_t size);
 
   int local_ = -1;   // the guard's end of the pair; libmosquitto has the other
   int broker_ = -1;  // the connection to the broker
@@ -76,6 +97,12 @@ class BrokerGuard {
   bool libraryClosed_ = false;
   bool brokerClosed_ = false;
   bool exceeded_ = false;
+
+  // The packet framing on a plain connection (packetBound_ > 0).
+  std::size_t packetBound_ = 0;
+  int headerBytes_ = 0;         // bytes of the current fixed header read
+  std::size_t announced_ = 0;   // its remaining length so far
+  std::size_t bodyLeft_ = 0;    // bytes of the current packet's body still to come
 };
 
 }  // namespace kestrova::publish

@@ -95,6 +95,24 @@ MqttStatus FailureStatus(int rc, int error) {
 // The broker sent more than the guard lets through.
 MqttStatus TooMuchDataStatus() { return {MqttStatus::Kind::Unreachable, 0, {}, 0, MqttStatus::Cause::TooMuchData}; }
 
+// What the guard gives back for a whole message on the subscription: the
+// packet (fixed header, topic length, topic, packet id, payload) and, under
+// TLS, its record's header, tag and padding.
+constexpr std::ptrdiff_t kPacketOverhead = 5 + 2 + 2;
+constexpr std::ptrdiff_t kRecordOverhead = 64;
+
+// Messages handed over wait per topic: a newer one replaces an older one on
+// the same topic, and the order is the order the topics first came in.
+void MergeByTopic(QList<MqttMessage>& pending, const QList<MqttMessage>& newer) {
+  for (const MqttMessage& m : newer) {
+    auto same = std::find_if(pending.begin(), pending.end(), [&](const MqttMessage& p) { return p.topic == m.topic; });
+    if (same != pending.end())
+      *same = m;
+    else
+      pending.append(m);
+  }
+}
+
 // True once the TCP connection behind `fd` is up.
 bool Established(int fd) {
   sockaddr_storage peer{};
@@ -110,14 +128,27 @@ bool Established(int fd) {
 class MqttPublisher::Connection {
  public:
   using PostFn = std::function<void(const MqttStatus&)>;
+  // Tells the publisher's thread that a subscribed message waits in the mailbox.
+  using MailFn = std::function<void()>;
 
-  Connection(Mode mode, MqttSettings settings, QString deviceId, int firstRetryMs, int maxRetryMs, PostFn post)
+  // The newest message on the subscription, until the publisher takes it.
+  struct Mailbox {
+    std::mutex mutex;
+    std::optional<QByteArray> payload;
+  };
+
+  Connection(Mode mode, MqttSettings settings, QString deviceId, std::optional<Barometer> barometer, int firstRetryMs,
+             int maxRetryMs, PostFn post, std::shared_ptr<Mailbox> mailbox, MailFn mail)
       : mode_(mode),
         settings_(std::move(settings)),
         deviceId_(std::move(deviceId)),
+        barometer_(std::move(barometer)),
+        subscribeTopic_(barometer_ ? barometer_->subscribeTopic.toUtf8() : QByteArray()),
         firstRetry_(firstRetryMs),
         maxRetry_(maxRetryMs),
         post_(std::move(post)),
+        mailbox_(std::move(mailbox)),
+        mail_(std::move(mail)),
         wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
   ~Connection() {
@@ -128,10 +159,10 @@ class MqttPublisher::Connection {
     std::thread([self] { self->Run(); }).detach();
   }
 
-  void Offer(QList<MqttMessage> messages) {
+  void Offer(const QList<MqttMessage>& messages) {
     {
       std::lock_guard lock(mutex_);
-      pending_ = std::move(messages);
+      MergeByTopic(pending_, messages);
     }
     Wake();
   }
@@ -177,6 +208,26 @@ class MqttPublisher::Connection {
   static void OnConnect(mosquitto*, void* obj, int rc) { static_cast<Connection*>(obj)->Connected(rc); }
   static void OnDisconnect(mosquitto*, void* obj, int rc) { static_cast<Connection*>(obj)->Disconnected(rc); }
   static void OnPublish(mosquitto*, void* obj, int mid) { static_cast<Connection*>(obj)->Published(mid); }
+  static void OnMessage(mosquitto*, void* obj, const mosquitto_message* m) {
+    static_cast<Connection*>(obj)->Received(*m);
+  }
+
+  // A whole message from the broker. One on the subscription gives the
+  // guard its bytes back and goes to the mailbox; anything else the broker
+  // sends unasked counts against its allowance.
+  void Received(const mosquitto_message& m) {
+    if (subscribeTopic_.isEmpty() || m.topic == nullptr || subscribeTopic_ != m.topic) return;
+    if (m.payloadlen < 0 || m.payloadlen > kMaxIncomingPacket) return;
+    guard_.Refund(kPacketOverhead + subscribeTopic_.size() + m.payloadlen + kRecordOverhead);
+    if (m.payloadlen > kMaxSubscribedPayload) return;
+    bool tell = false;
+    {
+      std::lock_guard lock(mailbox_->mutex);
+      tell = !mailbox_->payload.has_value();
+      mailbox_->payload = QByteArray(static_cast<const char*>(m.payload), m.payloadlen);
+    }
+    if (tell && !post_silenced_) mail_();
+  }
 
   void Connected(int rc) {
     if (rc != 0) {
@@ -194,7 +245,12 @@ class MqttPublisher::Connection {
       return;
     }
     Send({MqttStatusTopic(settings_.topicPrefix), kMqttOnline, true, 1});
-    for (const MqttMessage& m : MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, !settings_.discovery)) Send(m);
+    const bool remove = !settings_.discovery;
+    const QList<MqttMessage> discovery =
+        barometer_ ? MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, remove, barometer_->discovery)
+                   : MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, remove);
+    for (const MqttMessage& m : discovery) Send(m);
+    if (!subscribeTopic_.isEmpty()) mosquitto_subscribe(mosq_, nullptr, subscribeTopic_.constData(), 0);
     Post({MqttStatus::Kind::Connected, 0, {}, 0});
   }
 
@@ -220,10 +276,12 @@ class MqttPublisher::Connection {
     }
     for (const MqttMessage& m : messages) {
       if (!Send(m)) {
-        // Lost in between: keep this measurement for the reconnect, unless a
-        // newer one has come meanwhile.
+        // Lost in between: keep what was not sent for the reconnect, unless
+        // something newer on its topic has come meanwhile.
         std::lock_guard lock(mutex_);
-        if (pending_.isEmpty()) pending_ = messages;
+        QList<MqttMessage> kept = messages.mid(messages.indexOf(m));
+        MergeByTopic(kept, pending_);
+        pending_ = kept;
         return;
       }
     }
@@ -237,6 +295,9 @@ class MqttPublisher::Connection {
     mosquitto_connect_callback_set(mosq_, &OnConnect);
     mosquitto_disconnect_callback_set(mosq_, &OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &OnPublish);
+    mosquitto_message_callback_set(mosq_, &OnMessage);
+    // The packets of a plain connection can be read on their way in.
+    if (!settings_.useTls) guard_.SetPacketBound(kMaxIncomingPacket);
     if (!settings_.user.isEmpty()) {
       const QByteArray user = settings_.user.toUtf8();
       const QByteArray password = settings_.password.toUtf8();
@@ -416,9 +477,13 @@ class MqttPublisher::Connection {
   const Mode mode_;
   const MqttSettings settings_;
   const QString deviceId_;
+  const std::optional<Barometer> barometer_;
+  const QByteArray subscribeTopic_;
   const int firstRetry_;
   const int maxRetry_;
   PostFn post_;
+  const std::shared_ptr<Mailbox> mailbox_;
+  MailFn mail_;
   std::atomic<bool> post_silenced_{false};
   const int wake_;
 
@@ -471,6 +536,18 @@ void MqttPublisher::Configure(const MqttSettings& settings, const QString& devic
     SetStatus({MqttStatus::Kind::Off, 0, {}, 0});
     return;
   }
+  Start();
+}
+
+void MqttPublisher::SetBarometer(const Barometer& barometer) {
+  if (barometer_ == barometer) return;
+  barometer_ = barometer;
+  if (!running_) return;
+  Stop();
+  Start();
+}
+
+void MqttPublisher::Start() {
   QPointer<MqttPublisher> self(this);
   auto post = [self](const MqttStatus& status) {
     QObject* target = QCoreApplication::instance();
@@ -482,8 +559,26 @@ void MqttPublisher::Configure(const MqttSettings& settings, const QString& devic
         },
         Qt::QueuedConnection);
   };
-  connection_ = std::make_shared<Connection>(mode_, settings_, MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
-                                             firstRetryMs_, maxRetryMs_, std::move(post));
+  auto mailbox = std::make_shared<Connection::Mailbox>();
+  auto mail = [self, mailbox] {
+    QObject* target = QCoreApplication::instance();
+    if (target == nullptr) return;
+    QMetaObject::invokeMethod(
+        target,
+        [self, mailbox] {
+          std::optional<QByteArray> payload;
+          {
+            std::lock_guard lock(mailbox->mutex);
+            payload.swap(mailbox->payload);
+          }
+          if (self && payload) emit self->subscribedMessage(*payload);
+        },
+        Qt::QueuedConnection);
+  };
+  connection_ = std::make_shared<Connection>(
+      mode_, settings_, MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
+      mode_ == Mode::Station ? barometer_ : std::nullopt, firstRetryMs_, maxRetryMs_, std::move(post),
+      std::move(mailbox), std::move(mail));
   running_ = true;
   SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});
   Connection::Start(connection_);
@@ -493,6 +588,15 @@ void MqttPublisher::Publish(const Measurement& measurement) {
   if (!connection_ || mode_ != Mode::Station) return;
   if (!MqttPublishDue(settings_.publishInterval, measurement.time.time())) return;
   connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement));
+}
+
+void MqttPublisher::Publish(const Measurement& measurement, const MqttBarometerState& barometer) {
+  if (!connection_ || mode_ != Mode::Station) return;
+  if (MqttPublishDue(settings_.publishInterval, measurement.time.time())) {
+    connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement, barometer));
+  } else if (barometer.alarmChanged) {
+    connection_->Offer({MqttAlarmMessage(settings_.topicPrefix, !barometer.alarms.isEmpty())});
+  }
 }
 
 void MqttPublisher::SetStatus(const MqttStatus& status) {

@@ -25,12 +25,20 @@
 // broker_guard.h): one that floods the connection is cut off and reported,
 // and the connection is retried as after any loss.
 //
+// With the barometer (SetBarometer) the measurement's messages carry its
+// state, discovery announces its sensors, and the connection subscribes to
+// the outdoor temperature topic the user named: each message on it comes
+// back as subscribedMessage, the newest only when several come at once.
+// Messages handed over wait per topic: one that is not sent yet is replaced
+// by a newer one on the same topic only.
+//
 // The password goes to the library only; it is never part of a status.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "publish/mqtt/mqtt_messages.h"
 #include "publish/mqtt/mqtt_settings.h"
@@ -96,6 +104,24 @@ class MqttPublisher : public QObject {
   // Hands over one measurement when publishing is on and its interval is
   // due at the measurement's time. Returns at once.
   void Publish(const Measurement& measurement);
+  // The same with the barometer's state; an alarm raised or cleared goes out
+  // at once, also when the measurement is not due.
+  void Publish(const Measurement& measurement, const MqttBarometerState& barometer);
+
+  // The barometer's part of the connection: how its sensors are announced,
+  // and the topic to subscribe to (empty: none). A change starts the
+  // connection anew, as a change of settings does.
+  struct Barometer {
+    MqttBarometerDiscovery discovery;
+    QString subscribeTopic;
+
+    friend bool operator==(const Barometer&, const Barometer&) = default;
+  };
+  void SetBarometer(const Barometer& barometer);
+  // The largest message on the subscribed topic that is taken, and the
+  // largest packet a plain connection takes from the broker.
+  static constexpr int kMaxSubscribedPayload = 1024;
+  static constexpr int kMaxIncomingPacket = 4096;
 
   const MqttSettings& Settings() const { return settings_; }
   const MqttStatus& Status() const { return status_; }
@@ -106,15 +132,19 @@ class MqttPublisher : public QObject {
 
  signals:
   void statusChanged(const kestrova::publish::MqttStatus& status);
+  // A message on the subscribed topic (at most kMaxSubscribedPayload bytes).
+  void subscribedMessage(const QByteArray& payload);
 
  private:
   class Connection;
+  void Start();
   void Stop();
   void SetStatus(const MqttStatus& status);
 
   Mode mode_;
   MqttSettings settings_;
   QString deviceSerial_;
+  std::optional<Barometer> barometer_;
   bool running_ = false;
   MqttStatus status_;
   int firstRetryMs_ = 1000;

@@ -9,14 +9,25 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
       form3(&form1),
       form4(settings, &form1, seams.windows),
       wunder(settings, station.Wunderground(), &form1),
-      mqtt(&form1, seams.windows) {
+      mqtt(&form1, seams.windows),
+      barometer(&form1, seams.windows),
+      tray(station.Barometer(), form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder, &mqtt);
   // The Weather Underground window shows what the next report sends: the
   // last measurement this run has taken.
   QObject::connect(&station, &Station::measurementAdded, &wunder, [this](const Measurement& m) {
-    wunder.ShowValues(publish::WeatherValuesOf(m.pressure, m.temperature));
+    wunder.ShowValues(publish::WeatherValuesOf(station.Barometer().SeaLevelHpa(m), m.temperature));
   });
   BindMqtt();
+  BindBarometer();
+}
+
+void ProgramWindows::BindBarometer() {
+  form1.Barometer1Click = [this] {
+    barometer.LoadSettings(station.Barometer().Section());
+    barometer.exec();
+  };
+  barometer.SettingsAccepted = [this](const BarometerSection& s) { station.Barometer().SetSection(s); };
 }
 
 void ProgramWindows::BindMqtt() {

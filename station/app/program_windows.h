@@ -10,10 +10,12 @@
 #include "publish/windows/mqtt_window.h"
 #include "publish/windows/wunder_window.h"
 #include "settings/window/general_settings_window.h"
+#include "station/barometer_window/barometer_window.h"
 #include "station/calibration/calibration_window.h"
 #include "station/core/station.h"
 #include "station/main_window/main_window.h"
 #include "station/main_window/station_seams.h"
+#include "station/tray/station_tray.h"
 
 namespace kestrova::station {
 
@@ -32,9 +34,13 @@ class ProgramWindows {
   settings::TForm4 form4;
   publish::TfWunder wunder;
   publish::MqttWindow mqtt;
+  BarometerWindow barometer;
+  // The icon in the desktop's tray, where there is one.
+  StationTray tray;
 
  private:
   void BindMqtt();
+  void BindBarometer();
 };
 
 }  // namespace kestrova::station

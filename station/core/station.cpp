@@ -210,6 +210,7 @@ void Station::RestoreRecord(const std::vector<Measurement>& entries) {
     const auto done = qScopeGuard([this] { restoring_ = false; });
     record_.AddAll(entries);
   }
+  barometer_.Replay(entries);
   graphSettings_.FollowData();
   cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
 }
@@ -349,8 +350,9 @@ void Station::ShowMeasurement(const Measurement& m) {
     record_.Add(m);
     graphSettings_.FollowData();
   }
+  barometer_.Add(m);
   // New measurements only; a restored day is not published again.
-  mqtt_.Publish(m);
+  mqtt_.Publish(m, barometer_.MqttState());
   emit measurementAdded(m);
 }
 
@@ -388,7 +390,7 @@ void Station::UploadPictures() {
 void Station::SendObservation() {
   // Only a measurement this run has taken is reported.
   if (!lastMeasured_) return;
-  wunderground_.Send(publish::WeatherValuesOf(lastMeasured_->pressure, lastMeasured_->temperature));
+  wunderground_.Send(publish::WeatherValuesOf(barometer_.SeaLevelHpa(*lastMeasured_), lastMeasured_->temperature));
 }
 
 const publish::MqttSettings& Station::MqttSettings() const {

@@ -26,6 +26,7 @@
 #include "publish/wunderground/wunderground_reports.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
+#include "station/core/barometer_link.h"
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
 #include "station/core/graph_settings.h"
@@ -150,6 +151,8 @@ class Station : public QObject, private CycleHost {
   const publish::MqttSettings& MqttSettings() const;
   void SetMqttSettings(const publish::MqttSettings& settings);
   publish::MqttPublisher& Mqtt() { return mqtt_; }
+  // The barometer: the pressure shown, the tendency, the forecast, the alarms.
+  BarometerLink& Barometer() { return barometer_; }
 
   // --- the clock and the sensor, for the program and tests ---------------------
   // Timer1: armed (single shot) for the next tick.
@@ -239,6 +242,7 @@ class Station : public QObject, private CycleHost {
   // Encodes and writes the pictures of an FTP due moment off this thread;
   // the run is handed their files when they are on the disk.
   publish::BackgroundRun uploadCopies_;
+  BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
 };
 
 }  // namespace kestrova::station

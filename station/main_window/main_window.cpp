@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "measurement/measurement_text.h"
+#include "station/barometer_window/barometer_panel.h"
 #include "station/calibration/calibration_window.h"
 #include "station/instruments/angular_gauge.h"
 #include "station/pictures/instrument_picture.h"
@@ -102,6 +103,7 @@ void TForm1::BuildMenus() {
   ftpUploadAction_ = MenuItem(optionsMenu_, "FTPupload1", "FTP upload...");
   weatherUndergroundAction_ = MenuItem(optionsMenu_, "WeatherUnderground1", "Weather Underground...");
   mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
+  barometerAction_ = MenuItem(optionsMenu_, "Barometer1", "Barometer...");
   optionsMenu_->addSeparator();
   languageMenu_ = Named(optionsMenu_->addMenu("Taal"), "Taal1");
   dutchAction_ = MenuItem(languageMenu_, "Nederlands1", "Nederlands");
@@ -132,6 +134,7 @@ void TForm1::BuildMenus() {
   connect(ftpUploadAction_, &QAction::triggered, this, &TForm1::FTPupload1Click);
   connect(weatherUndergroundAction_, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
   connect(mqttAction_, &QAction::triggered, this, [this] { Mqtt1Click(); });
+  connect(barometerAction_, &QAction::triggered, this, [this] { Barometer1Click(); });
   connect(dutchAction_, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(englishAction_, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(eraseGraphsAction_, &QAction::triggered, this, &TForm1::EraseGraph1Click);
@@ -227,6 +230,9 @@ void TForm1::BuildInstrumentsPage() {
   roundThermometerButton_->move(336, 348);
   verticalThermometerButton_->move(336, 348 + roundThermometerButton_->height() + 2);
   roundThermometerButton_->setChecked(true);
+  // The barometer's pressure, tendency and forecast, below the instruments.
+  barometerPanel_ = new BarometerPanel(station_.Barometer(), instrumentsPage_);
+  barometerPanel_->setGeometry(4, 400, 590, 160);
 
   connect(barometerSizeSlider_, &QSlider::valueChanged, this, &TForm1::Slider1Change);
   connect(thermometerSizeSlider_, &QSlider::valueChanged, this, &TForm1::Slider2Change);

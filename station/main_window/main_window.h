@@ -49,6 +49,8 @@ class TForm1 : public QMainWindow {
                      QWidget* mqttWindow);
   // The "MQTT..." menu item; set by the program to open the MQTT window.
   std::function<void()> Mqtt1Click = [] {};
+  // The "Barometer..." menu item; set by the program to open the barometer window.
+  std::function<void()> Barometer1Click = [] {};
 
   Station& Core() { return station_; }
   // Chart1 and Chart2. The other controls are found by their object names.
@@ -135,6 +137,7 @@ class TForm1 : public QMainWindow {
   QAction* ftpUploadAction_;                   // FTPupload1
   QAction* weatherUndergroundAction_;          // WeatherUnderground1
   QAction* mqttAction_;                        // Mqtt1
+  QAction* barometerAction_;                   // Barometer1
   QMenu* languageMenu_;                        // Taal1
   QAction* dutchAction_;                       // Nederlands1
   QAction* englishAction_;                     // Engels1
@@ -162,6 +165,7 @@ class TForm1 : public QMainWindow {
   QLabel* thermometerSizeLabel_;               // Panel2
   QRadioButton* roundThermometerButton_;       // RadioButton1
   QRadioButton* verticalThermometerButton_;    // RadioButton2
+  QLabel* barometerPanel_;                     // BarometerPanel
 
   publish::TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

@@ -316,9 +316,10 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TForm4", TextId::TForm4_Caption},
                                        {"TfWunder", TextId::TfWunder_Caption},
                                        {"MqttWindow", TextId::MqttWindow_Caption},
-                                       {"WebWindow", TextId::WebWindow_Caption}};
+                                       {"WebWindow", TextId::WebWindow_Caption},
+                                       {"BarometerWindow", TextId::BarometerWindow_Caption}};
   EXPECT_EQ(WindowNames(),
-            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"}));
+            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow", "BarometerWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -513,8 +514,8 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 7u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"};
+    ASSERT_EQ(calls.size(), 8u);
+    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow", "BarometerWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

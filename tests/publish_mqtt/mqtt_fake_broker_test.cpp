@@ -78,7 +78,8 @@ bool SendBytes(int fd, const std::string& bytes) {
 // PUBLISH, PINGRESP.
 class FakeBroker {
  public:
-  explicit FakeBroker(std::optional<int> refusal = std::nullopt) : refusal_(refusal) {
+  explicit FakeBroker(std::optional<int> refusal = std::nullopt, long long announced = kAnnouncedLength)
+      : refusal_(refusal), announced_(announced) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -129,11 +130,18 @@ class FakeBroker {
       timeval patience{5, 0};
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
       SendBytes(fd, std::string("\x20\x02\x00\x00", 4));
-      SendBytes(fd, std::string("\x30\xFF\xFF\xFF\x7F", 5));
+      std::string header("\x30", 1);
+      for (long long left = announced_;;) {  // the remaining length, seven bits a byte
+        const char byte = static_cast<char>(left & 0x7F);
+        left >>= 7;
+        header += left > 0 ? static_cast<char>(byte | 0x80) : byte;
+        if (left == 0) break;
+      }
+      SendBytes(fd, header);
       const std::string chunk(64 * 1024, 'x');
       long long sent = 0;
-      while (sent < kAnnouncedLength && !stop_) {
-        const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      while (sent < announced_ && !stop_) {
+        const ssize_t n = send(fd, chunk.data(), std::min<std::size_t>(chunk.size(), announced_ - sent), MSG_NOSIGNAL);
         if (n <= 0) {
           floodCutOff_ = errno == EPIPE || errno == ECONNRESET;
           break;
@@ -184,6 +192,7 @@ class FakeBroker {
   }
 
   const std::optional<int> refusal_;
+  const long long announced_;
   int listen_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -290,5 +299,27 @@ TEST(MqttFakeBroker, RefusalsAreReportedByCause) {
     ASSERT_TRUE(WaitUntil([&] { return publisher.Status().kind == c.kind; })) << int(publisher.Status().kind);
     EXPECT_EQ(publisher.Status().cause, c.cause);
     EXPECT_EQ(publisher.Status().code, c.code);
+  }
+}
+
+// A packet a little over the bound on a plain connection (far below the
+// allowance) is cut at its header, with a subscription or without: the
+// length a broker announces is never taken in.
+TEST(MqttFakeBroker, APacketOverTheBoundIsCutAtItsHeader) {
+  for (const bool subscribed : {false, true}) {
+    SCOPED_TRACE(subscribed ? "subscribed" : "not subscribed");
+    FakeBroker broker(std::nullopt, MqttPublisher::kMaxIncomingPacket + 100);
+    ASSERT_NE(broker.Port(), 0);
+    MqttPublisher publisher;
+    publisher.SetRetryDelays(50, 200);
+    if (subscribed) publisher.SetBarometer({{}, "home/outside"});
+    std::vector<MqttStatus::Cause> failures;
+    QObject::connect(&publisher, &MqttPublisher::statusChanged, [&](const MqttStatus& s) {
+      if (s.kind == MqttStatus::Kind::Unreachable) failures.push_back(s.cause);
+    });
+    publisher.Configure(Settings(broker.Port()), "SN1");
+    ASSERT_TRUE(WaitUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures.front(), MqttStatus::Cause::TooMuchData);
+    EXPECT_TRUE(WaitUntil([&] { return publisher.IsConnected(); })) << "the next connection behaves";
   }
 }

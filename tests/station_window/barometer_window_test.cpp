@@ -1,0 +1,99 @@
+// The barometer on the windows: the panel on the Instruments page says which
+// pressure it shows, the tendency and the forecast, in both languages; the
+// Barometer window sets the section and refuses what the station would not
+// take. With KESTROVA_SCREENSHOTS naming a folder, the main window with an
+// altitude set is saved there as a picture to look at.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "tests/station_window/station_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+class BarometerWindows : public StationWindowTest {};
+
+TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
+  AddSensor();
+  WriteSettings(QuickSettings() +
+                "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\n"
+                "FixedTemperature=12\r\n");
+  Start();
+  auto* panel = FindControl<QLabel>(form1(), "BarometerPanel");
+  ASSERT_NE(panel, nullptr);
+  // A falling pressure over three and a half hours, one measurement every 5 minutes.
+  for (int minute = 0; minute <= 210; minute += 5) {
+    SetTruth(1010.0 - 1.2 * minute / 60.0, 20.0);
+    TickAt(At(6, 9, 0, 0).addSecs(minute * 60));
+  }
+  const QString english = panel->text();
+  EXPECT_TRUE(english.contains("Sea-level pressure (QFF): ")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Station pressure (QFE): ")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Tendency: Falling quickly, -3.6 hPa in 3 hours")) << english.toStdString();
+  EXPECT_TRUE(english.contains("(WMO 7: Decreasing")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Forecast (Zambretti ")) << english.toStdString();
+  EXPECT_TRUE(english.contains("Alarm: Pressure falling quickly")) << english.toStdString();
+
+  form1().Nederlands1Click();
+  QCoreApplication::processEvents();
+  const QString dutch = panel->text();
+  EXPECT_TRUE(dutch.contains("Luchtdruk op zeeniveau (QFF): ")) << dutch.toStdString();
+  EXPECT_TRUE(dutch.contains("Tendens: Snel dalend, -3,6 hPa in 3 uur") ||
+              dutch.contains("Tendens: Snel dalend, -3.6 hPa in 3 uur"))
+      << dutch.toStdString();
+  EXPECT_TRUE(dutch.contains("Verwachting (Zambretti ")) << dutch.toStdString();
+  form1().Engels1Click();
+  QCoreApplication::processEvents();
+
+  const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
+  if (!folder.isEmpty()) {
+    FindControl<QTabWidget>(form1(), "PageControl1")->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form1().grab().save(QString::fromLocal8Bit(folder) + "/barometer-main-window.png"));
+    windows_->barometer.LoadSettings(station().Barometer().Section());
+    windows_->barometer.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(windows_->barometer.grab().save(QString::fromLocal8Bit(folder) + "/barometer-window.png"));
+    windows_->barometer.hide();
+  }
+}
+
+TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
+  AddSensor();
+  WriteSettings(QuickSettings());
+  Start();
+  station::BarometerWindow& window = windows_->barometer;
+  window.LoadSettings(station().Barometer().Section());
+  FindControl<QDoubleSpinBox>(window, "SpinAltitude")->setValue(812.5);
+  FindControl<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);  // the altimeter setting
+  FindControl<QComboBox>(window, "ComboBox4")->setCurrentIndex(3);  // inHg
+  FindControl<QLineEdit>(window, "EditCommand")->setText("logger -t kestrova");
+
+  // "Very rapidly" no larger than "quickly": refused, nothing set.
+  FindControl<QDoubleSpinBox>(window, "SpinFallQuickly")->setValue(6.0);
+  window.done(QDialog::Accepted);
+  EXPECT_EQ(dialogs_.lastCall().text.toStdString(),
+            "The fall for \"very rapidly\" must be larger than the one for \"quickly\", and at most 50 hPa.");
+  EXPECT_EQ(station().Barometer().Section(), station::BarometerSection{});
+
+  FindControl<QDoubleSpinBox>(window, "SpinFallQuickly")->setValue(3.0);
+  window.done(QDialog::Accepted);
+  const station::BarometerSection& set = station().Barometer().Section();
+  EXPECT_EQ(set.altitudeM, 812.5);
+  EXPECT_EQ(set.show, barometry::PressureKind::Altimeter);
+  EXPECT_EQ(set.pressureUnit, barometry::PressureUnit::InHg);
+  EXPECT_EQ(set.alarms.fallQuicklyHpa, 3.0);
+  EXPECT_EQ(set.alarmCommand, "logger -t kestrova");
+
+  // Cancel takes nothing.
+  window.LoadSettings(set);
+  FindControl<QDoubleSpinBox>(window, "SpinAltitude")->setValue(10);
+  window.done(QDialog::Rejected);
+  EXPECT_EQ(station().Barometer().Section().altitudeM, 812.5);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
