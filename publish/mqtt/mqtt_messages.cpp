@@ -31,6 +31,12 @@ QByteArray JsonNumber(double value, const QByteArray& text) {
 
 QString MqttStatusTopic(const QString& prefix) { return prefix + QStringLiteral("/status"); }
 
+QString MqttAvailabilityTopic(const QString& prefix) { return prefix + QStringLiteral("/availability"); }
+
+MqttMessage MqttAvailabilityMessage(const QString& prefix, bool available) {
+  return {MqttAvailabilityTopic(prefix), available ? kMqttOnline : kMqttOffline, true, 1};
+}
+
 QByteArray MqttPressureText(double hPa) { return measurement::FormatPressureCell(hPa, QLocale::c()).toLatin1(); }
 
 QByteArray MqttTemperatureText(double celsius) {
@@ -101,9 +107,16 @@ QList<MqttMessage> MqttDiscoveryMessages(const QString& prefix, const QString& d
           {"unit_of_measurement", QString::fromUtf8(s.unit)},
           {"state_class", "measurement"},
           {"suggested_display_precision", s.precision},
-          {"availability_topic", MqttStatusTopic(prefix)},
-          {"payload_available", kMqttOnline},
-          {"payload_not_available", kMqttOffline},
+          {"availability",
+           QJsonArray{
+               QJsonObject{{"topic", MqttStatusTopic(prefix)},
+                           {"payload_available", kMqttOnline},
+                           {"payload_not_available", kMqttOffline}},
+               QJsonObject{{"topic", MqttAvailabilityTopic(prefix)},
+                           {"payload_available", kMqttOnline},
+                           {"payload_not_available", kMqttOffline}},
+           }},
+          {"availability_mode", "all"},
           {"device", device},
       };
       payload = QJsonDocument(config).toJson(QJsonDocument::Compact);

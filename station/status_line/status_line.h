@@ -1,0 +1,30 @@
+// The main window's status line: a view of the station's status parts
+// (station/core/station_status.h), one label each, in the order of the parts.
+// A part that tells of a problem is shown in red.
+//
+// Each label is named "Status_<part name>" ("Status_sensor", "Status_ftp",
+// ...), so tests find it by name.
+#pragma once
+
+#include <QLabel>
+#include <QMap>
+#include <QStatusBar>
+
+#include "station/core/station_status.h"
+
+namespace kestrova::station {
+
+class StatusLine : public QStatusBar {
+  Q_OBJECT
+ public:
+  // The status outlives the line.
+  explicit StatusLine(StationStatus& status, QWidget* parent = nullptr);
+
+ private:
+  void Show(const QString& name);
+
+  StationStatus& status_;
+  QMap<QString, QLabel*> labels_;
+};
+
+}  // namespace kestrova::station
