@@ -70,17 +70,12 @@ std::vector<Measurement> WithRowsOf(std::vector<Measurement> rows, const std::ve
 }
 
 QString ListReplacementProblem(const QString& path, int saveFormat, const QDate& day, const QByteArray& newBytes) {
-  const QFileInfo file(path);
-  if (!file.exists() || file.size() == 0) return {};
+  if (!QFileInfo::exists(path)) return {};
+  // A file that cannot be read as a list is not held against the new one:
+  // what cannot be read cannot be compared, and the station's own file must
+  // never be stuck for good.
   const ListFileContents old = ReadListFile(path);
-  switch (old.state) {
-    case ListFileContents::State::Read: break;
-    case ListFileContents::State::Unreadable:
-      return "it cannot be read to compare its rows (" +
-             (old.problems.empty() ? QStringLiteral("unreadable") : old.problems.front().what) + ")";
-    case ListFileContents::State::NotAList: return QStringLiteral("it is not a list of measurements");
-  }
-  if (old.rows.empty()) return {};
+  if (old.state != ListFileContents::State::Read || old.rows.empty()) return {};
   const ListFileContents replacement = ReadListBytes(newBytes, saveFormat, day);
   const std::set<RowKey> kept = KeysOf(replacement.rows);
   int lacking = 0;

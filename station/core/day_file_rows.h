@@ -38,8 +38,8 @@ std::vector<Measurement> WithRowsOf(std::vector<Measurement> rows, const std::ve
 
 // Empty when the list file at `path` (of `day`, in `saveFormat`) may be
 // replaced by `newBytes`; otherwise why not, for a log line: the file holds
-// rows the new list lacks, or it is there but is not a list the station can
-// read. No file at `path`: empty.
+// rows the new list lacks. No file at `path`, or one that cannot be read as
+// a list: empty (what cannot be read is not compared).
 QString ListReplacementProblem(const QString& path, int saveFormat, const QDate& day, const QByteArray& newBytes);
 
 // The list file's bytes of `rows` in `saveFormat` (empty for no format).

@@ -11,22 +11,24 @@
 
 namespace kestrova::station {
 
-void StationStatus::Set(const QString& name, Text text, bool problem) {
-  const auto it = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; });
-  if (it == parts_.end()) {
-    parts_.push_back({name, std::move(text), problem});
-  } else {
-    it->text = std::move(text);
-    it->problem = problem;
-  }
+void StationStatus::Reserve(const QString& name, bool whole) {
+  if (Find(name)) return;
+  parts_.push_back({name, {}, false, {}, whole});
   emit changed(name);
 }
 
-void StationStatus::Remove(const QString& name) {
-  const auto it = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; });
-  if (it == parts_.end()) return;
-  parts_.erase(it);
+void StationStatus::Set(const QString& name, Text text, bool problem, Text detail) {
+  auto it = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; });
+  if (it == parts_.end()) it = parts_.insert(parts_.end(), Part{name});
+  it->text = std::move(text);
+  it->problem = problem;
+  it->detail = std::move(detail);
   emit changed(name);
+}
+
+void StationStatus::Clear(const QString& name) {
+  if (!Find(name)) return;
+  Set(name, {});
 }
 
 const StationStatus::Part* StationStatus::Find(const QString& name) const {
@@ -139,11 +141,15 @@ std::optional<TextId> FtpProblemText(publish::FtpRunResult result) {
 }
 
 void FollowFtp(StationStatus& status, Station& station) {
+  // An upload's time is when it started: the due moment whose pictures it sends.
+  auto started = std::make_shared<QDateTime>();
+  QObject::connect(&station.Ftp(), &publish::FtpUploads::started, &status,
+                   [&station, started] { *started = station.Now(); });
   QObject::connect(&station.Ftp(), &publish::FtpUploads::finished, &status,
-                   [&status, &station](publish::FtpRunResult result) {
+                   [&status, &station, started](publish::FtpRunResult result) {
     // The FTP window's test is not an upload.
     if (station.Ftp().LastRunWasTest()) return;
-    const QDateTime now = station.Now();
+    const QDateTime now = started->isValid() ? *started : station.Now();
     if (result == publish::FtpRunResult::Finished) {
       status.Set(QStringLiteral("ftp"), AtTime(TextId::TForm1_StatusFtpSent, now));
       return;
@@ -183,12 +189,8 @@ void FollowWunderground(StationStatus& status, Station& station) {
       Log("Weather Underground report failed: no answer");
       return;
     }
-    status.Set(
-        QStringLiteral("wunderground"),
-        [now, shown](Language l) {
-          return language::Text(TextId::TForm1_StatusWuRefused, l).arg(TimeOfDay(now), shown);
-        },
-        true);
+    status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuRefused, now), true,
+               [shown](Language) { return shown; });
     Log("Weather Underground report failed: the server answered \"" + shown + "\"");
   });
 }
@@ -238,7 +240,7 @@ void FollowMqtt(StationStatus& status, Station& station) {
                    [&status, &station, logged](const publish::MqttStatus& s) {
     const auto id = MqttText(s.kind);
     if (!id) {
-      if (s.kind == publish::MqttStatus::Kind::Off) status.Remove(QStringLiteral("mqtt"));
+      if (s.kind == publish::MqttStatus::Kind::Off) status.Clear(QStringLiteral("mqtt"));
       *logged = {};
       return;
     }
@@ -269,6 +271,9 @@ void LogStart(const QString& settingsFile, const QString& dataFolder, const QStr
 }
 
 void FollowStation(StationStatus& status, Station& station) {
+  status.Reserve(QStringLiteral("sensor"), true);
+  status.Reserve(QStringLiteral("measured"), true);
+  for (const char* upload : {"ftp", "wunderground", "mqtt"}) status.Reserve(QString::fromLatin1(upload));
   FollowSensor(status, station);
   status.Set(QStringLiteral("measured"), Fixed(TextId::TForm1_StatusNoMeasurement));
   QObject::connect(&station, &Station::measurementAdded, &status, [&status](const Measurement& m) {

@@ -11,7 +11,8 @@
 //                   publishing is on)
 //
 // Other parts of the program add theirs with Set() under a name of their
-// own; a part keeps its place from its first Set() on.
+// own; a part keeps its place from its first Set() (or Reserve()) on, and a
+// part without a text is not shown.
 //
 // What matters to someone reading the station's log goes to stderr as well,
 // one line each, in English: the sensor found, lost and found again, and
@@ -36,16 +37,22 @@ class StationStatus : public QObject {
   using Text = std::function<QString(language::Language)>;
   struct Part {
     QString name;
-    Text text;
+    Text text;       // empty: nothing to show
     bool problem = false;
+    Text detail;     // more than the line has room for (a server's reply); may be empty
+    bool whole = false;  // shown whole, never shortened for room
   };
 
   explicit StationStatus(QObject* parent = nullptr) : QObject(parent) {}
 
+  // Keeps a place for the part `name` at the end, without a text yet;
+  // `whole`: it is never shortened for room.
+  void Reserve(const QString& name, bool whole = false);
   // Sets the part `name`, added at the end when it is new.
-  void Set(const QString& name, Text text, bool problem = false);
-  // Takes the part away (a publisher turned off).
-  void Remove(const QString& name);
+  void Set(const QString& name, Text text, bool problem = false, Text detail = {});
+  // The part shows nothing from now on (a publisher turned off); it keeps
+  // its place.
+  void Clear(const QString& name);
 
   const std::vector<Part>& Parts() const { return parts_; }
   // The part, or nullptr.

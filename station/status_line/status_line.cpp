@@ -1,18 +1,18 @@
 #include "station/status_line/status_line.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace kestrova::station {
 namespace {
+
+using language::Language;
 
 // A label that, given less room than its text needs, ends the text in "..."
 // instead of cutting it off; the whole text is its tool tip.
 class PartLabel : public QLabel {
  public:
-  explicit PartLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 8);
-  }
+  explicit PartLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
   QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
 
  protected:
@@ -36,19 +36,27 @@ StatusLine::StatusLine(StationStatus& status, QWidget* parent) : QStatusBar(pare
 void StatusLine::Show(const QString& name) {
   const StationStatus::Part* part = status_.Find(name);
   QLabel* label = labels_.value(name);
-  if (!part) {
-    if (label) label->hide();
-    return;
-  }
   if (!label) {
+    if (!part) return;
     label = new PartLabel(this);
     label->setObjectName("Status_" + name);
-    // Widgets are added in the order their parts first came.
+    // The labels come in the order of the parts.
     addWidget(label);
     labels_.insert(name, label);
   }
-  label->setText(status_.TextOf(name));
-  label->setToolTip(label->text());
+  const QString text = status_.TextOf(name);
+  if (!part || text.isEmpty()) {
+    label->hide();
+    return;
+  }
+  label->setText(text);
+  const Language language = language::LanguageOf(language::CurrentLanguage());
+  label->setToolTip(part->detail ? text + "\n" + part->detail(language) : text);
+  // Room for the text, and no more: a part kept whole gets it all, the
+  // others give up what the line lacks.
+  const int want = label->fontMetrics().horizontalAdvance(text) + 4;
+  label->setMinimumWidth(part->whole ? want : std::min(want, label->fontMetrics().averageCharWidth() * 8));
+  label->setMaximumWidth(want);
   QPalette colours = palette();
   if (part->problem) colours.setColor(QPalette::WindowText, QColor(192, 0, 0));
   label->setPalette(colours);

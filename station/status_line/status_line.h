@@ -1,6 +1,9 @@
 // The main window's status line: a view of the station's status parts
 // (station/core/station_status.h), one label each, in the order of the parts.
-// A part that tells of a problem is shown in red.
+// A part that tells of a problem is shown in red; a part without a text is
+// not shown. Where the window is too narrow for all of them, the parts not
+// kept whole end in "..."; each label's tool tip has its whole text and the
+// part's detail.
 //
 // Each label is named "Status_<part name>" ("Status_sensor", "Status_ftp",
 // ...), so tests find it by name.

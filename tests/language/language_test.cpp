@@ -229,7 +229,7 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::TForm1_StatusFtpFailed, 2},
                                     {TextId::TForm1_StatusWuSent, 1},
                                     {TextId::TForm1_StatusWuNoAnswer, 1},
-                                    {TextId::TForm1_StatusWuRefused, 2},
+                                    {TextId::TForm1_StatusWuRefused, 1},
                                     {TextId::TForm1_StatusMqttConnecting, 1},
                                     {TextId::TForm1_StatusMqttConnected, 1},
                                     {TextId::TForm1_StatusMqttLoginRefused, 1},
