@@ -15,9 +15,7 @@ namespace {
 // A row's date and time to the second, as a list shows it.
 using RowKey = std::pair<qint64, int>;  // Julian day, second of the day
 
-RowKey KeyOf(const QDate& date, const QTime& time) {
-  return {date.toJulianDay(), time.msecsSinceStartOfDay() / 1000};
-}
+RowKey KeyOf(const QDate& date, const QTime& time) { return {date.toJulianDay(), time.msecsSinceStartOfDay() / 1000}; }
 
 RowKey KeyOf(const Measurement& m) { return KeyOf(m.time.date(), m.time.time()); }
 

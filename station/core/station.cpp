@@ -88,6 +88,7 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
                                                                     web::ReadWebSettings, web::WriteWebSettings});
   }
   graphSettings_.ApplyAll();
+  LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
   FollowStation(status_, *this);
   OpenSensor();
 }
@@ -187,7 +188,6 @@ void Station::Start() {
   // The day first: whatever is saved from here on is saved under its name.
   cycle_.SetDay(Today());
   LoadSettings();
-  LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
   // The instruments show a first reading at once, before the first tick.
   sensor_.Read(settings_.Values().averaging, [this](const SensorReadingResult& r) {
     if (r.reading && !lastMeasured_)
@@ -213,7 +213,8 @@ std::vector<Measurement> Station::WithDayFileRows(const QDate& day, std::vector<
   // day's list at the close: they are taken back from there.
   QString problem;
   const auto fileRows = DayListRows(folders_.data, day, settings_.Values().saveFormat, &problem);
-  if (!problem.isEmpty()) journal::StderrLog()("the day list of " + day.toString(Qt::ISODate) + " cannot be read: " + problem);
+  if (!problem.isEmpty())
+    journal::StderrLog()("the day list of " + day.toString(Qt::ISODate) + " cannot be read: " + problem);
   int added = 0;
   rows = WithRowsOf(std::move(rows), fileRows, &added);
   if (added > 0)

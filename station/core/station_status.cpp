@@ -145,25 +145,26 @@ void FollowFtp(StationStatus& status, Station& station) {
   auto started = std::make_shared<QDateTime>();
   QObject::connect(&station.Ftp(), &publish::FtpUploads::started, &status,
                    [&station, started] { *started = station.Now(); });
-  QObject::connect(&station.Ftp(), &publish::FtpUploads::finished, &status,
-                   [&status, &station, started](publish::FtpRunResult result) {
-    // The FTP window's test is not an upload.
-    if (station.Ftp().LastRunWasTest()) return;
-    const QDateTime now = started->isValid() ? *started : station.Now();
-    if (result == publish::FtpRunResult::Finished) {
-      status.Set(QStringLiteral("ftp"), AtTime(TextId::TForm1_StatusFtpSent, now));
-      return;
-    }
-    const auto problem = FtpProblemText(result);
-    if (!problem) return;
-    status.Set(
-        QStringLiteral("ftp"),
-        [id = *problem, now](Language l) {
-          return language::Text(TextId::TForm1_StatusFtpFailed, l).arg(TimeOfDay(now), language::Text(id, l));
-        },
-        true);
-    Log("FTP upload failed: " + language::Text(*problem, Language::English));
-  });
+  QObject::connect(
+      &station.Ftp(), &publish::FtpUploads::finished, &status,
+      [&status, &station, started](publish::FtpRunResult result) {
+        // The FTP window's test is not an upload.
+        if (station.Ftp().LastRunWasTest()) return;
+        const QDateTime now = started->isValid() ? *started : station.Now();
+        if (result == publish::FtpRunResult::Finished) {
+          status.Set(QStringLiteral("ftp"), AtTime(TextId::TForm1_StatusFtpSent, now));
+          return;
+        }
+        const auto problem = FtpProblemText(result);
+        if (!problem) return;
+        status.Set(
+            QStringLiteral("ftp"),
+            [id = *problem, now](Language l) {
+              return language::Text(TextId::TForm1_StatusFtpFailed, l).arg(TimeOfDay(now), language::Text(id, l));
+            },
+            true);
+        Log("FTP upload failed: " + language::Text(*problem, Language::English));
+      });
 }
 
 // The first line of a reply, short, without the password in it (a server
@@ -178,21 +179,21 @@ QString ReplyShown(const QString& reply, const QString& password) {
 void FollowWunderground(StationStatus& status, Station& station) {
   QObject::connect(&station.Wunderground(), &publish::WundergroundReports::replied, &status,
                    [&status, &station](const QString& reply) {
-    const QDateTime now = station.Now();
-    const QString shown = ReplyShown(reply, station.Settings().Values().wuPassword.trimmed());
-    if (shown.startsWith(QLatin1String("success"), Qt::CaseInsensitive)) {
-      status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuSent, now));
-      return;
-    }
-    if (shown.isEmpty()) {
-      status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuNoAnswer, now), true);
-      Log("Weather Underground report failed: no answer");
-      return;
-    }
-    status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuRefused, now), true,
-               [shown](Language) { return shown; });
-    Log("Weather Underground report failed: the server answered \"" + shown + "\"");
-  });
+                     const QDateTime now = station.Now();
+                     const QString shown = ReplyShown(reply, station.Settings().Values().wuPassword.trimmed());
+                     if (shown.startsWith(QLatin1String("success"), Qt::CaseInsensitive)) {
+                       status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuSent, now));
+                       return;
+                     }
+                     if (shown.isEmpty()) {
+                       status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuNoAnswer, now), true);
+                       Log("Weather Underground report failed: no answer");
+                       return;
+                     }
+                     status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuRefused, now), true,
+                                [shown](Language) { return shown; });
+                     Log("Weather Underground report failed: the server answered \"" + shown + "\"");
+                   });
 }
 
 std::optional<TextId> MqttText(publish::MqttStatus::Kind kind) {
@@ -238,26 +239,26 @@ void FollowMqtt(StationStatus& status, Station& station) {
   auto logged = std::make_shared<Logged>();
   QObject::connect(&station.Mqtt(), &publish::MqttPublisher::statusChanged, &status,
                    [&status, &station, logged](const publish::MqttStatus& s) {
-    const auto id = MqttText(s.kind);
-    if (!id) {
-      if (s.kind == publish::MqttStatus::Kind::Off) status.Clear(QStringLiteral("mqtt"));
-      *logged = {};
-      return;
-    }
-    using K = publish::MqttStatus::Kind;
-    const bool problem = s.kind != K::Connecting && s.kind != K::Connected;
-    status.Set(QStringLiteral("mqtt"), AtTime(*id, station.Now()), problem);
-    // Retries of the same failure are not told again.
-    const publish::MqttSettings& settings = station.Mqtt().Settings();
-    const QString broker = settings.host + ':' + QString::number(settings.port);
-    if (problem && (s.kind != logged->kind || s.cause != logged->cause)) {
-      Log(MqttProblemLine(s, broker));
-      *logged = {s.kind, s.cause, true};
-    } else if (s.kind == K::Connected && logged->problem) {
-      Log("MQTT: connected again (" + broker + ")");
-      *logged = {s.kind, s.cause, false};
-    }
-  });
+                     const auto id = MqttText(s.kind);
+                     if (!id) {
+                       if (s.kind == publish::MqttStatus::Kind::Off) status.Clear(QStringLiteral("mqtt"));
+                       *logged = {};
+                       return;
+                     }
+                     using K = publish::MqttStatus::Kind;
+                     const bool problem = s.kind != K::Connecting && s.kind != K::Connected;
+                     status.Set(QStringLiteral("mqtt"), AtTime(*id, station.Now()), problem);
+                     // Retries of the same failure are not told again.
+                     const publish::MqttSettings& settings = station.Mqtt().Settings();
+                     const QString broker = settings.host + ':' + QString::number(settings.port);
+                     if (problem && (s.kind != logged->kind || s.cause != logged->cause)) {
+                       Log(MqttProblemLine(s, broker));
+                       *logged = {s.kind, s.cause, true};
+                     } else if (s.kind == K::Connected && logged->problem) {
+                       Log("MQTT: connected again (" + broker + ")");
+                       *logged = {s.kind, s.cause, false};
+                     }
+                   });
 }
 
 }  // namespace
@@ -285,8 +286,8 @@ void FollowStation(StationStatus& status, Station& station) {
   // The texts follow the language (the station sets it first).
   QObject::connect(&station.Settings(), &settings::SettingsModel::changedKey, &status,
                    [&status](settings::SettingKey key) {
-    if (key == settings::SettingKey::Language) status.Refresh();
-  });
+                     if (key == settings::SettingKey::Language) status.Refresh();
+                   });
   QObject::connect(&station.Settings(), &settings::SettingsModel::loaded, &status, [&status] { status.Refresh(); });
 }
 

@@ -37,9 +37,9 @@ class StationStatus : public QObject {
   using Text = std::function<QString(language::Language)>;
   struct Part {
     QString name;
-    Text text;       // empty: nothing to show
+    Text text;  // empty: nothing to show
     bool problem = false;
-    Text detail;     // more than the line has room for (a server's reply); may be empty
+    Text detail;         // more than the line has room for (a server's reply); may be empty
     bool whole = false;  // shown whole, never shortened for room
   };
 

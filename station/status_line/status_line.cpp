@@ -1,5 +1,6 @@
 #include "station/status_line/status_line.h"
 
+#include <QBoxLayout>
 #include <QPainter>
 #include <algorithm>
 
@@ -29,6 +30,21 @@ class PartLabel : public QLabel {
 StatusLine::StatusLine(StationStatus& status, QWidget* parent) : QStatusBar(parent), status_(status) {
   setObjectName(QStringLiteral("StatusLine"));
   setSizeGripEnabled(false);
+  // Two rows of a line's height each, whatever they show.
+  auto* rows = new QWidget(this);
+  auto* layout = new QVBoxLayout(rows);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (QHBoxLayout*& row : rows_) {
+    auto* holder = new QWidget(rows);
+    holder->setFixedHeight(fontMetrics().height() + 4);
+    row = new QHBoxLayout(holder);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    layout->addWidget(holder);
+  }
+  addWidget(rows, 1);
   for (const StationStatus::Part& part : status_.Parts()) Show(part.name);
   connect(&status_, &StationStatus::changed, this, &StatusLine::Show);
 }
@@ -38,10 +54,12 @@ void StatusLine::Show(const QString& name) {
   QLabel* label = labels_.value(name);
   if (!label) {
     if (!part) return;
-    label = new PartLabel(this);
+    // The station's own state above, what it sends below; in the order of
+    // the parts, before the row's stretch.
+    QHBoxLayout* row = rows_[part->whole ? 0 : 1];
+    label = new PartLabel(row->parentWidget());
     label->setObjectName("Status_" + name);
-    // The labels come in the order of the parts.
-    addWidget(label);
+    row->insertWidget(row->count() - 1, label);
     labels_.insert(name, label);
   }
   const QString text = status_.TextOf(name);

@@ -4,12 +4,12 @@
 // unreadable, links or too large, a clock that jumps over midnight either
 // way (libfaketime), signals in a reading and in the start-up; and what it
 // tells: the settings file of a first close, MQTT availability, the log.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QList>
 #include <QRandomGenerator>
-
-#include <unistd.h>
 
 #include "publish/wunderground/wunderground.h"
 #include "settings/cp1252.h"
@@ -90,7 +90,8 @@ class RobustStation : public StationProgram {
     }
     auto program = user ? std::make_unique<Program>(args, Log(log), user->uid, user->gid)
                         : std::make_unique<Program>(args, Log(log));
-    for (const char* name : {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"})
+    for (const char* name :
+         {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"})
       env_.Unset(name);
     EXPECT_TRUE(program->Started());
     return program;
@@ -130,7 +131,8 @@ class RobustStation : public StationProgram {
     return done();
   }
   bool WaitForEntries(Program& program, const QDate& day, size_t count, std::chrono::seconds limit = 40s) {
-    return WaitFor(program, [&] { return Entries(day).size() >= count; }, limit);
+    return WaitFor(
+        program, [&] { return Entries(day).size() >= count; }, limit);
   }
   // SIGTERM, and the end by the close (status 0).
   void Stop(Program& program, const char* log) {
@@ -153,13 +155,13 @@ TEST_F(RobustStation, AReportAfterARestartCarriesOnlyAMeasurementOfThisRun) {
   ASSERT_TRUE(server.Start(200, "success\n"));
   env_.Set(publish::kWundergroundAddressVariable, server.Address());
   env_.Set("no_proxy", "*");
-  WriteIni(Ini("[Wunderground]\r\nStationID=ISTATION1\r\nPassword=" + Scrambled("wu-secret") +
-               "\r\nUploadInterval=1\r\n"));
+  WriteIni(
+      Ini("[Wunderground]\r\nStationID=ISTATION1\r\nPassword=" + Scrambled("wu-secret") + "\r\nUploadInterval=1\r\n"));
   const QDate day = QDate::currentDate().addDays(-20);
   {
     journal::DayJournal journal(JournalFolder(), {});
-    ASSERT_TRUE(journal.Append(day, {QDateTime(day, QTime(8, 45)), 1020.0, 30.0, measurement::Trend::Up,
-                                     measurement::Trend::Up}));
+    ASSERT_TRUE(journal.Append(
+        day, {QDateTime(day, QTime(8, 45)), 1020.0, 30.0, measurement::Trend::Up, measurement::Trend::Up}));
   }
   const publish::WeatherValues stale = publish::WeatherValuesOf(1020.0, 30.0);
   const publish::WeatherValues fresh = publish::WeatherValuesOf(kTruePressure, kTrueTemperature);
@@ -281,8 +283,7 @@ TEST_F(RobustStation, JournalsThatCannotBeUsedAreKeptAndNeverFollowed) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"today's journal a link to /dev/zero",
-       [&] { ASSERT_TRUE(QFile::link("/dev/zero", JournalOf(today))); },
+      {"today's journal a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", JournalOf(today))); },
        [&] {
          EXPECT_EQ(QFileInfo(JournalOf(today) + ".not-a-file").symLinkTarget(), "/dev/zero");
          EXPECT_FALSE(QFileInfo(JournalOf(today)).isSymLink());
@@ -354,8 +355,8 @@ TEST_F(RobustStation, AnUnreadableJournalIsKeptAcrossMidnight) {
   {
     journal::DayJournal journal(JournalFolder(), {});
     for (int i = 0; i < 5; ++i)
-      ASSERT_TRUE(journal.Append(day, {QDateTime(day, QTime(23, 50, i)), 1001.0, 15.0, measurement::Trend::Up,
-                                       measurement::Trend::Up}));
+      ASSERT_TRUE(journal.Append(
+          day, {QDateTime(day, QTime(23, 50, i)), 1001.0, 15.0, measurement::Trend::Up, measurement::Trend::Up}));
   }
   const QByteArray rows = ReadAll(JournalOf(day));
   QDirIterator all(QString::fromStdString(dir_.Path()), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -444,8 +445,9 @@ TEST_F(RobustStation, AClockSetBackOverMidnightClosesNoDayTwiceAndLosesNoRow) {
 TEST_F(RobustStation, SigtermDuringAReadingLeavesEveryJournalledRowInTheDayList) {
   // Five readings a measurement, each answer 350 ms late: a reading is
   // under way most of the time.
-  WriteIni("[General]\r\nMeasurementInterval=0\r\nAveraging=5\r\nSmoothing=0\r\nSaveFormat=0\r\n"
-           "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteIni(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=5\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   ASSERT_TRUE(StartSensor({"--fault", "late:350"})) << sensor_.Error();
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -479,7 +481,8 @@ TEST_F(RobustStation, ASignalDuringTheStartUpEndsTheStationByTheClose) {
     const int after = run == 0 ? 0 : QRandomGenerator::global()->bounded(1000);
     SCOPED_TRACE("SIGTERM " + std::to_string(after) + " ms after the handler is in place");
     auto station = Station("startup.log");
-    ASSERT_TRUE(WaitFor(*station, [&] { return Catches(station->Pid(), SIGTERM); }, 20s));
+    ASSERT_TRUE(WaitFor(
+        *station, [&] { return Catches(station->Pid(), SIGTERM); }, 20s));
     std::this_thread::sleep_for(std::chrono::milliseconds(after));
     station->Signal(SIGTERM);
     EXPECT_EQ(station->WaitForEnd(60s), 0) << LogOf("startup.log").toStdString();
@@ -521,7 +524,8 @@ TEST_F(RobustStation, AFirstCloseWritesTheThreeSectionsAndTheirKeys) {
       "TemperatureGraphAutoScale=0\r\n"
       "TemperatureGraphColor=255\r\n"
       "TemperatureGraphDotted=0\r\n"
-      "TemperatureGraphHeader=Sensor Temperature (\xB0" "C.)\r\n"
+      "TemperatureGraphHeader=Sensor Temperature (\xB0"
+      "C.)\r\n"
       "TemperatureGraphMaxValue=80\r\n"
       "TemperatureGraphMinValue=-40\r\n"
       "TemperatureImageSize=275\r\n"
@@ -545,8 +549,8 @@ TEST_F(RobustStation, AFirstCloseWritesTheThreeSectionsAndTheirKeys) {
       "UploadInterval=0\r\n";
   const QByteArray written = ReadAll(path);
   EXPECT_EQ(written, expected) << written.toStdString();
-  EXPECT_EQ(written.count('[') , 3);
-  EXPECT_EQ(written.count('=') , 41);
+  EXPECT_EQ(written.count('['), 3);
+  EXPECT_EQ(written.count('='), 41);
   EXPECT_EQ(FileMode(path), 0600);
 }
 
@@ -578,7 +582,8 @@ TEST_F(RobustStation, MqttAvailabilityFollowsTheSensor) {
   EXPECT_LE(back->arrived, measured->arrived) << "available again with the measurement";
   Stop(*station, "mqtt.log");
   for (const ReceivedMessage& m : hub.Messages())
-    if (m.topic == "wx/status") EXPECT_TRUE(m.payload == "online" || m.arrived >= back->arrived) << m.payload.toStdString();
+    if (m.topic == "wx/status")
+      EXPECT_TRUE(m.payload == "online" || m.arrived >= back->arrived) << m.payload.toStdString();
 }
 
 // The log on stderr: the start's version, settings file and folders; the
@@ -593,16 +598,21 @@ TEST_F(RobustStation, TheLogTellsHowTheStationIs) {
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QByteArray ftpHost = "127.0.0.1:" + QByteArray::number(closed.serverPort());
   closed.close();  // nothing takes FTP connections there
-  WriteIni("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
-           "[FTP]\r\nHost=" + ftpHost + "\r\nUser=u\r\nPassword=" + Scrambled("ftp-secret") +
-           "\r\nUploadInterval=0\r\nUploadPictures=1\r\n"
-           "[Wunderground]\r\nStationID=ISTATION1\r\nPassword=" + Scrambled("wu-secret") + "\r\nUploadInterval=1\r\n");
+  WriteIni(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nHost=" +
+      ftpHost + "\r\nUser=u\r\nPassword=" + Scrambled("ftp-secret") +
+      "\r\nUploadInterval=0\r\nUploadPictures=1\r\n"
+      "[Wunderground]\r\nStationID=ISTATION1\r\nPassword=" +
+      Scrambled("wu-secret") + "\r\nUploadInterval=1\r\n");
   ASSERT_TRUE(StartSensor()) << sensor_.Error();
   // Just before a report is due.
   const QDateTime now = QDateTime::currentDateTime();
   SetClock(QDateTime(now.date(), QTime(now.time().hour(), 4, 50)));
   auto station = Station("log.log");
-  const auto told = [&](const QByteArray& line) { return WaitFor(*station, [&] { return LogOf("log.log").contains(line); }); };
+  const auto told = [&](const QByteArray& line) {
+    return WaitFor(*station, [&] { return LogOf("log.log").contains(line); });
+  };
   EXPECT_TRUE(told("kestrova: sensor found (serial SIM0001)"));
   EXPECT_TRUE(told("kestrova: FTP upload failed: "));
   EXPECT_TRUE(told("kestrova: Weather Underground report failed: "));
@@ -613,7 +623,8 @@ TEST_F(RobustStation, TheLogTellsHowTheStationIs) {
   Stop(*station, "log.log");
   const QByteArray log = LogOf("log.log");
   for (const QByteArray& line :
-       {QByteArray("kestrova: Kestrova "), "kestrova: settings file: " + QFile::encodeName(home_) + "/.config/Kestrova/Kestrova.ini",
+       {QByteArray("kestrova: Kestrova "),
+        "kestrova: settings file: " + QFile::encodeName(home_) + "/.config/Kestrova/Kestrova.ini",
         "kestrova: day files (lists and graphs) go to: " + QFile::encodeName(DataFolder()),
         "kestrova: the day journals are kept in: " + QFile::encodeName(JournalFolder()),
         "kestrova: the day files of " + Today().toString(Qt::ISODate).toLatin1() + " are written: "})

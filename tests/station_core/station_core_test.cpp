@@ -382,7 +382,8 @@ TEST_F(StationCore, ADayListIsNeverReplacedByOneLackingItsRows) {
   Start();
   for (int s : {0, 5}) TickAt(At(6, 10, 0, s));
   station::ListRows others;
-  for (int i = 0; i < 5; ++i) others.append({QString::number(i + 1), QString("6-3-2013  8.0%1.00").arg(i), "1001.0", "15.00"});
+  for (int i = 0; i < 5; ++i)
+    others.append({QString::number(i + 1), QString("6-3-2013  8.0%1.00").arg(i), "1001.0", "15.00"});
   const QString list = DataFolder() + "6-3-2013.txt";
   ASSERT_TRUE(station::SaveListToFile(others, list, station::kListFormatText));
   const QByteArray before = ReadAll(list);

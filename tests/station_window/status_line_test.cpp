@@ -1,14 +1,14 @@
 // The main window's status line through the station's states: the sensor
 // measuring, silent, pulled out and back; the last measurement; an FTP
-// upload refused and a Weather Underground report answered, refused and
-// unanswered; in English and in Dutch. Set KESTROVA_SCREENSHOTS to a folder
+// upload refused, a Weather Underground report refused and answered, MQTT
+// without its broker; in English and in Dutch. Set KESTROVA_SCREENSHOTS to a folder
 // to keep a picture of the window in each state.
 #include <QLabel>
 #include <QStatusBar>
 #include <atomic>
 
-#include "publish/wunderground/wunderground.h"
 #include "publish/ftp/ftp_session.h"
+#include "publish/wunderground/wunderground.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/station_window/station_fixture.h"
@@ -52,8 +52,8 @@ class StatusLineTest : public StationWindowTest {
   }
   // Until the FTP part and the Weather Underground part tell of `time`.
   void WaitForUploads(const QString& time) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Shown("ftp").endsWith(time) && Shown("wunderground").endsWith(time); }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Shown("ftp").endsWith(time) && Shown("wunderground").endsWith(time); }, 20000))
         << Shown("ftp").toStdString() << " / " << Shown("wunderground").toStdString();
   }
 };
@@ -98,8 +98,8 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
          TickAt(At(6, 9, 5, 0));
          WaitForUploads("09:05:00");
        },
-       "Sensor: measuring", false, "Measured 09:05:00", "FTP: No FTP access 09:05:00",
-       "WU: refused 09:05:00", "WU: refused 09:05:00\nINVALIDPASSWORDID|Password *** is incorrect"},
+       "Sensor: measuring", false, "Measured 09:05:00", "FTP: No FTP access 09:05:00", "WU: refused 09:05:00",
+       "WU: refused 09:05:00\nINVALIDPASSWORDID|Password *** is incorrect"},
       {"not answering",
        [this, &silent] {
          silent = true;
@@ -124,8 +124,18 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
          WaitForUploads("09:10:00");
        },
        "Sensor: measuring", false, "Measured 09:10:00", "FTP: No FTP access 09:10:00", "WU: sent 09:10:00"},
-      {"Dutch",
-       [this] { settings().Set(&settings::StationSettings::language, language::kDutchName.toString()); },
+      {"MQTT without a broker",
+       [this] {
+         publish::MqttSettings mqtt = publish::DefaultMqttSettings();
+         mqtt.enabled = true;
+         mqtt.host = "127.0.0.1";
+         mqtt.port = 1;  // nothing takes connections there
+         station().SetMqttSettings(mqtt);
+         ASSERT_TRUE(QTest::qWaitFor([this] { return Shown("mqtt").startsWith("MQTT: no connection"); }, 20000))
+             << Shown("mqtt").toStdString();
+       },
+       "Sensor: measuring", false, "Measured 09:10:00", "FTP: No FTP access 09:10:00", "WU: sent 09:10:00"},
+      {"Dutch", [this] { settings().Set(&settings::StationSettings::language, language::kDutchName.toString()); },
        "Sensor: meet", false, "Gemeten 09:10:00", "FTP: Geen FTP toegang 09:10:00", "WU: verzonden 09:10:00"},
   };
   for (const State& state : states) {
@@ -146,7 +156,14 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
       auto* label = form1().findChild<QLabel*>(QString("Status_") + part);
       EXPECT_GE(label->width(), label->sizeHint().width()) << part << " is shown whole";
     }
-    EXPECT_EQ(Shown("mqtt"), "") << "no part for MQTT while it is off";
+    if (std::string(state.name) == "MQTT without a broker") {
+      EXPECT_EQ(Shown("mqtt"), "MQTT: no connection 09:10:00");
+      EXPECT_TRUE(Problem("mqtt"));
+    } else if (std::string(state.name) == "Dutch") {
+      EXPECT_EQ(Shown("mqtt"), "MQTT: geen verbinding 09:10:00");
+    } else {
+      EXPECT_EQ(Shown("mqtt"), "") << "no part for MQTT while it is off";
+    }
     Screenshot(state.name);
   }
   // The status line sits below the pages, in the window's fixed size.
