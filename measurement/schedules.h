@@ -9,4 +9,8 @@ bool MeasurementDue(int index, int hour, int minute, int second);
 bool FtpUploadDue(int index, int hour, int minute, int second);
 bool WundergroundDue(int index, int hour, int minute, int second);
 
+// Seconds between two measurements of the interval with that index; 0 for an
+// index outside the table (no measuring).
+int MeasurementIntervalSeconds(int index);
+
 }  // namespace kestrova::measurement

@@ -14,6 +14,7 @@ packages=(
   dbus-daemon dunst
   libsqlite3-dev libpq-dev postgresql
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
+  faketime libfaketime
 )
 
 if [ "${1:-}" = "--list" ]; then

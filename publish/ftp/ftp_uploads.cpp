@@ -2,6 +2,8 @@
 
 #include "publish/ftp/curl_ftp_session.h"
 
+#include <utility>
+
 namespace kestrova::publish {
 
 FtpUploads::FtpUploads(settings::SettingsModel& settings, SessionFactory factory, QObject* parent)
@@ -26,7 +28,13 @@ void FtpUploads::Transfer(const std::array<QString, 4>& files, bool testOnly) {
                   FtpSlot{v.ftpUploadPictures.temperatureGraph, v.ftpTemperatureGraphName, files[1]},
                   FtpSlot{v.ftpUploadPictures.barometer, v.ftpBarometerName, files[2]},
                   FtpSlot{v.ftpUploadPictures.thermometer, v.ftpThermometerName, files[3]}};
-  if (publisher_.Start(run)) emit started();
+  // Set before the run starts: its end may be told before Start returns.
+  const bool runningWasTest = std::exchange(lastRunWasTest_, testOnly);
+  if (!publisher_.Start(run)) {
+    lastRunWasTest_ = runningWasTest;
+    return;
+  }
+  emit started();
 }
 
 }  // namespace kestrova::publish

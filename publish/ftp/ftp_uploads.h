@@ -29,6 +29,8 @@ class FtpUploads : public QObject {
   // rename), do not rewrite them in place.
   void Transfer(const std::array<QString, 4>& files, bool testOnly);
   bool Running() const { return publisher_.Running(); }
+  // Whether the run that went last (or still goes) was the window's test.
+  bool LastRunWasTest() const { return lastRunWasTest_; }
   void SetSessionFactory(SessionFactory factory) { factory_ = std::move(factory); }
 
  signals:
@@ -40,6 +42,7 @@ class FtpUploads : public QObject {
  private:
   settings::SettingsModel& settings_;
   SessionFactory factory_;
+  bool lastRunWasTest_ = false;
   FtpPublisher publisher_;  // last: a run still going ends first
 };
 

@@ -31,6 +31,12 @@ QByteArray JsonNumber(double value, const QByteArray& text) {
 
 QString MqttStatusTopic(const QString& prefix) { return prefix + QStringLiteral("/status"); }
 
+QString MqttAvailabilityTopic(const QString& prefix) { return prefix + QStringLiteral("/availability"); }
+
+MqttMessage MqttAvailabilityMessage(const QString& prefix, bool available) {
+  return {MqttAvailabilityTopic(prefix), available ? kMqttOnline : kMqttOffline, true, 1};
+}
+
 QByteArray MqttPressureText(double hPa) { return measurement::FormatPressureCell(hPa, QLocale::c()).toLatin1(); }
 
 QByteArray MqttTemperatureText(double celsius) {
@@ -139,9 +145,16 @@ QList<MqttMessage> DiscoveryMessages(const QString& prefix, const QString& devic
           {"name", e.name},
           {"unique_id", deviceId + '_' + e.object},
           {"object_id", deviceId + '_' + e.object},
-          {"availability_topic", MqttStatusTopic(prefix)},
-          {"payload_available", kMqttOnline},
-          {"payload_not_available", kMqttOffline},
+          {"availability",
+           QJsonArray{
+               QJsonObject{{"topic", MqttStatusTopic(prefix)},
+                           {"payload_available", kMqttOnline},
+                           {"payload_not_available", kMqttOffline}},
+               QJsonObject{{"topic", MqttAvailabilityTopic(prefix)},
+                           {"payload_available", kMqttOnline},
+                           {"payload_not_available", kMqttOffline}},
+           }},
+          {"availability_mode", "all"},
           {"device", device},
       };
       for (auto it = e.fields.begin(); it != e.fields.end(); ++it) config.insert(it.key(), it.value());

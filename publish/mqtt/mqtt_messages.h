@@ -31,6 +31,10 @@ inline constexpr char kMqttOffline[] = "offline";
 inline constexpr char kMqttDiscoveryRoot[] = "homeassistant";
 
 QString MqttStatusTopic(const QString& prefix);
+// <prefix>/availability: whether the sensor delivers ("online", "offline"),
+// retained. The program's own <prefix>/status stays apart from it.
+QString MqttAvailabilityTopic(const QString& prefix);
+MqttMessage MqttAvailabilityMessage(const QString& prefix, bool available);
 
 // Plain numbers with a point and the list's decimals: "1013.3", "-3.50".
 QByteArray MqttPressureText(double hPa);
@@ -103,7 +107,9 @@ QString MqttDeviceId(const QString& serialNumber, const QString& hostName);
 
 // The retained discovery configurations of the pressure and temperature
 // sensors under homeassistant/sensor/<device id>/<object>/config; with
-// `remove` their empty payloads, which make a hub forget them.
+// `remove` their empty payloads, which make a hub forget them. A sensor is
+// available while both <prefix>/status (the program runs) and
+// <prefix>/availability (the sensor delivers) say "online".
 QList<MqttMessage> MqttDiscoveryMessages(const QString& prefix, const QString& deviceId, bool remove);
 // With the barometer: the pressure and temperature sensors in its names and
 // units, and its own: the tendency (words), its WMO code and the forecast

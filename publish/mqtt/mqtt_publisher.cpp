@@ -159,6 +159,16 @@ class MqttPublisher::Connection {
     std::thread([self] { self->Run(); }).detach();
   }
 
+  // The sensor's availability, sent now when connected and at every connect.
+  void OfferAvailability(bool available) {
+    {
+      std::lock_guard lock(mutex_);
+      available_ = available;
+      availabilityDue_ = true;
+    }
+    Wake();
+  }
+
   void Offer(const QList<MqttMessage>& messages) {
     {
       std::lock_guard lock(mutex_);
@@ -245,6 +255,11 @@ class MqttPublisher::Connection {
       return;
     }
     Send({MqttStatusTopic(settings_.topicPrefix), kMqttOnline, true, 1});
+    {
+      std::lock_guard lock(mutex_);
+      availabilityDue_ = true;
+    }
+    SendAvailability();
     const bool remove = !settings_.discovery;
     const QList<MqttMessage> discovery =
         barometer_ ? MqttDiscoveryMessages(settings_.topicPrefix, deviceId_, remove, barometer_->discovery)
@@ -264,6 +279,21 @@ class MqttPublisher::Connection {
     if (mode_ == Mode::Test && mid == testMid_) {
       testDone_ = true;
       Post({MqttStatus::Kind::TestSent, 0, {}, 0});
+    }
+  }
+
+  void SendAvailability() {
+    bool available = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!availabilityDue_) return;
+      availabilityDue_ = false;
+      available = available_;
+    }
+    if (!Send(MqttAvailabilityMessage(settings_.topicPrefix, available))) {
+      // Lost in between: sent again at the reconnect.
+      std::lock_guard lock(mutex_);
+      availabilityDue_ = true;
     }
   }
 
@@ -419,6 +449,7 @@ class MqttPublisher::Connection {
         if (rc == MOSQ_ERR_SUCCESS && (revents & POLLOUT) && mosquitto_socket(mosq_) >= 0)
           rc = mosquitto_loop_write(mosq_, 1);
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0) rc = mosquitto_loop_misc(mosq_);
+        if (connected_ && mode_ == Mode::Station) SendAvailability();
         if (connected_) SendPending();
         // Write what was just queued without waiting for the next round.
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(mosq_) >= 0 && mosquitto_want_write(mosq_))
@@ -491,6 +522,8 @@ class MqttPublisher::Connection {
   std::condition_variable doneChanged_;
   QList<MqttMessage> pending_;  // guarded by mutex_
   bool stop_ = false;           // guarded by mutex_
+  bool available_ = false;         // guarded by mutex_
+  bool availabilityDue_ = false;   // guarded by mutex_
   bool done_ = false;           // guarded by mutex_
 
   // Thread-only state.
@@ -580,8 +613,15 @@ void MqttPublisher::Start() {
       mode_ == Mode::Station ? barometer_ : std::nullopt, firstRetryMs_, maxRetryMs_, std::move(post),
       std::move(mailbox), std::move(mail));
   running_ = true;
+  connection_->OfferAvailability(sensorAvailable_);
   SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});
   Connection::Start(connection_);
+}
+
+void MqttPublisher::SetSensorAvailable(bool available) {
+  if (available == sensorAvailable_) return;
+  sensorAvailable_ = available;
+  if (connection_ && mode_ == Mode::Station) connection_->OfferAvailability(available);
 }
 
 void MqttPublisher::Publish(const Measurement& measurement) {

@@ -16,7 +16,9 @@
 // doubling up to 60 s; a connection that was accepted starts again at 1 s.
 //
 // On connect the station publishes "online" (retained) on <prefix>/status,
-// which also carries "offline" as the broker's last will, and the discovery
+// which also carries "offline" as the broker's last will, whether the sensor
+// delivers on <prefix>/availability (retained; "offline" until the first
+// measurement, again while the sensor is gone or silent), and the discovery
 // configurations (or their removal when discovery is off). Deleting the
 // publisher or turning publishing off sends "offline" and disconnects,
 // waiting at most one second for that.
@@ -123,6 +125,11 @@ class MqttPublisher : public QObject {
   static constexpr int kMaxSubscribedPayload = 1024;
   static constexpr int kMaxIncomingPacket = 4096;
 
+  // Whether the sensor delivers: the discovered sensors are available while
+  // it does. Sent at once when it changes, and at every connect.
+  void SetSensorAvailable(bool available);
+  bool SensorAvailable() const { return sensorAvailable_; }
+
   const MqttSettings& Settings() const { return settings_; }
   const MqttStatus& Status() const { return status_; }
   bool IsConnected() const { return status_.kind == MqttStatus::Kind::Connected; }
@@ -149,6 +156,7 @@ class MqttPublisher : public QObject {
   MqttStatus status_;
   int firstRetryMs_ = 1000;
   int maxRetryMs_ = 60000;
+  bool sensorAvailable_ = false;
   std::shared_ptr<Connection> connection_;
 };
 

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <utility>
 
 #include "measurement/measurement_text.h"
 #include "settings/settings_model.h"
+#include "platform/files/atomic_file_writer.h"
+#include "station/core/day_file_rows.h"
 #include "station/core/graph_model.h"
 #include "station/journal/day_journal.h"
 #include "station/list/list_files.h"
@@ -25,17 +28,53 @@ QImage GraphPicture(const GraphModel& graph) {
   return GraphPicture(graph, painter);
 }
 
-bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat) {
+bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat,
+                QString* error) {
   const QString path = pathWithoutExtension + ListExtension(saveFormat);
-  if (QDir::isRelativePath(path)) return false;
+  if (QDir::isRelativePath(path)) {
+    if (error) *error = QStringLiteral("not a full path");
+    return false;
+  }
   // The rows as they stand now; a tick during the save does not change them.
-  return SaveListToFile(list.Rows(), path, saveFormat);
+  return SaveListToFile(list.Rows(), path, saveFormat, error);
 }
 
 bool WriteDayFiles(const GraphModel& pressure, const GraphModel& temperature, const MeasurementListModel& list,
                    const QString& folder, const QDate& day, int saveFormat, GraphPicturePainters& painters) {
+  const auto log = journal::StderrLog();
   const QString name = measurement::MakeDayText(day);
+  const QString dayText = day.toString(Qt::ISODate);
+  // The list's bytes first: a list on the disk that holds a row they lack is
+  // never replaced, and then neither are the pictures drawn from the same
+  // rows. (A list cleared by the user was written at once; see
+  // Station::ClearList.)
+  const bool listChosen = !ListExtension(saveFormat).isEmpty();
+  const QString listPath = folder + name + ListExtension(saveFormat);
+  QByteArray listBytes;
+  int listRows = 0;
+  if (listChosen) {
+    const ListRows rows = list.Rows();
+    listRows = list.HoldsOnlyEmptyRow() ? 0 : static_cast<int>(rows.size());
+    listBytes = ListFileBytes(rows, saveFormat);
+    const QString problem = ListReplacementProblem(listPath, saveFormat, day, listBytes);
+    if (!problem.isEmpty()) {
+      log("the day files of " + dayText + " are not written: " + listPath + " " + problem + "; it is left as it is");
+      return false;
+    }
+  }
   bool written = true;
+  QStringList done;
+  const auto write = [&](const QString& path, const std::function<bool(QString*)>& save) {
+    QString why;
+    if (QDir::isRelativePath(path)) {
+      why = QStringLiteral("no data folder");
+    } else if (save(&why)) {
+      return true;
+    }
+    log("cannot write " + path + (why.isEmpty() ? QString() : ": " + why));
+    written = false;
+    return false;
+  };
   const struct {
     const GraphModel* graph;
     pictures::GraphPainter* painter;
@@ -43,17 +82,15 @@ bool WriteDayFiles(const GraphModel& pressure, const GraphModel& temperature, co
   } graphs[] = {{&pressure, &painters.pressure, "P_"}, {&temperature, &painters.temperature, "T_"}};
   for (const auto& g : graphs) {
     const QString path = folder + g.prefix + name + ".png";
-    QString why;
-    if (QDir::isRelativePath(path) || !pictures::WritePngAtomically(GraphPicture(*g.graph, *g.painter), path, &why)) {
-      journal::StderrLog()("cannot write " + path + (why.isEmpty() ? QString() : ": " + why));
-      written = false;
-    }
+    if (write(path, [&](QString* why) {
+          return pictures::WritePngAtomically(GraphPicture(*g.graph, *g.painter), path, why);
+        }))
+      done << path;
   }
-  const bool listChosen = !ListExtension(saveFormat).isEmpty();
-  if (listChosen && !SaveListAs(list, folder + name, saveFormat)) {
-    journal::StderrLog()("cannot write " + folder + name + ListExtension(saveFormat));
-    written = false;
-  }
+  if (listChosen &&
+      write(listPath, [&](QString* why) { return platform::WriteFileAtomically(listPath, listBytes, why); }))
+    done << QString("%1 (%2 rows)").arg(listPath).arg(listRows);
+  if (written) log("the day files of " + dayText + " are written: " + done.join(", "));
   return written;
 }
 

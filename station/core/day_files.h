@@ -37,12 +37,15 @@ struct GraphPicturePainters {
 
 // The list in `saveFormat` to `pathWithoutExtension` + the format's
 // extension, from the rows as they stand when the save starts; false for a
-// relative path or a file that could not be written.
-bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat);
+// relative path or a file that could not be written, with why in `error`.
+bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat,
+                QString* error = nullptr);
 
 // "P_<day>.png", "T_<day>.png" and, with a list format chosen, "<day>" + its
 // extension in `folder`; false when one could not be written (told on
-// stderr, the others are still written).
+// stderr with the reason, the others are still written). When the day's
+// list on the disk holds a row the new list lacks, nothing is written (told
+// on stderr). Every file written is told in one line on stderr.
 bool WriteDayFiles(const GraphModel& pressure, const GraphModel& temperature, const MeasurementListModel& list,
                    const QString& folder, const QDate& day, int saveFormat, GraphPicturePainters& painters);
 

@@ -1,5 +1,8 @@
 #include "station/core/graph_settings.h"
 
+#include <limits>
+
+#include "measurement/schedules.h"
 #include "platform/format/text_format.h"
 #include "settings/graph_color.h"
 
@@ -20,8 +23,15 @@ void GraphSettings::ApplyAll() {
        {SettingKey::PressureGraphHeader, SettingKey::PressureDateString, SettingKey::PressureGraphColor,
         SettingKey::PressureGraphWidth, SettingKey::PressureGraphStepped, SettingKey::PressureGraphDotted,
         SettingKey::TemperatureGraphHeader, SettingKey::TemperatureDateString, SettingKey::TemperatureGraphColor,
-        SettingKey::TemperatureGraphWidth, SettingKey::TemperatureGraphStepped, SettingKey::TemperatureGraphDotted})
+        SettingKey::TemperatureGraphWidth, SettingKey::TemperatureGraphStepped, SettingKey::TemperatureGraphDotted,
+        SettingKey::MeasurementInterval})
     Changed(key);
+}
+
+double GapMsecs(int measurementInterval) {
+  const int seconds = measurement::MeasurementIntervalSeconds(measurementInterval);
+  if (seconds <= 0) return std::numeric_limits<double>::infinity();
+  return kGapIntervals * seconds * 1000.0;
 }
 
 void GraphSettings::Changed(SettingKey key) {
@@ -45,6 +55,9 @@ void GraphSettings::Changed(SettingKey key) {
     case SettingKey::TemperatureGraphDotted: return temperature_.SetDots(v.temperatureGraphDotted);
     case SettingKey::PressureGraphAutoScale: return ApplyAutomaticScaleSwitch(Quantity::Pressure);
     case SettingKey::TemperatureGraphAutoScale: return ApplyAutomaticScaleSwitch(Quantity::Temperature);
+    case SettingKey::MeasurementInterval:
+      pressure_.SetGapMsecs(GapMsecs(v.measurementInterval));
+      return temperature_.SetGapMsecs(GapMsecs(v.measurementInterval));
     default: return;
   }
 }

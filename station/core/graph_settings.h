@@ -1,7 +1,8 @@
 // The day graphs follow the settings: title, date line, colour, line width,
 // stairs and dots as each key changes (and all of them when the file was
-// read); the automatic scale as its switch changes; the fixed limits when the
-// general settings window closes; the limits and date line of a new day.
+// read); where the line breaks, as the measurement interval changes; the
+// automatic scale as its switch changes; the fixed limits when the general
+// settings window closes; the limits and date line of a new day.
 #pragma once
 
 #include <QDate>
@@ -12,6 +13,13 @@
 #include "station/core/graph_model.h"
 
 namespace kestrova::station {
+
+// The graphs break their line where more than this many measurement
+// intervals passed without a point (the sensor gone, the station stopped);
+// one or two missed measurements are bridged.
+inline constexpr double kGapIntervals = 2.5;
+// The gap for the "MeasurementInterval" setting; infinite for no measuring.
+double GapMsecs(int measurementInterval);
 
 class GraphSettings : public QObject {
   Q_OBJECT

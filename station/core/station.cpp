@@ -15,6 +15,7 @@
 #include "sensor/hid_unit.h"
 #include "web/web_settings.h"
 #include "settings/graph_color.h"
+#include "station/core/day_file_rows.h"
 #include "station/journal/day_journal.h"
 #include "station/journal/journal_recovery.h"
 #include "station/list/list_files.h"
@@ -87,6 +88,8 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
                                                                     web::ReadWebSettings, web::WriteWebSettings});
   }
   graphSettings_.ApplyAll();
+  LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
+  FollowStation(status_, *this);
   OpenSensor();
 }
 
@@ -122,6 +125,9 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
 }
 
 void Station::SetSensorState(SensorState state) {
+  // The discovered sensors are unavailable while the sensor is gone or
+  // silent; the next measurement brings them back.
+  if (state != SensorState::Measuring) mqtt_.SetSensorAvailable(false);
   if (state == sensorState_) return;
   sensorState_ = state;
   emit sensorStateChanged(state);
@@ -199,7 +205,23 @@ void Station::RecoverJournals(const QDate& today) {
       journal::StderrLog());
   graphSettings_.Prepare(today);
   record_.Clear();
-  RestoreRecord(todays);
+  RestoreRecord(WithDayFileRows(today, todays));
+}
+
+std::vector<Measurement> Station::WithDayFileRows(const QDate& day, std::vector<Measurement> rows) const {
+  // Rows measured while the journal could not be written were saved in the
+  // day's list at the close: they are taken back from there.
+  QString problem;
+  const auto fileRows = DayListRows(folders_.data, day, settings_.Values().saveFormat, &problem);
+  if (!problem.isEmpty())
+    journal::StderrLog()("the day list of " + day.toString(Qt::ISODate) + " cannot be read: " + problem);
+  int added = 0;
+  rows = WithRowsOf(std::move(rows), fileRows, &added);
+  if (added > 0)
+    journal::StderrLog()(QString("%1 rows of the day list of %2 that its journal lacks are taken back")
+                             .arg(added)
+                             .arg(day.toString(Qt::ISODate)));
+  return rows;
 }
 
 void Station::RestoreRecord(const std::vector<Measurement>& entries) {
@@ -229,7 +251,7 @@ bool Station::WriteJournalledDay(const QDate& day, const std::vector<Measurement
   const StationSettings& v = settings_.Values();
   pressure.Prepare(day, v.pressureDateText, v.pressureScaleMin, v.pressureScaleMax);
   temperature.Prepare(day, v.temperatureDateText, v.temperatureScaleMin, v.temperatureScaleMax);
-  record.AddAll(entries);
+  record.AddAll(WithDayFileRows(day, entries));
   if (v.pressureAutoScale) pressure.ApplyAutomaticScale();
   if (v.temperatureAutoScale) temperature.ApplyAutomaticScale();
   return station::WriteDayFiles(pressure, temperature, list, folders_.data, day, v.saveFormat, painters_);
@@ -244,7 +266,11 @@ bool Station::WriteDayFiles(const QDate& day) {
 
 bool Station::SaveDay() {
   if (!started_) return true;
-  return WriteDayFiles(cycle_.Day());
+  if (!WriteDayFiles(cycle_.Day())) return false;
+  // The journal notes that the files hold every row so far: when the next
+  // start is on a later day, they are not written again.
+  journal_->MarkFilesWritten(cycle_.Day(), Now());
+  return true;
 }
 
 void Station::Close() {
@@ -352,6 +378,7 @@ void Station::ShowMeasurement(const Measurement& m) {
   }
   barometer_.Add(m);
   // New measurements only; a restored day is not published again.
+  mqtt_.SetSensorAvailable(true);
   mqtt_.Publish(m, barometer_.MqttState());
   emit measurementAdded(m);
 }
@@ -411,6 +438,14 @@ void Station::ApplyFixedLimits() { graphSettings_.ApplyFixedLimits(); }
 void Station::ClearList() {
   list_.EraseList();
   journal_->StartAnew(cycle_.Day());
+  // The day's list on the disk follows at once, so that neither a restart
+  // nor the close (which never writes a list lacking a row of the one on
+  // the disk) brings the cleared rows back.
+  const int format = settings_.Values().saveFormat;
+  const QString path = DayListFilePath(folders_.data, measurement::MakeDayText(cycle_.Day()), format);
+  QString why;
+  if (!path.isEmpty() && QFileInfo::exists(path) && !SaveListToFile(list_.Rows(), path, format, &why))
+    journal::StderrLog()("cannot write " + path + ": " + why);
 }
 
 bool Station::SaveGraphs(QString* failedPath) {

@@ -30,6 +30,7 @@
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
 #include "station/core/graph_settings.h"
+#include "station/core/station_status.h"
 #include "station/cycle/day_record.h"
 #include "station/cycle/failed_measurements.h"
 #include "station/cycle/measurement_cycle.h"
@@ -102,6 +103,8 @@ class Station : public QObject, private CycleHost {
   GraphModel& TemperatureGraph() { return temperatureGraph_; }
   MeasurementListModel& List() { return list_; }
   const InstrumentFaces& Instruments() const { return instruments_; }
+  // What the status line shows (and the log tells).
+  StationStatus& Status() { return status_; }
   // The last measurement this run has taken (nothing restored or read back).
   const std::optional<Measurement>& LastMeasured() const { return lastMeasured_; }
   // The measuring day the day files are named after.
@@ -202,6 +205,8 @@ class Station : public QObject, private CycleHost {
   bool WriteDayFiles(const QDate& day);
   // An earlier day's files from its journal, drawn apart from today's graphs.
   bool WriteJournalledDay(const QDate& day, const std::vector<Measurement>& entries);
+  // `rows` of `day` with the rows of the day's list file they lack.
+  std::vector<Measurement> WithDayFileRows(const QDate& day, std::vector<Measurement> rows) const;
 
   settings::SettingsModel& settings_;
   CoreSeams seams_;
@@ -243,6 +248,7 @@ class Station : public QObject, private CycleHost {
   // the run is handed their files when they are on the disk.
   publish::BackgroundRun uploadCopies_;
   BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
+  StationStatus status_;
 };
 
 }  // namespace kestrova::station

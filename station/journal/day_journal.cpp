@@ -158,10 +158,21 @@ bool DayJournal::OpenFor(const QDate& day) {
   return true;
 }
 
-bool DayJournal::Append(const QDate& day, const JournalEntry& entry) {
+bool DayJournal::Append(const QDate& day, const JournalEntry& entry) { return AppendLine(day, EncodeEntry(entry)); }
+
+bool DayJournal::MarkFilesWritten(const QDate& day, const QDateTime& time) {
+  if (fd_ < 0 || openDay_ != day) {
+    // No journal of the day: there is nothing its files could lack.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(JournalPath(folder_, day)).constData(), &info) != 0 && errno == ENOENT) return true;
+  }
+  return AppendLine(day, EncodeFilesWrittenMark(time));
+}
+
+bool DayJournal::AppendLine(const QDate& day, const QByteArray& line) {
   if (!OpenFor(day)) return false;
   const off_t before = ::lseek(fd_, 0, SEEK_END);
-  if (const int error = WriteAll(fd_, EncodeEntry(entry))) {
+  if (const int error = WriteAll(fd_, line)) {
     // Half a line would run into the next entry's: cut it off again.
     if (before >= 0) (void)::ftruncate(fd_, before);
     return Fail("cannot write the journal " + JournalPath(folder_, day), SystemReason(error));

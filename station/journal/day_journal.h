@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <map>
@@ -71,6 +72,12 @@ class DayJournal {
   // line of its own.
   bool Append(const QDate& day, const JournalEntry& entry);
 
+  // Notes in the day's journal that its day files were written at `time`
+  // with every row it holds so far (see journal_entry.h): a start on a later
+  // day then retires it without writing them again. Nothing is written when
+  // the day has no journal. False when the mark could not be written.
+  bool MarkFilesWritten(const QDate& day, const QDateTime& time);
+
   // The day's journal starts again empty (the list was cleared). One whose
   // contents are not known, or that must be kept, is moved aside first.
   bool StartAnew(const QDate& day);
@@ -92,6 +99,7 @@ class DayJournal {
   };
 
   bool OpenFor(const QDate& day);
+  bool AppendLine(const QDate& day, const QByteArray& line);
   bool Dispose(const QDate& day, bool startAnew);
   void Close();
   bool Fail(const QString& what, const QString& reason);

@@ -7,6 +7,7 @@ namespace kestrova::station::journal {
 namespace {
 
 constexpr char kSeparator = '\t';
+constexpr char kFilesWrittenWord[] = "files-written";
 
 // FNV-1a: enough to tell a damaged line from an intact one.
 quint32 Checksum(QByteArrayView text) {
@@ -87,6 +88,26 @@ std::optional<QDateTime> ParseEntryTime(QByteArrayView text) {
   return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offsetSeconds);
 }
 
+QByteArray TimeText(const QDateTime& time) {
+  return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
+}
+
+// The line's text before its checksum: intact and without its "\n", or empty.
+QByteArrayView ChecksummedText(QByteArrayView line) {
+  if (line.endsWith('\n')) line.chop(1);
+  const qsizetype lastTab = line.lastIndexOf(kSeparator);
+  if (lastTab < 0 || line.size() - lastTab - 1 != 8) return {};
+  bool ok = false;
+  const quint32 sum = line.sliced(lastTab + 1).toUInt(&ok, 16);
+  if (!ok || sum != Checksum(line.first(lastTab + 1))) return {};
+  return line.first(lastTab + 1);
+}
+
+void AppendChecksum(QByteArray& line) {
+  line += QByteArray::number(Checksum(line), 16).rightJustified(8, '0');
+  line += '\n';
+}
+
 std::optional<measurement::Trend> TrendOf(char c) {
   switch (c) {
     case 'U': return measurement::Trend::Up;
@@ -103,8 +124,7 @@ QByteArray JournalHeaderLine() { return QByteArray(kJournalMagic) + ' ' + QByteA
 QByteArray EncodeEntry(const JournalEntry& entry) {
   QByteArray line;
   line.reserve(80);
-  const QDateTime withOffset = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
-  line += withOffset.toString(Qt::ISODateWithMs).toLatin1();
+  line += TimeText(entry.time);
   line += kSeparator;
   AppendDouble(line, entry.pressure);
   line += kSeparator;
@@ -113,18 +133,32 @@ QByteArray EncodeEntry(const JournalEntry& entry) {
   line += TrendLetter(entry.pressureTrend);
   line += TrendLetter(entry.temperatureTrend);
   line += kSeparator;
-  line += QByteArray::number(Checksum(line), 16).rightJustified(8, '0');
-  line += '\n';
+  AppendChecksum(line);
   return line;
+}
+
+QByteArray EncodeFilesWrittenMark(const QDateTime& time) {
+  QByteArray line = kFilesWrittenWord;
+  line += kSeparator;
+  line += TimeText(time);
+  line += kSeparator;
+  AppendChecksum(line);
+  return line;
+}
+
+std::optional<QDateTime> DecodeFilesWrittenMark(QByteArrayView line) {
+  const QByteArrayView text = ChecksummedText(line);
+  const QByteArrayView word(kFilesWrittenWord);
+  if (!text.startsWith(word) || text.size() < word.size() + 2 || text[word.size()] != kSeparator) return std::nullopt;
+  const QByteArrayView time = text.sliced(word.size() + 1).chopped(1);
+  if (time.contains(kSeparator)) return std::nullopt;
+  return ParseEntryTime(time);
 }
 
 std::optional<JournalEntry> DecodeEntry(QByteArrayView line) {
   if (line.endsWith('\n')) line.chop(1);
+  if (ChecksummedText(line).isEmpty()) return std::nullopt;
   const qsizetype lastTab = line.lastIndexOf(kSeparator);
-  if (lastTab < 0 || line.size() - lastTab - 1 != 8) return std::nullopt;
-  bool ok = false;
-  const quint32 sum = line.sliced(lastTab + 1).toUInt(&ok, 16);
-  if (!ok || sum != Checksum(line.first(lastTab + 1))) return std::nullopt;
 
   // Exactly four fields before the checksum.
   QByteArrayView fields[4];

@@ -9,6 +9,14 @@
 // (°C) in the shortest decimal text that reads back to the same double;
 // the pressure and temperature trend (U up, D down, R level); and a checksum
 // of everything before it, so a half-written or damaged line is recognised.
+//
+// Besides the measurements, a journal holds a mark where the day's files were
+// written with every row of the day so far:
+//
+//   files-written <TAB> 2024-05-01T23:59:59.500+02:00 <TAB> 5e6f7a8b
+//
+// the word, the time the files were written, and a checksum as above. A
+// journal whose last line is that mark has nothing its day files lack.
 #pragma once
 
 #include <QByteArray>
@@ -40,5 +48,12 @@ QByteArray EncodeEntry(const JournalEntry& entry);
 // The entry of one line (with or without its "\n"); nullopt when the line is
 // not a complete, intact entry.
 std::optional<JournalEntry> DecodeEntry(QByteArrayView line);
+
+// The mark "the day files were written at `time` with every row above", as a
+// line ending in "\n".
+QByteArray EncodeFilesWrittenMark(const QDateTime& time);
+// The time of the mark on one line (with or without its "\n"); nullopt when
+// the line is not an intact mark.
+std::optional<QDateTime> DecodeFilesWrittenMark(QByteArrayView line);
 
 }  // namespace kestrova::station::journal

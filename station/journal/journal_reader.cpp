@@ -115,6 +115,8 @@ JournalContents ReadJournal(const QString& path, const QDate& day, const Journal
   };
   const int error = ForEachLine(fd, info.st_size, [&](QByteArrayView line, LineEnd end) {
     ++lineNumber;
+    // Anything after the mark is something the day files may lack.
+    if (lineNumber > 1 && (end != LineEnd::Whole || !line.isEmpty())) contents.filesWritten = false;
     if (lineNumber == 1) {
       if (end == LineEnd::Whole && line == headerLine) return true;
       // A header cut short is a journal that had just been started.
@@ -132,6 +134,11 @@ JournalContents ReadJournal(const QString& path, const QDate& day, const Journal
       case LineEnd::Whole: break;
     }
     if (line.isEmpty()) return true;
+    if (auto written = DecodeFilesWrittenMark(line)) {
+      contents.filesWritten = true;
+      contents.filesWrittenAt = *written;
+      return true;
+    }
     auto entry = DecodeEntry(line);
     if (!entry) {
       skip("is damaged");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct JournalContents {
   bool cutShort = false;                // the last line has no end (a power cut while it was
                                         // written); counted in `skippedLines`
   JournalFileId file;                   // the file that was read (for DayJournal::Adopt)
+  // The journal's last line is a mark that its day files were written with
+  // every row above it (at `filesWrittenAt`): they lack nothing it holds.
+  bool filesWritten = false;
+  QDateTime filesWrittenAt;
 
   // Lines were lost beyond a last line cut short: the journal is kept.
   bool Damaged() const { return skippedLines > (cutShort ? 1 : 0); }

@@ -48,8 +48,15 @@ SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vec
     }
     if (f.day > today) continue;  // its day is still to come
     // A journal without a single row of its day has nothing a day file lacks:
-    // writing would only replace that day's files with an empty list.
-    if (!contents.entries.empty() && !writeDayFiles(f.day, contents.entries)) {
+    // writing would only replace that day's files with an empty list. One
+    // whose files were written with all its rows (the station closed that
+    // day and was not started again before it ended) is not written again:
+    // the files stay as they were made, in that day's settings.
+    if (contents.filesWritten && log) {
+      log("the day files of " + f.day.toString(Qt::ISODate) + " were written with every row of its journal at " +
+          contents.filesWrittenAt.toString(Qt::ISODate) + "; they are not written again");
+    }
+    if (!contents.entries.empty() && !contents.filesWritten && !writeDayFiles(f.day, contents.entries)) {
       if (log)
         log("the day files of " + f.day.toString(Qt::ISODate) + " could not be written; its journal " + f.path +
             " is kept and tried again at the next start and at midnight");

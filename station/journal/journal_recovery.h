@@ -9,7 +9,9 @@
 //     DayJournal). A journal whose files could not be written is kept, and
 //     tried again at the next start and the next midnight. A journal of an
 //     earlier day whose lines were all damaged gets no files and is moved
-//     aside;
+//     aside; one that ends in the mark that its day files were written with
+//     all its rows (DayJournal::MarkFilesWritten) gets no files either: they
+//     are complete, and stay as they were made;
 //   - the journal of a later day (the clock was set back) is left for its day.
 //
 // A journal of another format is left alone; one that could not be read (a

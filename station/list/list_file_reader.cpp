@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -264,6 +265,21 @@ QDate DateIn(const std::array<int, 3>& n, DateOrder order) {
   return {};
 }
 
+// A short date with a month's name ("6 Mar 2013", the C locale's short date
+// a station without a language setting writes), read the way this machine's
+// locale or the C locale writes it; invalid when neither reads it.
+QDate NamedMonthDate(const QString& text) {
+  for (const QLocale& locale : {QLocale::system(), QLocale::c()}) {
+    QDate date = locale.toDate(text, QLocale::ShortFormat);
+    if (!date.isValid()) continue;
+    // A two-digit year is taken as 20yy.
+    if (date.year() < 2000 && !locale.dateFormat(QLocale::ShortFormat).contains(QLatin1String("yyyy")))
+      date = date.addYears(100);
+    return date;
+  }
+  return {};
+}
+
 // A date cell split in its date and time: the time is the last word.
 struct DateTimeText {
   QByteArrayView date;
@@ -377,7 +393,7 @@ ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate&
     const DateTimeText& dt = candidates[i].dateTime;
     const auto text = [&](int column) { return CellText(row.cells[column].trimmed(), split.cp1252); };
     if (i == 0 || dt.date != lastDateText) {
-      lastDate = dates[i] ? DateIn(*dates[i], order) : QDate();
+      lastDate = dates[i] ? DateIn(*dates[i], order) : NamedMonthDate(CellText(dt.date, split.cp1252));
       lastDateText = dt.date;
     }
     const QDate date = lastDate;

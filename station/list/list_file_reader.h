@@ -8,7 +8,9 @@
 // depends on the machine that wrote it: the file's name ("6-3-2013.txt", day
 // first) settles it where the rows allow more than one reading, else the
 // first order that reads every row, of day-month-year, month-day-year and
-// year-month-day. A two-digit year is taken as 20yy.
+// year-month-day. A two-digit year is taken as 20yy. A date with a month's
+// name ("6 Mar 2013") is read as this machine's locale or the C locale
+// writes its short date.
 //
 // Nothing here stops at a bad line: each line that cannot be read is told
 // with its number (for an .xls, its sheet row counted from 1) and left out.

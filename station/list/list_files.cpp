@@ -142,16 +142,22 @@ QByteArray ListXlsBytes(const ListRows& rows) {
   return ToBytes([&](QIODevice& out) { WriteListXls(out, rows); });
 }
 
-bool SaveListToFile(const ListRows& rows, const QString& path, int saveFormat) {
-  if (ListExtension(saveFormat).isEmpty() || path.isEmpty()) return false;
-  return platform::WriteFileAtomically(path, [&](QIODevice& out) {
-    switch (saveFormat) {
-      case kListFormatText: return WriteListText(out, rows);
-      case kListFormatCsv: return WriteListCsv(out, rows, u'"');
-      case kListFormatXls: return WriteListXls(out, rows);
-    }
+bool SaveListToFile(const ListRows& rows, const QString& path, int saveFormat, QString* error) {
+  if (ListExtension(saveFormat).isEmpty() || path.isEmpty()) {
+    if (error) *error = path.isEmpty() ? QStringLiteral("no file name") : QStringLiteral("no list format chosen");
     return false;
-  });
+  }
+  return platform::WriteFileAtomically(
+      path,
+      [&](QIODevice& out) {
+        switch (saveFormat) {
+          case kListFormatText: return WriteListText(out, rows);
+          case kListFormatCsv: return WriteListCsv(out, rows, u'"');
+          case kListFormatXls: return WriteListXls(out, rows);
+        }
+        return false;
+      },
+      error);
 }
 
 ListSaveDialogTexts ListSaveDialogTextsFor(const QString& currentLanguage, int saveFormat) {

@@ -49,9 +49,10 @@ QByteArray ToWindows1252(const QString& text);
 // content goes to a temporary file beside the target, which replaces the old
 // file only once it is complete: a failed save leaves the old file as it was
 // and no temporary file behind. Returns false when nothing was written (no
-// format chosen, folder missing or not writable, a write failed). The caller
-// shows nothing to the user.
-bool SaveListToFile(const ListRows& rows, const QString& path, int saveFormat);
+// format chosen, folder missing or not writable, a write failed); `error`,
+// when given, then gets why ("No space left on device", "the file is
+// read-only", ...). The caller shows nothing to the user.
+bool SaveListToFile(const ListRows& rows, const QString& path, int saveFormat, QString* error = nullptr);
 
 // Texts of the "Save List as..." dialog for the language and the format.
 struct ListSaveDialogTexts {

@@ -29,6 +29,7 @@
 #include "station/list/list_model.h"
 #include "sensor/offset_code.h"
 #include "station/charts/station_chart.h"
+#include "station/status_line/status_line.h"
 #include "station/instruments/thermometer_widget.h"
 #include "language/widgets/window_texts.h"
 #include "platform/widgets/window_parts.h"
@@ -61,7 +62,9 @@ TForm1::TForm1(Station& station, settings::SettingsModel& settings, platform::Wi
   BuildListPage();
   BuildInstrumentsPage();
   setCentralWidget(pages_);
-  setFixedSize(607, 627 + menuBar()->sizeHint().height());
+  auto* statusLine = new StatusLine(station_.Status(), this);
+  setStatusBar(statusLine);
+  setFixedSize(607, 627 + menuBar()->sizeHint().height() + statusLine->sizeHint().height());
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
 
   using S = settings::StationSettings;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,6 +35,30 @@ class Program {
     pid_ = simdetail::Spawn(args, fd);
     if (fd >= 0) ::close(fd);
   }
+  // Started as the user `uid`, `gid` (from root), with default signal
+  // handling, stdout and stderr to `log`.
+  Program(const std::vector<std::string>& args, const std::string& log, uid_t uid, gid_t gid) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls that are safe between fork and exec.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+      if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+      }
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (fd >= 0) ::close(fd);
+  }
   ~Program() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -44,6 +69,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Running() {
     if (pid_ <= 0) return false;
     int status = 0;

@@ -223,7 +223,19 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::WebWindow_ExportedStatus, 1},
                                     {TextId::WebWindow_ExportFailedStatus, 2},
                                     {TextId::WebWindow_PageTendencyChange, 1},
-                                    {TextId::WebWindow_PageMeasuredAt, 1}};
+                                    {TextId::WebWindow_PageMeasuredAt, 1},
+                                    {TextId::TForm1_StatusLastMeasurement, 1},
+                                    {TextId::TForm1_StatusFtpSent, 1},
+                                    {TextId::TForm1_StatusFtpFailed, 2},
+                                    {TextId::TForm1_StatusWuSent, 1},
+                                    {TextId::TForm1_StatusWuNoAnswer, 1},
+                                    {TextId::TForm1_StatusWuRefused, 1},
+                                    {TextId::TForm1_StatusMqttConnecting, 1},
+                                    {TextId::TForm1_StatusMqttConnected, 1},
+                                    {TextId::TForm1_StatusMqttLoginRefused, 1},
+                                    {TextId::TForm1_StatusMqttRefused, 1},
+                                    {TextId::TForm1_StatusMqttNoConnection, 1},
+                                    {TextId::TForm1_StatusMqttTlsFailed, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {

@@ -99,7 +99,9 @@ TEST(MqttBroker, DiscoveryConfigsAreRetainedAndRemovedWhenTurnedOff) {
     ASSERT_TRUE(p && t) << broker.Log().toStdString();
     EXPECT_TRUE(p->retained);
     EXPECT_TRUE(p->payload.contains("\"device_class\":\"atmospheric_pressure\""));
-    EXPECT_TRUE(t->payload.contains("\"availability_topic\":\"wx/status\""));
+    EXPECT_TRUE(t->payload.contains("{\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+                                    "\"topic\":\"wx/availability\"}"))
+        << t->payload.toStdString();
   }
   {
     MqttSettings off = BrokerSettings(broker.Port(), "wx");

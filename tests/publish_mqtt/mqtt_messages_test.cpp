@@ -71,7 +71,17 @@ TEST(MqttMessages, DiscoveryDescribesOneDeviceAndRemovesWithEmptyPayloads) {
   EXPECT_EQ(temperature["unit_of_measurement"].toString(), QString::fromUtf8("\u00B0C"));
   for (const QJsonObject& o : {pressure, temperature}) {
     EXPECT_EQ(o["state_class"].toString(), "measurement");
-    EXPECT_EQ(o["availability_topic"].toString(), "kestrova/box/status");
+    // Available while the program runs and its sensor delivers.
+    const QJsonArray availability = o["availability"].toArray();
+    ASSERT_EQ(availability.size(), 2);
+    EXPECT_EQ(availability[0].toObject()["topic"].toString(), "kestrova/box/status");
+    EXPECT_EQ(availability[1].toObject()["topic"].toString(), "kestrova/box/availability");
+    for (const auto& a : availability) {
+      EXPECT_EQ(a.toObject()["payload_available"].toString(), "online");
+      EXPECT_EQ(a.toObject()["payload_not_available"].toString(), "offline");
+    }
+    EXPECT_EQ(o["availability_mode"].toString(), "all");
+    EXPECT_FALSE(o.contains("availability_topic")) << "a hub takes one form or the other";
     EXPECT_EQ(o["device"].toObject()["identifiers"].toArray().first().toString(), id);
   }
   EXPECT_EQ(pressure["state_topic"].toString(), "kestrova/box/pressure");

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "measurement/measurement_text.h"
@@ -19,6 +21,8 @@
 #include "station/core/station.h"
 #include "station/journal/day_journal.h"
 #include "station/journal/journal_reader.h"
+#include "station/list/list_file_reader.h"
+#include "station/list/list_files.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/fake_hid.h"
@@ -247,6 +251,192 @@ TEST_F(StationCore, TheServiceMakesNoWidget) {
   EXPECT_EQ(QImage(DataFolder() + "P_6-3-2013.png").size(), QSize(600, 300));
   EXPECT_TRUE(QApplication::allWidgets().isEmpty()) << QApplication::allWidgets().size() << " widgets";
   EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+// ---- the day files ----------------------------------------------------------------
+
+// The times of a day list's rows, "hh:mm:ss", in file order.
+QStringList ListTimes(const QString& path) {
+  QStringList times;
+  for (const station::ListFileRow& row : station::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
+  return times;
+}
+
+// A day closed by the station keeps its files as they were made: the next
+// start on a later day, with other settings, neither draws them again nor
+// adds a list in the new format.
+TEST_F(StationCore, AFinishedDayIsNotWrittenAgainAtTheNextDaysStart) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+                "[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 18, 0, 0);
+  Start();
+  for (int s : {0, 5, 10}) TickAt(At(6, 18, 0, s));
+  Core().Close();
+  ASSERT_TRUE(Core().SaveDay());
+  station_.reset();
+  const QStringList names{"6-3-2013.txt", "P_6-3-2013.png", "T_6-3-2013.png"};
+  std::map<QString, QByteArray> made;
+  for (const QString& name : names) made[name] = ReadAll(DataFolder() + name);
+  ASSERT_EQ(made["6-3-2013.txt"].count("\r\n"), 3);
+
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+                "PressureGraphColor=16711680\r\nPressureGraphHeader=Another title\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(7, 9, 0, 0);
+  Start();
+  for (const QString& name : names) EXPECT_EQ(ReadAll(DataFolder() + name), made[name]) << name.toStdString();
+  EXPECT_FALSE(QFile::exists(DataFolder() + "6-3-2013.csv")) << "no second list in the new format";
+  EXPECT_FALSE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6))));
+}
+
+// A journal of an earlier day that lost lines never takes rows from that
+// day's list: the list keeps every row, the journal is kept aside.
+TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+                "[FTP]\r\nUploadInterval=-1\r\n");
+  const QString journalPath = station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 5));
+  const QString list = DataFolder() + "5-3-2013.txt";
+  struct Case {
+    const char* name;
+    std::function<QByteArray(const QList<QByteArray>& lines)> damage;  // the journal's lines, header first
+  };
+  const Case cases[] = {
+      {"4 of 10 lines damaged",
+       [](const QList<QByteArray>& lines) {
+         QByteArray bytes;
+         for (int i = 0; i < lines.size(); ++i) bytes += (i % 3 == 2 ? "damaged" : lines[i]) + '\n';
+         return bytes;
+       }},
+      {"every line damaged", [](const QList<QByteArray>& lines) { return lines[0] + "\ngarbage\nmore garbage\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(DataFolder()).removeRecursively();
+    QDir(JournalFolder()).removeRecursively();
+    QDir().mkpath(DataFolder());
+    // A day of ten rows, its files written; then the station is gone
+    // without a word (the journal ends without the written mark).
+    now_ = At(5, 10, 0, 0);
+    Start();
+    for (int i = 0; i < 10; ++i) TickAt(At(5, 10, 0, 5 * i));
+    ASSERT_TRUE(Core().SaveDay());
+    station_.reset();
+    const QStringList tenTimes = ListTimes(list);
+    ASSERT_EQ(tenTimes.size(), 10);
+    QList<QByteArray> lines = ReadAll(journalPath).split('\n');
+    lines.removeLast();  // after the last newline
+    lines.removeLast();  // the written mark
+    QFile journal(journalPath);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.write(c.damage(lines));
+    journal.close();
+
+    now_ = At(6, 9, 0, 0);
+    Start();
+    station_.reset();
+    EXPECT_EQ(ListTimes(list), tenTimes) << ReadAll(list).toStdString();
+    EXPECT_FALSE(QFile::exists(journalPath));
+    EXPECT_TRUE(QFile::exists(journalPath + ".damaged")) << "kept aside, never deleted";
+  }
+}
+
+// Rows measured while the journal could not be written are in the day list
+// the close wrote; a start later that day takes them back, and the next
+// close keeps them.
+TEST_F(StationCore, RowsTheJournalLacksComeBackFromTheDayList) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+                "[FTP]\r\nUploadInterval=-1\r\n");
+  QDir(JournalFolder()).removeRecursively();
+  {
+    QFile blocker(JournalFolder());  // no journal folder can be made
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  now_ = At(6, 10, 0, 0);
+  Start();
+  for (int s : {0, 5, 10}) TickAt(At(6, 10, 0, s));
+  Core().Close();
+  ASSERT_TRUE(Core().SaveDay());
+  station_.reset();
+  const QString list = DataFolder() + "6-3-2013.csv";
+  ASSERT_EQ(ListTimes(list), (QStringList{"10:00:00", "10:00:05", "10:00:10"})) << ReadAll(list).toStdString();
+
+  ASSERT_TRUE(QFile::remove(JournalFolder()));
+  now_ = At(6, 11, 0, 0);
+  Start();
+  EXPECT_EQ(Core().Record().Count(), 3) << "the rows of the day list";
+  TickAt(At(6, 11, 0, 0));
+  Core().Close();
+  ASSERT_TRUE(Core().SaveDay());
+  EXPECT_EQ(ListTimes(list), (QStringList{"10:00:00", "10:00:05", "10:00:10", "11:00:00"}));
+  const QByteArray bytes = ReadAll(list);
+  EXPECT_TRUE(bytes.startsWith("\"1\",")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains("\r\n\"4\",")) << "numbered on";
+}
+
+// A day list on the disk that holds rows the station does not have (put
+// there from elsewhere) is not replaced, and neither are the pictures; the
+// day is told and its journal gets no written mark.
+TEST_F(StationCore, ADayListIsNeverReplacedByOneLackingItsRows) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+                "[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 10, 0, 0);
+  Start();
+  for (int s : {0, 5}) TickAt(At(6, 10, 0, s));
+  station::ListRows others;
+  for (int i = 0; i < 5; ++i)
+    others.append({QString::number(i + 1), QString("6-3-2013  8.0%1.00").arg(i), "1001.0", "15.00"});
+  const QString list = DataFolder() + "6-3-2013.txt";
+  ASSERT_TRUE(station::SaveListToFile(others, list, station::kListFormatText));
+  const QByteArray before = ReadAll(list);
+  EXPECT_FALSE(Core().SaveDay());
+  EXPECT_EQ(ReadAll(list), before);
+  EXPECT_FALSE(QFile::exists(DataFolder() + "P_6-3-2013.png"));
+  EXPECT_FALSE(station::journal::ReadJournal(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6)), {})
+                   .filesWritten);
+
+  // "Clear List" writes the emptied list at once: the close after it is the
+  // user's list, not a loss.
+  Core().ClearList();
+  TickAt(At(6, 10, 0, 10));
+  EXPECT_TRUE(Core().SaveDay());
+  EXPECT_EQ(ListTimes(list), QStringList{"10:00:10"});
+}
+
+// ---- the graphs -----------------------------------------------------------------
+
+// Where measurements are missing for more than two and a half intervals the
+// saved picture breaks the line: the day's morning and evening with the
+// sensor gone in between.
+TEST_F(StationCore, TheSavedPictureBreaksTheLineWhereMeasurementsAreMissing) {
+  WriteSettings("[General]\r\nMeasurementInterval=6\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=-1\r\n"
+                "PressureGraphAutoScale=1\r\nPressureGraphWidth=2\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 0, 0, 0);
+  Start();
+  for (int minute = 0; minute <= 6 * 60; minute += 5) {
+    SetTruth(minute == 6 * 60 ? 1000.0 : 1000.0 + (minute / 5) % 2, 20.0);
+    TickAt(At(6, 0, 0, 0).addSecs(minute * 60));
+  }
+  for (int minute = 18 * 60; minute < 24 * 60; minute += 5) {
+    SetTruth(1020.0 + (minute / 5) % 2, 20.0);
+    TickAt(At(6, 0, 0, 0).addSecs(minute * 60));
+  }
+  QString failed;
+  ASSERT_TRUE(Core().SaveGraphs(&failed)) << failed.toStdString();
+  const QImage picture(DataFolder() + "P_" + measurement::MakeDayText(Core().Today()) + ".png");
+  ASSERT_EQ(picture.size(), QSize(600, 300));
+  // The line's red, counted in bands of columns across the picture.
+  const auto redIn = [&](double from, double to) {
+    int count = 0;
+    for (int x = int(from * picture.width()); x < int(to * picture.width()); ++x)
+      for (int y = 0; y < picture.height(); ++y) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(redIn(0.15, 0.25), 50) << "the morning is drawn";
+  EXPECT_GT(redIn(0.80, 0.90), 50) << "the evening is drawn";
+  EXPECT_EQ(redIn(0.40, 0.60), 0) << "no line across the hours without a measurement";
+  picture.save(Home() + "/gap.png");
 }
 
 }  // namespace

@@ -668,6 +668,64 @@ TEST_F(Recovery, AnEarlierJournalGoesOnlyWhenNothingInItIsLost) {
   }
 }
 
+// A journal that ends in the mark that its day files were written (the
+// station was closed on that day) gets no files at the next start: they were
+// complete and stay as they were made. A row after the mark, or a damaged
+// mark, and the files are written from the journal as usual.
+TEST_F(Recovery, AJournalMarkedWrittenIsRetiredWithoutWritingItsDayAgain) {
+  const JournalEntry morning = On(kYesterday, QTime(9, 0)), evening = On(kYesterday, QTime(21, 0));
+  const QDateTime closed(kYesterday, QTime(18, 0, 1));
+  QByteArray damagedMark = EncodeFilesWrittenMark(closed);
+  damagedMark[3] = 'X';
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::vector<JournalEntry> written;  // none: not written
+    const char* remains;
+  };
+  const QByteArray header = JournalHeaderLine();
+  const Case cases[] = {
+      {"the mark last", header + Lines({morning}) + EncodeFilesWrittenMark(closed), {}, ""},
+      {"two closes, the mark last",
+       header + Lines({morning}) + EncodeFilesWrittenMark(closed) + Lines({evening}) +
+           EncodeFilesWrittenMark(closed.addSecs(3 * 3600)),
+       {},
+       ""},
+      {"a row after the mark", header + Lines({morning}) + EncodeFilesWrittenMark(closed) + Lines({evening}),
+       {morning, evening}, ""},
+      {"a damaged mark", header + Lines({morning}) + damagedMark, {morning}, ".journal.damaged"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    written_.clear();
+    log_.clear();
+    const QString folder = dir_.path() + QString("/marked%1").arg(++n);
+    QDir().mkpath(folder);
+    WriteAll(JournalPath(folder, kYesterday), c.bytes);
+    DayJournal journal(folder, Log());
+    RecoverJournals(journal, kToday, Writer(true), Log());
+    if (c.written.empty()) {
+      EXPECT_EQ(written_.count(kYesterday), 0u);
+      EXPECT_TRUE(log_.join('\n').contains("not written again")) << log_.join('\n').toStdString();
+    } else {
+      EXPECT_EQ(written_[kYesterday], c.written);
+    }
+    const QStringList remains = *c.remains ? QStringList{"2024-04-30" + QString::fromLatin1(c.remains)} : QStringList{};
+    EXPECT_EQ(Names(folder), remains);
+  }
+
+  SCOPED_TRACE("marked through the journal, and a day without a journal gets none");
+  DayJournal journal(Folder(), Log());
+  ASSERT_TRUE(journal.Append(kToday, Entry(0)));
+  ASSERT_TRUE(journal.MarkFilesWritten(kToday, QDateTime(kToday, QTime(9, 6))));
+  EXPECT_TRUE(ReadJournal(JournalPath(Folder(), kToday), {}).filesWritten);
+  ASSERT_TRUE(journal.Append(kToday, Entry(10)));
+  EXPECT_FALSE(ReadJournal(JournalPath(Folder(), kToday), {}).filesWritten);
+  EXPECT_TRUE(journal.MarkFilesWritten(kYesterday, closed));
+  EXPECT_FALSE(QFile::exists(JournalPath(Folder(), kYesterday)));
+}
+
 // Rows dated another day in today's journal are not today's rows: they are
 // handed back apart with one log line, and the journal is kept aside at the
 // day's end.

@@ -65,6 +65,7 @@ TEST(ListFileReader, ReadsBackWhatTheStationWroteInEveryFormatAndLocale) {
       {"en_GB", language::Language::English},  // 03/06/2013
       {"de_DE", language::Language::Dutch},    // 03.06.13, decimal comma
       {"fr_FR", language::Language::English},  // 03/06/2013, decimal comma
+      {"C", language::Language::English},      // 3 Jun 2013: a station run without a locale
   };
   for (int format : {kListFormatText, kListFormatCsv, kListFormatXls}) {
     for (const auto& l : locales) {

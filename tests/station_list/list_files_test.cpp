@@ -234,5 +234,38 @@ TEST_F(ListSave, WriteFailingMidwayKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Read(path).size(), 1000 * ListTextBytes(ListRows{kTwoRows.front()}).size());
 }
 
+// A failed save says why, for the line the station writes on stderr.
+TEST_F(ListSave, AFailedSaveSaysWhy) {
+  Write(Path(QStringLiteral("old.txt")), "old");
+  const ListRows many(1000, kTwoRows.front());  // about 40 KB, past the size limit below
+  const struct {
+    const char* name;
+    QString path;
+    int format;
+    const ListRows& rows;
+    const char* why;
+  } cases[] = {
+      {"no format", Path(QStringLiteral("day")), -1, kTwoRows, "no list format chosen"},
+      {"no folder", Path(QStringLiteral("gone/6-3-2013.txt")), kListFormatText, kTwoRows, "No such file or directory"},
+      {"a full disk", Path(QStringLiteral("old.txt")), kListFormatText, many, "File too large"},
+  };
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SaveListToFile(c.rows, c.path, c.format, &why);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+  }
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(Read(Path(QStringLiteral("old.txt"))), QByteArray("old"));
+}
+
 }  // namespace
 }  // namespace kestrova::station

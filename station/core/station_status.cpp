@@ -1,0 +1,294 @@
+#include "station/core/station_status.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "station/core/station.h"
+#include "station/journal/day_journal.h"
+
+namespace kestrova::station {
+
+void StationStatus::Reserve(const QString& name, bool whole) {
+  if (Find(name)) return;
+  parts_.push_back({name, {}, false, {}, whole});
+  emit changed(name);
+}
+
+void StationStatus::Set(const QString& name, Text text, bool problem, Text detail) {
+  auto it = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; });
+  if (it == parts_.end()) it = parts_.insert(parts_.end(), Part{name});
+  it->text = std::move(text);
+  it->problem = problem;
+  it->detail = std::move(detail);
+  emit changed(name);
+}
+
+void StationStatus::Clear(const QString& name) {
+  if (!Find(name)) return;
+  Set(name, {});
+}
+
+const StationStatus::Part* StationStatus::Find(const QString& name) const {
+  const auto it = std::find_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; });
+  return it == parts_.end() ? nullptr : &*it;
+}
+
+QString StationStatus::TextOf(const QString& name) const {
+  const Part* part = Find(name);
+  return part && part->text ? part->text(language::LanguageOf(language::CurrentLanguage())) : QString();
+}
+
+void StationStatus::Refresh() {
+  // Names first: a view may set or remove parts while it is told.
+  std::vector<QString> names;
+  for (const Part& p : parts_) names.push_back(p.name);
+  for (const QString& name : names) emit changed(name);
+}
+
+namespace {
+
+using language::Language;
+using language::TextId;
+
+void Log(const QString& line) { journal::StderrLog()(line); }
+
+QString TimeOfDay(const QDateTime& t) { return t.time().toString(QStringLiteral("HH:mm:ss")); }
+
+StationStatus::Text Fixed(TextId id) {
+  return [id](Language l) { return language::Text(id, l); };
+}
+
+StationStatus::Text AtTime(TextId id, const QDateTime& time) {
+  return [id, time](Language l) { return language::Text(id, l).arg(TimeOfDay(time)); };
+}
+
+// ---- the sensor -----------------------------------------------------------------
+
+enum class SensorShown { Searching, Measuring, NotAnswering, NotFound, NotOpened };
+
+SensorShown SensorShownBy(const Station& station) {
+  switch (station.SensorStatus()) {
+    case SensorState::Measuring: return SensorShown::Measuring;
+    case SensorState::NotAnswering: return SensorShown::NotAnswering;
+    case SensorState::NotFound: break;
+  }
+  return station.SensorFound() ? SensorShown::NotOpened : SensorShown::NotFound;
+}
+
+TextId SensorText(SensorShown shown) {
+  switch (shown) {
+    case SensorShown::Searching: return TextId::TForm1_StatusSensorSearching;
+    case SensorShown::Measuring: return TextId::TForm1_StatusSensorMeasuring;
+    case SensorShown::NotAnswering: return TextId::TForm1_StatusSensorNotAnswering;
+    case SensorShown::NotFound: return TextId::TForm1_StatusSensorNotFound;
+    case SensorShown::NotOpened: return TextId::TForm1_StatusSensorNotOpened;
+  }
+  return TextId::TForm1_StatusSensorNotFound;
+}
+
+// The log's line for the sensor becoming `shown`; `measuredBefore`: it was
+// measuring at some time before.
+QString SensorLogLine(SensorShown shown, bool measuredBefore, const QString& serial) {
+  const QString which = serial.isEmpty() ? QString() : " (serial " + serial + ")";
+  switch (shown) {
+    case SensorShown::Searching: return {};
+    case SensorShown::Measuring: return (measuredBefore ? "sensor found again" : "sensor found") + which;
+    case SensorShown::NotAnswering: return "sensor lost: it does not answer";
+    case SensorShown::NotFound: return measuredBefore ? "sensor lost: it is gone" : "no sensor found";
+    case SensorShown::NotOpened: return "sensor found, but it cannot be opened (no permission?)";
+  }
+  return {};
+}
+
+void FollowSensor(StationStatus& status, Station& station) {
+  struct Seen {
+    SensorShown shown = SensorShown::Searching;
+    bool measured = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  status.Set(QStringLiteral("sensor"), Fixed(SensorText(SensorShown::Searching)));
+  const auto update = [&status, &station, seen] {
+    const SensorShown shown = SensorShownBy(station);
+    if (shown == seen->shown) return;
+    seen->shown = shown;
+    status.Set(QStringLiteral("sensor"), Fixed(SensorText(shown)), shown != SensorShown::Measuring);
+    Log(SensorLogLine(shown, seen->measured, station.SensorSerialNumber()));
+    if (shown == SensorShown::Measuring) seen->measured = true;
+  };
+  QObject::connect(&station, &Station::sensorSearched, &status, update);
+  QObject::connect(&station, &Station::sensorStateChanged, &status, update);
+}
+
+// ---- the uploads ----------------------------------------------------------------
+
+std::optional<TextId> FtpProblemText(publish::FtpRunResult result) {
+  using R = publish::FtpRunResult;
+  switch (result) {
+    case R::NoInternet: return TextId::TForm2_NoInternetStatus;
+    case R::NoAccess: return TextId::TForm2_NoFtpAccessStatus;
+    case R::CertificateNotVerified: return TextId::TForm2_CertificateNotVerifiedStatus;
+    case R::ChangeDirFailed: return TextId::TForm2_ChangeDirFailedStatus;
+    case R::CreateFailed: return TextId::TForm2_CannotCreateFileStatus;
+    case R::LocalOpenFailed: return TextId::TForm2_CannotOpenLocalFileStatus;
+    case R::NotStarted:
+    case R::TestPassed:
+    case R::Finished: break;
+  }
+  return std::nullopt;
+}
+
+void FollowFtp(StationStatus& status, Station& station) {
+  // An upload's time is when it started: the due moment whose pictures it sends.
+  auto started = std::make_shared<QDateTime>();
+  QObject::connect(&station.Ftp(), &publish::FtpUploads::started, &status,
+                   [&station, started] { *started = station.Now(); });
+  QObject::connect(
+      &station.Ftp(), &publish::FtpUploads::finished, &status,
+      [&status, &station, started](publish::FtpRunResult result) {
+        // The FTP window's test is not an upload.
+        if (station.Ftp().LastRunWasTest()) return;
+        const QDateTime now = started->isValid() ? *started : station.Now();
+        if (result == publish::FtpRunResult::Finished) {
+          status.Set(QStringLiteral("ftp"), AtTime(TextId::TForm1_StatusFtpSent, now));
+          return;
+        }
+        const auto problem = FtpProblemText(result);
+        if (!problem) return;
+        status.Set(
+            QStringLiteral("ftp"),
+            [id = *problem, now](Language l) {
+              return language::Text(TextId::TForm1_StatusFtpFailed, l).arg(TimeOfDay(now), language::Text(id, l));
+            },
+            true);
+        Log("FTP upload failed: " + language::Text(*problem, Language::English));
+      });
+}
+
+// The first line of a reply, short, without the password in it (a server
+// may repeat the request).
+QString ReplyShown(const QString& reply, const QString& password) {
+  QString line = reply.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+  if (password.size() >= 3) line.replace(password, QStringLiteral("***"));
+  if (line.size() > 80) line = line.left(77) + QStringLiteral("...");
+  return line;
+}
+
+void FollowWunderground(StationStatus& status, Station& station) {
+  QObject::connect(&station.Wunderground(), &publish::WundergroundReports::replied, &status,
+                   [&status, &station](const QString& reply) {
+                     const QDateTime now = station.Now();
+                     const QString shown = ReplyShown(reply, station.Settings().Values().wuPassword.trimmed());
+                     if (shown.startsWith(QLatin1String("success"), Qt::CaseInsensitive)) {
+                       status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuSent, now));
+                       return;
+                     }
+                     if (shown.isEmpty()) {
+                       status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuNoAnswer, now), true);
+                       Log("Weather Underground report failed: no answer");
+                       return;
+                     }
+                     status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuRefused, now), true,
+                                [shown](Language) { return shown; });
+                     Log("Weather Underground report failed: the server answered \"" + shown + "\"");
+                   });
+}
+
+std::optional<TextId> MqttText(publish::MqttStatus::Kind kind) {
+  using K = publish::MqttStatus::Kind;
+  switch (kind) {
+    case K::Connecting: return TextId::TForm1_StatusMqttConnecting;
+    case K::Connected: return TextId::TForm1_StatusMqttConnected;
+    case K::AuthRefused: return TextId::TForm1_StatusMqttLoginRefused;
+    case K::Refused: return TextId::TForm1_StatusMqttRefused;
+    case K::Unreachable: return TextId::TForm1_StatusMqttNoConnection;
+    case K::TlsFailed: return TextId::TForm1_StatusMqttTlsFailed;
+    case K::Off:
+    case K::TestSent: break;
+  }
+  return std::nullopt;
+}
+
+// The log's words for a failed or lost connection: ours, with the library's
+// or the system's own detail where it says more.
+QString MqttProblemLine(const publish::MqttStatus& s, const QString& broker) {
+  using K = publish::MqttStatus::Kind;
+  using C = publish::MqttStatus::Cause;
+  QString what;
+  switch (s.kind) {
+    case K::AuthRefused: what = "the broker refused the user name or password"; break;
+    case K::Refused: what = "the broker refused the connection"; break;
+    case K::TlsFailed: what = "the secure connection failed"; break;
+    case K::Unreachable:
+      what = s.cause == C::TooMuchData ? "the broker sent more than it could owe; cut off" : "no connection";
+      break;
+    default: return {};
+  }
+  const QString detail = s.detail.trimmed();
+  return "MQTT: " + what + " (" + broker + ")" + (detail.isEmpty() ? QString() : ": " + detail);
+}
+
+void FollowMqtt(StationStatus& status, Station& station) {
+  struct Logged {
+    publish::MqttStatus::Kind kind = publish::MqttStatus::Kind::Off;
+    publish::MqttStatus::Cause cause = publish::MqttStatus::Cause::None;
+    bool problem = false;
+  };
+  auto logged = std::make_shared<Logged>();
+  QObject::connect(&station.Mqtt(), &publish::MqttPublisher::statusChanged, &status,
+                   [&status, &station, logged](const publish::MqttStatus& s) {
+                     const auto id = MqttText(s.kind);
+                     if (!id) {
+                       if (s.kind == publish::MqttStatus::Kind::Off) status.Clear(QStringLiteral("mqtt"));
+                       *logged = {};
+                       return;
+                     }
+                     using K = publish::MqttStatus::Kind;
+                     const bool problem = s.kind != K::Connecting && s.kind != K::Connected;
+                     status.Set(QStringLiteral("mqtt"), AtTime(*id, station.Now()), problem);
+                     // Retries of the same failure are not told again.
+                     const publish::MqttSettings& settings = station.Mqtt().Settings();
+                     const QString broker = settings.host + ':' + QString::number(settings.port);
+                     if (problem && (s.kind != logged->kind || s.cause != logged->cause)) {
+                       Log(MqttProblemLine(s, broker));
+                       *logged = {s.kind, s.cause, true};
+                     } else if (s.kind == K::Connected && logged->problem) {
+                       Log("MQTT: connected again (" + broker + ")");
+                       *logged = {s.kind, s.cause, false};
+                     }
+                   });
+}
+
+}  // namespace
+
+void LogStart(const QString& settingsFile, const QString& dataFolder, const QString& journalFolder) {
+  const QString version = QCoreApplication::applicationVersion();
+  Log(QStringLiteral("Kestrova %1starts").arg(version.isEmpty() ? QString() : version + ' '));
+  Log("settings file: " + settingsFile);
+  Log("day files (lists and graphs) go to: " + dataFolder);
+  Log("the day journals are kept in: " + journalFolder);
+}
+
+void FollowStation(StationStatus& status, Station& station) {
+  status.Reserve(QStringLiteral("sensor"), true);
+  status.Reserve(QStringLiteral("measured"), true);
+  for (const char* upload : {"ftp", "wunderground", "mqtt"}) status.Reserve(QString::fromLatin1(upload));
+  FollowSensor(status, station);
+  status.Set(QStringLiteral("measured"), Fixed(TextId::TForm1_StatusNoMeasurement));
+  QObject::connect(&station, &Station::measurementAdded, &status, [&status](const Measurement& m) {
+    status.Set(QStringLiteral("measured"), AtTime(TextId::TForm1_StatusLastMeasurement, m.time));
+  });
+  FollowFtp(status, station);
+  FollowWunderground(status, station);
+  FollowMqtt(status, station);
+  // The texts follow the language (the station sets it first).
+  QObject::connect(&station.Settings(), &settings::SettingsModel::changedKey, &status,
+                   [&status](settings::SettingKey key) {
+                     if (key == settings::SettingKey::Language) status.Refresh();
+                   });
+  QObject::connect(&station.Settings(), &settings::SettingsModel::loaded, &status, [&status] { status.Refresh(); });
+}
+
+}  // namespace kestrova::station
