@@ -19,6 +19,7 @@ constexpr qint64 kSerialFileMaxBytes = 1024;
 // Missing rows handed to the writer per day and run before the journal is
 // left for the next midnight or start.
 constexpr int kHandOverRounds = 3;
+constexpr std::chrono::milliseconds kLastRowsWait{3000};
 
 QString SerialFilePath(const QString& folder) {
   return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(kSerialFileName);
@@ -72,6 +73,9 @@ ArchiveLink::ArchiveLink(settings::SettingsModel& settings, QString sqlitePath, 
 ArchiveLink::~ArchiveLink() {
   // The checks first: none of them may outlive the writer they hand rows to.
   queries_.reset();
+  // The end of the run: an archive that works gets the last rows now rather
+  // than from the journal at the next start.
+  if (writer_ && writer_->Status().Ok()) writer_->WaitUntilArchived(kLastRowsWait);
   writer_.reset();
 }
 
