@@ -46,16 +46,16 @@ int RunArchiveCommand(int argc, char** argv, const QStringList& arguments) {
   err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
   // The name the station archives its own measurements under, so that files
   // moved in land beside them.
-  const QString station =
+  const QString identity =
       station::CommandLineStationIdentity(archiveSettings, station::journal::DefaultJournalFolder());
   const bool named = std::any_of(arguments.begin(), arguments.end(),
                                  [](const QString& a) { return a.startsWith(QLatin1String("--station")); });
-  if (station.isEmpty() && !named) {
+  if (identity.isEmpty() && !named) {
     err.write("kestrova: this station has no name yet: it has not archived a measurement of its sensor and "
               "[Archive] has no StationName (Options > Archive...)\n");
   }
   return archive::command::RunArchiveCommand(
-             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), station}, out,
+             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), identity}, out,
              err)
       .value_or(archive::command::kExitUsage);
 }
