@@ -6,12 +6,16 @@
 // transport, dialogs, clock, folders) from whoever builds them.
 #pragma once
 
+#include "archive/window/archive_window.h"
+#include "archive/window/export_window.h"
+#include "archive/window/import_window.h"
 #include "publish/windows/ftp_window.h"
 #include "publish/windows/mqtt_window.h"
 #include "publish/windows/wunder_window.h"
 #include "settings/window/general_settings_window.h"
 #include "station/calibration/calibration_window.h"
 #include "station/core/station.h"
+#include "station/history/history_window.h"
 #include "station/main_window/main_window.h"
 #include "station/main_window/station_seams.h"
 
@@ -32,9 +36,15 @@ class ProgramWindows {
   settings::TForm4 form4;
   publish::TfWunder wunder;
   publish::MqttWindow mqtt;
+  // The archive's windows.
+  archive::ArchiveWindow archiveWindow;
+  history::HistoryWindow historyWindow;
+  archive::ImportWindow importWindow;
+  archive::ExportWindow exportWindow;
 
  private:
   void BindMqtt();
+  void BindArchive();
 };
 
 }  // namespace kestrova::station

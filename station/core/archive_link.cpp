@@ -91,8 +91,7 @@ void ArchiveLink::Open() {
       settings_.SectionValues<archive::ArchiveSettings>(settings::SettingKey::ArchiveSection);
   if (writer_ && now == archiveSettings_) return;
   archiveSettings_ = now;
-  const QString path = sqlitePath_.isEmpty() ? archive::DefaultArchivePath() : sqlitePath_;
-  stores_ = archive::MakeStoreFactory(archiveSettings_, path);
+  stores_ = archive::MakeStoreFactory(archiveSettings_, SqlitePath());
   // Rows queued for the archive left behind are in the journal: the journals
   // fed so far are fed again into the archive now named.
   queries_.reset();
@@ -101,7 +100,7 @@ void ArchiveLink::Open() {
   writer_ = std::make_unique<archive::ArchiveWriter>(stores_);
   connect(writer_.get(), &archive::ArchiveWriter::statusChanged, this, &ArchiveLink::WriterStatus);
   connect(writer_.get(), &archive::ArchiveWriter::archived, this, &ArchiveLink::WriterArchived);
-  queries_ = std::make_unique<ArchiveQueries>(stores_);
+  queries_ = std::make_unique<archive::ArchiveQueries>(stores_);
   UpdateIdentity();
   const std::map<QDate, bool> pending = [this] {
     std::map<QDate, bool> again = checking_;
@@ -130,6 +129,8 @@ void ArchiveLink::UpdateIdentity() {
   waitingForIdentity_.clear();
   for (const auto& [day, retire] : waiting) Check(day, retire);
 }
+
+QString ArchiveLink::SqlitePath() const { return sqlitePath_.isEmpty() ? archive::DefaultArchivePath() : sqlitePath_; }
 
 void ArchiveLink::SensorOpened(const QString& serial) {
   if (sensorSerial_ == serial) return;

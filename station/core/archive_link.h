@@ -34,13 +34,13 @@
 #include <optional>
 #include <set>
 
+#include "archive/archive_queries.h"
 #include "archive/archive_settings.h"
 #include "archive/archive_status.h"
 #include "archive/archive_store.h"
 #include "archive/archive_writer.h"
 #include "measurement/measurement.h"
 #include "settings/settings_model.h"
-#include "station/core/archive_queries.h"
 
 namespace kestrova::station {
 
@@ -83,6 +83,8 @@ class ArchiveLink : public QObject {
   const QString& Identity() const { return identity_; }
   // The archive the settings name (for a reader of one's own).
   archive::StoreFactory Stores() const { return stores_; }
+  // The SQLite file (used with the "sqlite" backend).
+  QString SqlitePath() const;
   archive::ArchiveStatus Status() const;
   // The status in the current language.
   QString StatusText() const { return archive::StatusText(Status()); }
@@ -116,7 +118,7 @@ class ArchiveLink : public QObject {
   archive::ArchiveSettings archiveSettings_;
   archive::StoreFactory stores_;
   std::unique_ptr<archive::ArchiveWriter> writer_;
-  std::unique_ptr<ArchiveQueries> queries_;
+  std::unique_ptr<archive::ArchiveQueries> queries_;
   int generation_ = 0;  // counts the archives opened
 
   std::optional<QString> sensorSerial_;      // the sensor opened in this run

@@ -316,9 +316,13 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TForm4", TextId::TForm4_Caption},
                                        {"TfWunder", TextId::TfWunder_Caption},
                                        {"MqttWindow", TextId::MqttWindow_Caption},
-                                       {"WebWindow", TextId::WebWindow_Caption}};
-  EXPECT_EQ(WindowNames(),
-            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"}));
+                                       {"WebWindow", TextId::WebWindow_Caption},
+                                       {"ArchiveWindow", TextId::ArchiveWindow_Caption},
+                                       {"HistoryWindow", TextId::HistoryWindow_Caption},
+                                       {"ImportWindow", TextId::ImportWindow_Caption},
+                                       {"ExportWindow", TextId::ExportWindow_Caption}};
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
+                                        "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -513,8 +517,9 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 7u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow"};
+    ASSERT_EQ(calls.size(), 11u);
+    const char* order[] = {"TForm1",    "TForm2",        "TForm3",        "TForm4",       "TfWunder",    "MqttWindow",
+                           "WebWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

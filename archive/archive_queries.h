@@ -17,26 +17,26 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_store.h"
 
-namespace kestrova::station {
+namespace kestrova::archive {
 
 class ArchiveQueries {
  public:
   // `open` makes the reader's store, on the queries' thread.
-  explicit ArchiveQueries(archive::StoreFactory open);
+  explicit ArchiveQueries(StoreFactory open);
   // The query under way finishes (its answer is dropped); the others are not run.
   ~ArchiveQueries();
   ArchiveQueries(const ArchiveQueries&) = delete;
   ArchiveQueries& operator=(const ArchiveQueries&) = delete;
 
   // The queries handed over from now on read the archive `open` makes.
-  void Reopen(archive::StoreFactory open);
+  void Reopen(StoreFactory open);
 
   // Runs `query` on the thread, then `done` with its result on `context`'s
   // thread (not at all when the context is gone by then).
   template <typename Result>
-  void Run(QObject* context, std::function<Result(archive::ArchiveReader&)> query, std::function<void(Result)> done) {
+  void Run(QObject* context, std::function<Result(ArchiveReader&)> query, std::function<void(Result)> done) {
     Post([context = QPointer<QObject>(context), query = std::move(query),
-          done = std::move(done)](archive::ArchiveReader& reader) {
+          done = std::move(done)](ArchiveReader& reader) {
       auto result = std::make_shared<Result>(query(reader));
       if (context)
         QMetaObject::invokeMethod(
@@ -51,11 +51,11 @@ class ArchiveQueries {
   int Waiting() const;
 
  private:
-  using Job = std::function<void(archive::ArchiveReader&)>;
+  using Job = std::function<void(ArchiveReader&)>;
   struct Shared;
   void Post(Job job);
 
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace kestrova::station
+}  // namespace kestrova::archive

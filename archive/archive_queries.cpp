@@ -1,30 +1,30 @@
-#include "station/core/archive_queries.h"
+#include "archive/archive_queries.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-namespace kestrova::station {
+namespace kestrova::archive {
 
 struct ArchiveQueries::Shared {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> jobs;
-  archive::StoreFactory open;
+  StoreFactory open;
   bool reopen = true;  // the next job gets a new reader
   bool running = false;
   bool stop = false;
   std::thread thread;
 };
 
-ArchiveQueries::ArchiveQueries(archive::StoreFactory open) : shared_(std::make_shared<Shared>()) {
+ArchiveQueries::ArchiveQueries(StoreFactory open) : shared_(std::make_shared<Shared>()) {
   shared_->open = std::move(open);
   shared_->thread = std::thread([s = shared_] {
-    std::unique_ptr<archive::ArchiveReader> reader;
+    std::unique_ptr<ArchiveReader> reader;
     while (true) {
       Job job;
-      archive::StoreFactory open;
+      StoreFactory open;
       {
         std::unique_lock lock(s->mutex);
         s->running = false;
@@ -40,7 +40,7 @@ ArchiveQueries::ArchiveQueries(archive::StoreFactory open) : shared_(std::make_s
       }
       if (open) {
         reader.reset();
-        reader = std::make_unique<archive::ArchiveReader>(open);
+        reader = std::make_unique<ArchiveReader>(open);
       }
       job(*reader);
     }
@@ -58,7 +58,7 @@ ArchiveQueries::~ArchiveQueries() {
   shared_->thread.join();
 }
 
-void ArchiveQueries::Reopen(archive::StoreFactory open) {
+void ArchiveQueries::Reopen(StoreFactory open) {
   std::lock_guard lock(shared_->mutex);
   shared_->open = std::move(open);
   shared_->reopen = true;
@@ -82,4 +82,4 @@ int ArchiveQueries::Waiting() const {
   return static_cast<int>(shared_->jobs.size()) + (shared_->running ? 1 : 0);
 }
 
-}  // namespace kestrova::station
+}  // namespace kestrova::archive
