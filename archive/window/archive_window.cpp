@@ -63,7 +63,7 @@ QString ArchiveSettingsProblemText(ArchiveSettingsProblem problem) {
 ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
   setObjectName(QString::fromUtf16(kWindowName));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  auto* panel = Named(new QFrame(this), "Panel1");
+  auto* panel = Named(new QFrame(this), "ArchivePanel");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 

@@ -223,9 +223,9 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   Button3 = Named(new QPushButton(this), "Button3");
   PressureGraph = Named(new HistoryGraphView(this), "PressureGraph");
   TemperatureGraph = Named(new HistoryGraphView(this), "TemperatureGraph");
-  PageControl1 = Named(new QTabWidget(this), "PageControl1");
-  auto* statisticsPage = Named(new QWidget, "TabSheet1");
-  auto* daysPage = Named(new QWidget, "TabSheet2");
+  HistoryPages = Named(new QTabWidget(this), "HistoryPages");
+  auto* statisticsPage = Named(new QWidget, "StatisticsPage");
+  auto* daysPage = Named(new QWidget, "DaysPage");
   StatisticsGrid = Named(new QTableView(statisticsPage), "StatisticsGrid");
   DaysGrid = Named(new QTableView(daysPage), "DaysGrid");
   statisticsModel_ = new StatisticsModel(this);
@@ -246,9 +246,9 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(grid);
   }
-  PageControl1->addTab(statisticsPage, QString());
-  PageControl1->addTab(daysPage, QString());
-  PageControl1->setMinimumHeight(230);
+  HistoryPages->addTab(statisticsPage, QString());
+  HistoryPages->addTab(daysPage, QString());
+  HistoryPages->setMinimumHeight(230);
   StatusPanel = Named(new QLabel(this), "StatusPanel");
   StatusPanel->setTextFormat(Qt::PlainText);
 
@@ -266,7 +266,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   layout->addLayout(bar);
   layout->addWidget(PressureGraph, 1);
   layout->addWidget(TemperatureGraph, 1);
-  layout->addWidget(PageControl1);
+  layout->addWidget(HistoryPages);
   layout->addWidget(StatusPanel);
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);

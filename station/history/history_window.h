@@ -97,7 +97,7 @@ class HistoryWindow : public QDialog {
   QPushButton* Button3;
   HistoryGraphView* PressureGraph;
   HistoryGraphView* TemperatureGraph;
-  QTabWidget* PageControl1;
+  QTabWidget* HistoryPages;
   QTableView* StatisticsGrid;
   QTableView* DaysGrid;
   QLabel* StatusPanel;

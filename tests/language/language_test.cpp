@@ -223,7 +223,24 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::WebWindow_ExportedStatus, 1},
                                     {TextId::WebWindow_ExportFailedStatus, 2},
                                     {TextId::WebWindow_PageTendencyChange, 1},
-                                    {TextId::WebWindow_PageMeasuredAt, 1}};
+                                    {TextId::WebWindow_PageMeasuredAt, 1},
+                                    {TextId::HistoryWindow_WeekPeriod, 3},
+                                    {TextId::HistoryWindow_AllPeriod, 2},
+                                    {TextId::HistoryWindow_BandFooter, 1},
+                                    {TextId::HistoryWindow_EmptyStatus, 1},
+                                    {TextId::HistoryWindow_CountStatus, 2},
+                                    {TextId::HistoryWindow_FailedStatus, 1},
+                                    {TextId::HistoryWindow_ValueAt, 2},
+                                    {TextId::HistoryWindow_ChangeBetween, 3},
+                                    {TextId::ImportWindow_StationStatus, 1},
+                                    {TextId::ImportWindow_FileStatus, 3},
+                                    {TextId::ImportWindow_SummaryStatus, 5},
+                                    {TextId::ImportWindow_StoppedStatus, 1},
+                                    {TextId::ImportWindow_CannotOpenStatus, 1},
+                                    {TextId::ImportWindow_ProblemLine, 3},
+                                    {TextId::ExportWindow_WritingStatus, 1},
+                                    {TextId::ExportWindow_WrittenStatus, 1},
+                                    {TextId::ExportWindow_FailedStatus, 2}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
