@@ -5,7 +5,6 @@
 namespace kestrova::archive {
 
 using language::TextId;
-using language::Tr;
 
 QString ProblemName(ArchiveProblem problem) {
   switch (problem) {
@@ -43,15 +42,18 @@ TextId ProblemText(ArchiveProblem problem) {
 
 }  // namespace
 
-QString StatusText(const ArchiveStatus& status) {
-  QString text = Tr(ProblemText(status.problem));
-  if (!status.Ok() && !status.detail.isEmpty()) text += QStringLiteral(" (") + status.detail + u')';
+QString StatusText(const ArchiveStatus& status) { return StatusText(status, language::CurrentLanguage()); }
+
+QString StatusText(const ArchiveStatus& status, QStringView languageName) {
+  const auto text = [languageName](TextId id) { return language::Text(id, languageName); };
+  QString out = text(ProblemText(status.problem));
+  if (!status.Ok() && !status.detail.isEmpty()) out += QStringLiteral(" (") + status.detail + u')';
   if (status.pending > 0)
-    text += QStringLiteral("; ") + Tr(TextId::TForm1_ArchiveWaitingStatus) + QStringLiteral(": ") +
-            QString::number(status.pending);
+    out += QStringLiteral("; ") + text(TextId::TForm1_ArchiveWaitingStatus) + QStringLiteral(": ") +
+           QString::number(status.pending);
   if (!status.setAside.isEmpty())
-    text += QStringLiteral("; ") + Tr(TextId::TForm1_ArchiveSetAsideStatus) + QStringLiteral(": ") + status.setAside;
-  return text;
+    out += QStringLiteral("; ") + text(TextId::TForm1_ArchiveSetAsideStatus) + QStringLiteral(": ") + status.setAside;
+  return out;
 }
 
 }  // namespace kestrova::archive

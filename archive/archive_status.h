@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 
 namespace kestrova::archive {
 
@@ -45,6 +46,9 @@ QString ProblemName(ArchiveProblem problem);
 // The status for the user in the current language: what is wrong, the
 // system's words in brackets, the rows waiting, and a damaged file set aside.
 QString StatusText(const ArchiveStatus& status);
+// The same in the language of that name ("English", "Nederlands"): stderr
+// lines are in English whatever the windows show.
+QString StatusText(const ArchiveStatus& status, QStringView languageName);
 
 }  // namespace kestrova::archive
 

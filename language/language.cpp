@@ -121,7 +121,9 @@ const QStringList& WindowNames() {
   static const QStringList names{QStringLiteral("TForm1"), QStringLiteral("TForm2"),
                                  QStringLiteral("TForm3"), QStringLiteral("TForm4"),
                                  QStringLiteral("TfWunder"), QStringLiteral("MqttWindow"),
-                                 QStringLiteral("WebWindow"), QStringLiteral("BarometerWindow")};
+                                 QStringLiteral("WebWindow"), QStringLiteral("BarometerWindow"),
+                                 QStringLiteral("ArchiveWindow"), QStringLiteral("HistoryWindow"),
+                                 QStringLiteral("ImportWindow"), QStringLiteral("ExportWindow")};
   return names;
 }
 

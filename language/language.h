@@ -88,7 +88,7 @@ bool IsControlText(TextKind kind);
 struct TextInfo {
   TextId id;
   QString key;        // the enumerator's name
-  QString window;     // "TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow" or "WebWindow"
+  QString window;     // "TForm1" ... "WebWindow", "ArchiveWindow" ... "ExportWindow" (WindowNames())
   QString component;  // object name of the control; empty for the window
                       // itself and for texts picked when shown
   TextKind kind;

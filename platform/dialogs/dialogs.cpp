@@ -120,6 +120,24 @@ QColor QtDialogs::chooseColor(QWidget* owner, const QColor& initial, const QStri
   return QColorDialog::getColor(initial, owner, title);
 }
 
+QStringList QtDialogs::openPaths(QWidget* owner, const OpenPathsRequest& request) {
+  const QString folder = request.folder.isEmpty() ? lastOpenFolder_ : request.folder;
+  QFileDialog dialog(owner, request.title, folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.chooseFolder ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+  if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setSizeGripEnabled(true);
+  const QStringList filters = NameFiltersFromPipeText(request.filter);
+  if (!request.chooseFolder && !filters.isEmpty()) dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (!chosen.isEmpty()) {
+    const QFileInfo first(chosen.front());
+    lastOpenFolder_ = request.chooseFolder ? first.absoluteFilePath() : first.absolutePath();
+  }
+  return chosen;
+}
+
 // RecordingDialogs ---------------------------------------------------------
 
 void RecordingDialogs::clear() {
@@ -127,6 +145,7 @@ void RecordingDialogs::clear() {
   answers_.clear();
   fileNames_.clear();
   colors_.clear();
+  paths_.clear();
 }
 
 MessageAnswer RecordingDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -172,6 +191,17 @@ QColor RecordingDialogs::chooseColor(QWidget* owner, const QColor& initial, cons
   TakeFront(colors_, call.color);
   calls_.append(call);
   return call.color;
+}
+
+QStringList RecordingDialogs::openPaths(QWidget* owner, const OpenPathsRequest& request) {
+  Call call;
+  call.kind = Kind::OpenPaths;
+  call.owner = owner;
+  call.caption = request.title;
+  call.openRequest = request;
+  TakeFront(paths_, call.paths);
+  calls_.append(call);
+  return call.paths;
 }
 
 // The installed dialogs ----------------------------------------------------

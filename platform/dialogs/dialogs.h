@@ -28,6 +28,14 @@ struct SaveFileRequest {
   bool confirmOverwrite = true;
 };
 
+// Files to read, or a folder.
+struct OpenPathsRequest {
+  QString title;
+  QString folder;  // start here; empty: where the last open dialog was
+  QString filter;  // as for SaveFileRequest; ignored for a folder
+  bool chooseFolder = false;  // one folder instead of files
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -41,6 +49,9 @@ class Dialogs {
   virtual QString saveFileName(QWidget* owner, const SaveFileRequest& request) = 0;
   // The chosen colour, or an invalid QColor when the user cancelled.
   virtual QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) = 0;
+  // The chosen existing files (or the one folder), or none when the user
+  // cancelled.
+  virtual QStringList openPaths(QWidget* /*owner*/, const OpenPathsRequest& /*request*/) { return {}; }
 };
 
 // "desc|pattern|desc|pattern" as name filters for a file dialog:
@@ -57,18 +68,21 @@ class QtDialogs : public Dialogs {
   void about(QWidget* owner, const QString& caption, const QString& text) override;
   QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
   QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+  QStringList openPaths(QWidget* owner, const OpenPathsRequest& request) override;
 
  private:
   QString lastSaveFolder_;
+  QString lastOpenFolder_;
 };
 
 // For tests: answers without showing anything and records every call.
 // Without a queued answer a message box answers as if closed with Escape
 // (Cancel where offered, else No, else Ok), a save dialog as cancelled
-// (empty name) and a colour dialog as cancelled (invalid colour).
+// (empty name), a colour dialog as cancelled (invalid colour) and an open
+// dialog as cancelled (no path).
 class RecordingDialogs : public Dialogs {
  public:
-  enum class Kind { MessageBox, About, SaveFile, Color };
+  enum class Kind { MessageBox, About, SaveFile, Color, OpenPaths };
   struct Call {
     Kind kind = Kind::MessageBox;
     QWidget* owner = nullptr;
@@ -77,16 +91,19 @@ class RecordingDialogs : public Dialogs {
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     SaveFileRequest saveRequest;
+    OpenPathsRequest openRequest;
     QColor initialColor;
     // What was answered.
     MessageAnswer answer = MessageAnswer::Ok;
     QString fileName;
     QColor color;
+    QStringList paths;
   };
 
   void setNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
   void setNextFileName(const QString& fileName) { fileNames_.push_back(fileName); }
   void setNextColor(const QColor& color) { colors_.push_back(color); }
+  void setNextPaths(const QStringList& paths) { paths_.push_back(paths); }
 
   const QList<Call>& calls() const { return calls_; }
   // The last call; a default Call when there was none.
@@ -98,12 +115,14 @@ class RecordingDialogs : public Dialogs {
   void about(QWidget* owner, const QString& caption, const QString& text) override;
   QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
   QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+  QStringList openPaths(QWidget* owner, const OpenPathsRequest& request) override;
 
  private:
   QList<Call> calls_;
   std::deque<MessageAnswer> answers_;
   std::deque<QString> fileNames_;
   std::deque<QColor> colors_;
+  std::deque<QStringList> paths_;
 };
 
 // The dialogs in use: the one installed with setDialogs, else a QtDialogs.

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIcon>
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/archive_settings.h"
@@ -21,6 +22,8 @@
 #include "station/app/program_windows.h"
 #include "station/app/service.h"
 #include "station/app/termination_signals.h"
+#include "station/core/archive_link.h"
+#include "station/journal/day_journal.h"
 
 using namespace kestrova;
 
@@ -41,11 +44,19 @@ int RunArchiveCommand(int argc, char** argv, const QStringList& arguments) {
   QFile out, err;
   out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
   err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+  // The name the station archives its own measurements under, so that files
+  // moved in land beside them.
+  const QString identity =
+      station::CommandLineStationIdentity(archiveSettings, station::journal::DefaultJournalFolder());
+  const bool named = std::any_of(arguments.begin(), arguments.end(),
+                                 [](const QString& a) { return a.startsWith(QLatin1String("--station")); });
+  if (identity.isEmpty() && !named) {
+    err.write("kestrova: this station has no name yet: it has not archived a measurement of its sensor and "
+              "[Archive] has no StationName (Options > Archive...)\n");
+  }
   return archive::command::RunArchiveCommand(
-             arguments,
-             {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()),
-              archive::StationIdentity(archiveSettings, {})},
-             out, err)
+             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), identity}, out,
+             err)
       .value_or(archive::command::kExitUsage);
 }
 

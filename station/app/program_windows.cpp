@@ -11,7 +11,11 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
       wunder(settings, station.Wunderground(), &form1),
       mqtt(&form1, seams.windows),
       barometer(&form1, seams.windows),
-      tray(station.Barometer(), form1) {
+      tray(station.Barometer(), form1),
+      archiveWindow(&form1, seams.windows),
+      historyWindow(&form1, seams.windows),
+      importWindow(&form1, seams.windows),
+      exportWindow(&form1, seams.windows) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder, &mqtt);
   // The Weather Underground window shows what the next report sends: the
   // last measurement this run has taken.
@@ -20,6 +24,7 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
   });
   BindMqtt();
   BindBarometer();
+  BindArchive();
 }
 
 void ProgramWindows::BindBarometer() {
@@ -38,6 +43,48 @@ void ProgramWindows::BindMqtt() {
   };
   mqtt.SettingsAccepted = [this](const publish::MqttSettings& s) { station.SetMqttSettings(s); };
   QObject::connect(&station.Mqtt(), &publish::MqttPublisher::statusChanged, &mqtt, &publish::MqttWindow::ShowStatus);
+}
+
+void ProgramWindows::BindArchive() {
+  // Each window reads the archive the settings name now, under the name the
+  // station archives under now.
+  form1.Archive1Click = [this] {
+    archiveWindow.LoadSettings(settings.SectionValues<archive::ArchiveSettings>(settings::SettingKey::ArchiveSection));
+    archiveWindow.ShowArchive(station.Archive().SqlitePath(), station.Archive().Identity());
+    archiveWindow.ShowStatus(station.Archive().Status());
+    archiveWindow.exec();
+  };
+  archiveWindow.SettingsAccepted = [this](const archive::ArchiveSettings& s) {
+    settings.SetSection(settings::SettingKey::ArchiveSection, s);
+  };
+  QObject::connect(&station, &Station::archiveStatusChanged, &archiveWindow, &archive::ArchiveWindow::ShowStatus);
+
+  form1.History1Click = [this] {
+    historyWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+    historyWindow.SetColors(station.PressureGraph().Look().color, station.TemperatureGraph().Look().color);
+    historyWindow.ApplyLanguage();
+    historyWindow.ShowPeriod(historyWindow.Period(), historyWindow.Date());
+    historyWindow.show();
+    historyWindow.raise();
+    historyWindow.activateWindow();
+  };
+  historyWindow.ExportClicked = [this](const QDate& first, const QDate& last) {
+    exportWindow.SetRange(first, last);
+    form1.ExportArchive1Click();
+  };
+  form1.ImportArchive1Click = [this] {
+    importWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+    importWindow.ApplyLanguage();
+    importWindow.exec();
+  };
+  form1.ExportArchive1Click = [this] {
+    exportWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+    exportWindow.ApplyLanguage();
+    exportWindow.exec();
+  };
+  QObject::connect(&settings, &settings::SettingsModel::changedKey, &historyWindow, [this](settings::SettingKey key) {
+    if (key == settings::SettingKey::Language && historyWindow.isVisible()) historyWindow.ApplyLanguage();
+  });
 }
 
 }  // namespace kestrova::station

@@ -6,6 +6,9 @@
 // transport, dialogs, clock, folders) from whoever builds them.
 #pragma once
 
+#include "archive/window/archive_window.h"
+#include "archive/window/export_window.h"
+#include "archive/window/import_window.h"
 #include "publish/windows/ftp_window.h"
 #include "publish/windows/mqtt_window.h"
 #include "publish/windows/wunder_window.h"
@@ -13,6 +16,7 @@
 #include "station/barometer_window/barometer_window.h"
 #include "station/calibration/calibration_window.h"
 #include "station/core/station.h"
+#include "station/history/history_window.h"
 #include "station/main_window/main_window.h"
 #include "station/main_window/station_seams.h"
 #include "station/tray/station_tray.h"
@@ -37,10 +41,16 @@ class ProgramWindows {
   BarometerWindow barometer;
   // The icon in the desktop's tray, where there is one.
   StationTray tray;
+  // The archive's windows.
+  archive::ArchiveWindow archiveWindow;
+  history::HistoryWindow historyWindow;
+  archive::ImportWindow importWindow;
+  archive::ExportWindow exportWindow;
 
  private:
   void BindMqtt();
   void BindBarometer();
+  void BindArchive();
 };
 
 }  // namespace kestrova::station

@@ -43,6 +43,8 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
       seams_(std::move(seams)),
       folders_(WithStandardFolders(seams_.folders)),
       journal_(std::make_unique<journal::DayJournal>(folders_.journal)),
+      archive_(settings, folders_.archive, folders_.journal,
+               [this](const QDate& day) { return journal_->Retire(day); }),
       sensor_(seams_.hid),
       ftp_(settings, seams_.ftpSessions),
       wunderground_(settings, seams_.clock) {
@@ -57,6 +59,7 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   // The sensor's notices: the program shows them (a message box, or a line
   // on stderr without a screen).
   connect(&sensor_, &SensorWorker::notice, this, &Station::notice);
+  connect(&archive_, &ArchiveLink::statusChanged, this, &Station::archiveStatusChanged);
   connect(&sensor_, &SensorWorker::idle, this, [this] {
     if (tickWaiting_) {
       tickWaiting_ = false;
@@ -115,6 +118,7 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
     serialNumber_ = serial;
     mqtt_.Configure(MqttSettings(), serialNumber_);
   }
+  if (opened.open) archive_.SensorOpened(serial);
   SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
   if (opened.open) {
     // A sensor (re)opened starts the smoothing afresh.
@@ -188,6 +192,7 @@ void Station::Start() {
   // The day first: whatever is saved from here on is saved under its name.
   cycle_.SetDay(Today());
   LoadSettings();
+  archive_.Start();
   // The instruments show a first reading at once, before the first tick.
   sensor_.Read(settings_.Values().averaging, [this](const SensorReadingResult& r) {
     if (r.reading && !lastMeasured_)
@@ -202,7 +207,9 @@ void Station::Start() {
 void Station::RecoverJournals(const QDate& today) {
   const auto todays = journal::RecoverJournals(
       *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
-      journal::StderrLog());
+      journal::StderrLog(), nullptr, RetireOnceArchived());
+  // Rows of today that the archive lacks (a kill before the writer wrote them).
+  archive_.FeedJournal(today);
   graphSettings_.Prepare(today);
   record_.Clear();
   RestoreRecord(WithDayFileRows(today, todays));
@@ -255,6 +262,14 @@ bool Station::WriteJournalledDay(const QDate& day, const std::vector<Measurement
   if (v.pressureAutoScale) pressure.ApplyAutomaticScale();
   if (v.temperatureAutoScale) temperature.ApplyAutomaticScale();
   return station::WriteDayFiles(pressure, temperature, list, folders_.data, day, v.saveFormat, painters_);
+}
+
+journal::MayRetire Station::RetireOnceArchived() {
+  // A journal whose files are written goes once its rows are in the archive.
+  return [this](const QDate& day) {
+    archive_.RetireWhenArchived(day);
+    return false;
+  };
 }
 
 bool Station::WriteDayFiles(const QDate& day) {
@@ -351,7 +366,7 @@ void Station::RequestReading(int count, ReadingDone done) {
 
 void Station::CloseDay(const QDate& day, const QDate& newDay) {
   if (WriteDayFiles(day)) {
-    journal_->Retire(day);
+    archive_.RetireWhenArchived(day);
   } else {
     journal::StderrLog()("the journal of " + day.toString(Qt::ISODate) +
                          " is kept; its day files are tried again at the next start and at midnight");
@@ -359,7 +374,7 @@ void Station::CloseDay(const QDate& day, const QDate& newDay) {
   // Earlier days whose files could not be written before: another try.
   journal::RecoverJournals(
       *journal_, newDay, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
-      journal::StderrLog());
+      journal::StderrLog(), nullptr, RetireOnceArchived());
   graphSettings_.Prepare(newDay);
   record_.Clear();
   emit dayEnded(day);
@@ -370,6 +385,7 @@ void Station::ShowMeasurement(const Measurement& m) {
   // measurement dated another day than the measuring day (a clock set back
   // over midnight) goes to that day's journal.
   journal_->Append(m.time.date(), m);
+  archive_.Add(m);
   lastMeasured_ = m;
   ShowOnInstruments(m.pressure, m.temperature);
   if (m.time.date() == cycle_.Day()) {

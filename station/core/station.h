@@ -27,6 +27,7 @@
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
 #include "station/core/barometer_link.h"
+#include "station/core/archive_link.h"
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
 #include "station/core/graph_settings.h"
@@ -35,6 +36,7 @@
 #include "station/cycle/failed_measurements.h"
 #include "station/cycle/measurement_cycle.h"
 #include "station/cycle/tick_clock.h"
+#include "station/journal/journal_recovery.h"
 #include "station/list/list_model.h"
 #include "station/sensor/sensor_worker.h"
 
@@ -54,6 +56,7 @@ struct StationFolders {
   QString data;      // the day's list and graphs
   QString journal;   // the day journals
   QString temp;      // the local copies of the upload pictures
+  QString archive;   // the archive's SQLite file (with [Archive] Backend=sqlite)
 };
 
 // What the station takes from outside.
@@ -157,6 +160,9 @@ class Station : public QObject, private CycleHost {
   // The barometer: the pressure shown, the tendency, the forecast, the alarms.
   BarometerLink& Barometer() { return barometer_; }
 
+  // The archive: its writer, the name rows go under, its status.
+  ArchiveLink& Archive() { return archive_; }
+
   // --- the clock and the sensor, for the program and tests ---------------------
   // Timer1: armed (single shot) for the next tick.
   QTimer& TickTimer() { return tickTimer_; }
@@ -181,6 +187,8 @@ class Station : public QObject, private CycleHost {
   void dayEnded(const QDate& day);
   // The sensor layer has something to tell the user.
   void notice(const QString& text, const QString& caption);
+  // The archive's status changed (archiving, or failing and why).
+  void archiveStatusChanged(const kestrova::archive::ArchiveStatus& status);
 
  private:
   // CycleHost
@@ -203,6 +211,8 @@ class Station : public QObject, private CycleHost {
   void RecoverJournals(const QDate& today);
   void RestoreRecord(const std::vector<Measurement>& entries);
   bool WriteDayFiles(const QDate& day);
+  // The journal recovery's say before an earlier day's journal is retired.
+  journal::MayRetire RetireOnceArchived();
   // An earlier day's files from its journal, drawn apart from today's graphs.
   bool WriteJournalledDay(const QDate& day, const std::vector<Measurement>& entries);
   // `rows` of `day` with the rows of the day's list file they lack.
@@ -217,6 +227,7 @@ class Station : public QObject, private CycleHost {
   MeasurementListModel list_{record_};
   GraphSettings graphSettings_{settings_, pressureGraph_, temperatureGraph_, [this] { return Today(); }};
   std::unique_ptr<journal::DayJournal> journal_;
+  ArchiveLink archive_;
   SensorWorker sensor_;
   QTimer tickTimer_;
   TickClock tickClock_;

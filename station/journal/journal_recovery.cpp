@@ -35,7 +35,8 @@ std::vector<FoundJournal> ReadJournals(const QString& folder, const QDate& today
 }
 
 SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vector<FoundJournal> found,
-                               const WriteDayFiles& writeDayFiles, const JournalLog& log) {
+                               const WriteDayFiles& writeDayFiles, const JournalLog& log,
+                               const MayRetire& mayRetire) {
   SettledJournals settled;
   for (FoundJournal& f : found) {
     JournalContents& contents = f.contents;
@@ -62,16 +63,18 @@ SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vec
             " is kept and tried again at the next start and at midnight");
       continue;
     }
-    if (!journal.Retire(f.day)) continue;  // kept, with its rows of other days
+    if (mayRetire && !mayRetire(f.day)) continue;  // retired later by the caller
+    if (!journal.Retire(f.day)) continue;          // kept, with its rows of other days
     for (JournalEntry& e : contents.otherDays) settled.otherDays.push_back(std::move(e));
   }
   return settled;
 }
 
 std::vector<JournalEntry> RecoverJournals(DayJournal& journal, const QDate& today, const WriteDayFiles& writeDayFiles,
-                                          const JournalLog& log, std::vector<JournalEntry>* otherDays) {
+                                          const JournalLog& log, std::vector<JournalEntry>* otherDays,
+                                          const MayRetire& mayRetire) {
   SettledJournals settled =
-      SettleJournals(journal, today, ReadJournals(journal.Folder(), today, log), writeDayFiles, log);
+      SettleJournals(journal, today, ReadJournals(journal.Folder(), today, log), writeDayFiles, log, mayRetire);
   if (otherDays) *otherDays = std::move(settled.otherDays);
   return std::move(settled.today);
 }

@@ -47,6 +47,11 @@ namespace kestrova::station::journal {
 // true when all of them were written.
 using WriteDayFiles = std::function<bool(const QDate& day, const std::vector<JournalEntry>& entries)>;
 
+// Asked before an earlier day's journal whose files were written is retired:
+// false keeps it where it is (the caller retires it later, for example once
+// its rows are in the archive). Empty: retired at once.
+using MayRetire = std::function<bool(const QDate& day)>;
+
 // One journal found in the folder, read.
 struct FoundJournal {
   QDate day;
@@ -65,11 +70,13 @@ struct SettledJournals {
 
 // Settles what ReadJournals found, as above.
 SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vector<FoundJournal> found,
-                               const WriteDayFiles& writeDayFiles, const JournalLog& log);
+                               const WriteDayFiles& writeDayFiles, const JournalLog& log,
+                               const MayRetire& mayRetire = {});
 
 // Both steps at once. The rows of today's journal dated today (empty when
 // there is none); rows of other days go to `otherDays` when given.
 std::vector<JournalEntry> RecoverJournals(DayJournal& journal, const QDate& today, const WriteDayFiles& writeDayFiles,
-                                          const JournalLog& log, std::vector<JournalEntry>* otherDays = nullptr);
+                                          const JournalLog& log, std::vector<JournalEntry>* otherDays = nullptr,
+                                          const MayRetire& mayRetire = {});
 
 }  // namespace kestrova::station::journal

@@ -84,6 +84,7 @@ TForm1::TForm1(Station& station, settings::SettingsModel& settings, platform::Wi
   connect(&station_, &Station::notice, this, [this](const QString& text, const QString& caption) {
     seams_.Ask().messageBox(this, text, caption, platform::MessageIcon::Error);
   });
+  connect(&station_, &Station::archiveStatusChanged, this, &TForm1::ShowArchiveStatus);
 }
 
 TForm1::~TForm1() = default;
@@ -97,6 +98,9 @@ void TForm1::BuildMenus() {
   saveListAsAction_ = MenuItem(fileMenu_, "SaveListas1", "Save List as...");
   fileMenu_->addSeparator();
   filesAction_ = MenuItem(fileMenu_, "Files1", "Files...");
+  historyAction_ = MenuItem(fileMenu_, "History1", "History...");
+  importArchiveAction_ = MenuItem(fileMenu_, "ImportArchive1", "Import into archive...");
+  exportArchiveAction_ = MenuItem(fileMenu_, "ExportArchive1", "Export from archive...");
   fileMenu_->addSeparator();
   exitAction_ = MenuItem(fileMenu_, "Exit1", "Exit");
 
@@ -107,6 +111,7 @@ void TForm1::BuildMenus() {
   weatherUndergroundAction_ = MenuItem(optionsMenu_, "WeatherUnderground1", "Weather Underground...");
   mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
   barometerAction_ = MenuItem(optionsMenu_, "Barometer1", "Barometer...");
+  archiveAction_ = MenuItem(optionsMenu_, "Archive1", "Archive...");
   optionsMenu_->addSeparator();
   languageMenu_ = Named(optionsMenu_->addMenu("Taal"), "Taal1");
   dutchAction_ = MenuItem(languageMenu_, "Nederlands1", "Nederlands");
@@ -138,6 +143,10 @@ void TForm1::BuildMenus() {
   connect(weatherUndergroundAction_, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
   connect(mqttAction_, &QAction::triggered, this, [this] { Mqtt1Click(); });
   connect(barometerAction_, &QAction::triggered, this, [this] { Barometer1Click(); });
+  connect(historyAction_, &QAction::triggered, this, [this] { History1Click(); });
+  connect(importArchiveAction_, &QAction::triggered, this, [this] { ImportArchive1Click(); });
+  connect(exportArchiveAction_, &QAction::triggered, this, [this] { ExportArchive1Click(); });
+  connect(archiveAction_, &QAction::triggered, this, [this] { Archive1Click(); });
   connect(dutchAction_, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(englishAction_, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(eraseGraphsAction_, &QAction::triggered, this, &TForm1::EraseGraph1Click);
@@ -507,6 +516,13 @@ void TForm1::ApplyLanguage() {
   });
   Slider1Change();
   Slider2Change();
+  ShowArchiveStatus();
+}
+
+void TForm1::ShowArchiveStatus() {
+  const archive::ArchiveStatus status = station_.Archive().Status();
+  const QString caption = Tr(TextId::TForm1_Caption);
+  setWindowTitle(status.Ok() ? caption : caption + QStringLiteral(" - ") + archive::StatusText(status));
 }
 
 void TForm1::Nederlands1Click() { settings_.Set(&settings::StationSettings::language, language::kDutchName.toString()); }

@@ -51,6 +51,12 @@ class TForm1 : public QMainWindow {
   std::function<void()> Mqtt1Click = [] {};
   // The "Barometer..." menu item; set by the program to open the barometer window.
   std::function<void()> Barometer1Click = [] {};
+  // The archive's menu items ("History...", "Import into archive...",
+  // "Export from archive..." and "Archive..."); set by the program.
+  std::function<void()> History1Click = [] {};
+  std::function<void()> ImportArchive1Click = [] {};
+  std::function<void()> ExportArchive1Click = [] {};
+  std::function<void()> Archive1Click = [] {};
 
   Station& Core() { return station_; }
   // Chart1 and Chart2. The other controls are found by their object names.
@@ -113,6 +119,8 @@ class TForm1 : public QMainWindow {
   // checked it becomes the grid's current row, which selects it and scrolls
   // it into view.
   void FollowNewListRow(int row);
+  // The title names an archive that cannot be written, and why.
+  void ShowArchiveStatus();
   // The first search for the sensor found none: the user is told once.
   void SensorSearched(bool found);
   void SaveGraphAs(charts::StationChart& chart, int titleId);
@@ -138,6 +146,10 @@ class TForm1 : public QMainWindow {
   QAction* weatherUndergroundAction_;          // WeatherUnderground1
   QAction* mqttAction_;                        // Mqtt1
   QAction* barometerAction_;                   // Barometer1
+  QAction* historyAction_;                     // History1
+  QAction* importArchiveAction_;               // ImportArchive1
+  QAction* exportArchiveAction_;               // ExportArchive1
+  QAction* archiveAction_;                     // Archive1
   QMenu* languageMenu_;                        // Taal1
   QAction* dutchAction_;                       // Nederlands1
   QAction* englishAction_;                     // Engels1

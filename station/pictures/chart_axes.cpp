@@ -30,6 +30,39 @@ int StepDecimals(double step) {
     return decimals;
 }
 
+namespace {
+
+// Ticks every `months` months (a multiple of 12: years) from January, at
+// local midnight of the first of the month.
+std::vector<TimeTick> CalendarTicks(double fromMsecs, double toMsecs, int maxTicks) {
+    std::vector<TimeTick> ticks;
+    const QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(fromMsecs))).date();
+    const QDate last = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(toMsecs))).date();
+    const int spanMonths = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+    static constexpr std::array<int, 12> kMonthSteps{1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200, 2400};
+    int months = kMonthSteps.back();
+    for (int m : kMonthSteps) {
+        if (spanMonths / m <= maxTicks) {
+            months = m;
+            break;
+        }
+    }
+    const QLocale locale;
+    const QString format = months >= 12 ? QStringLiteral("yyyy") : QStringLiteral("MMM yyyy");
+    // The first month on the step's grid (counted from January of year 0).
+    const int firstIndex = first.year() * 12 + first.month() - 1;
+    int index = (firstIndex + months - 1) / months * months;
+    for (int guard = 0; guard < 4 * maxTicks + 8; ++guard, index += months) {
+        const QDate day(index / 12, index % 12 + 1, 1);
+        const qint64 at = day.startOfDay().toMSecsSinceEpoch();
+        if (at > toMsecs) break;
+        if (at >= fromMsecs) ticks.push_back({static_cast<double>(at), locale.toString(day, format)});
+    }
+    return ticks;
+}
+
+}  // namespace
+
 std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) {
     std::vector<TimeTick> ticks;
     if (!(toMsecs > fromMsecs) || maxTicks < 1) return ticks;
@@ -43,6 +76,9 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
         1 * kHour,    2 * kHour,    3 * kHour,    4 * kHour,    6 * kHour,    12 * kHour,
         1 * kDay,     2 * kDay,     7 * kDay,     14 * kDay,    28 * kDay};
     const double span = toMsecs - fromMsecs;
+    // Months and years (a history of a year or a decade): on the first of a
+    // month, labelled with the month or the year.
+    if (span / static_cast<double>(kSteps.back()) > maxTicks) return CalendarTicks(fromMsecs, toMsecs, maxTicks);
     qint64 step = kSteps.back();
     for (qint64 s : kSteps) {
         if (span / static_cast<double>(s) <= maxTicks) {
@@ -50,7 +86,6 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
             break;
         }
     }
-    if (span / static_cast<double>(step) > 4.0 * maxTicks) return ticks;  // absurd span
 
     const qint64 from = static_cast<qint64>(std::ceil(fromMsecs));
     const qint64 to = static_cast<qint64>(std::floor(toMsecs));
@@ -74,6 +109,17 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
         const qint64 midnight = day.startOfDay().toMSecsSinceEpoch();
         if (midnight > to) break;
         const qint64 nextMidnight = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        if (step >= kHour) {
+            // Whole hours on the clock: on a day the clock is put forward or
+            // back they are not a fixed time apart.
+            for (qint64 hour = 0; hour < 24; hour += step / kHour) {
+                const QDateTime moment(day, QTime(static_cast<int>(hour), 0));
+                const qint64 at = moment.toMSecsSinceEpoch();
+                if (!moment.isValid() || moment.time().hour() != hour || at < from || at > to) continue;
+                ticks.push_back({static_cast<double>(at), moment.toString(format)});
+            }
+            continue;
+        }
         qint64 at = midnight;
         if (from > midnight) at = midnight + ((from - midnight + step - 1) / step) * step;
         for (; at < nextMidnight && at <= to; at += step) {

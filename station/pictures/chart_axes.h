@@ -22,7 +22,9 @@ struct TimeTick {
 // Ticks at round local clock times (every 1, 2, 5, 10, 15 or 30 seconds or
 // minutes, 1, 2, 3, 4, 6 or 12 hours, or whole days) between two moments,
 // at most maxTicks of them. Labels are "hh:mm", "hh:mm:ss" below a minute,
-// and the date for whole days.
+// and the date for whole days. Spans too long for steps of four weeks (a
+// history of a year or more) get ticks on the first of every 1, 2, 3 or 6
+// months ("Mar 2024") or every 1, 2, 5, 10... years ("2024").
 std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks);
 
 }  // namespace kestrova::station::pictures

@@ -122,6 +122,7 @@ class StationProgram : public ::testing::Test {
     env_.Set("XDG_CONFIG_HOME", QFile::encodeName(home_ + "/.config"));
     env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(home_ + "/run"));
     env_.Unset("XDG_STATE_HOME");  // the day journal goes under this HOME
+    env_.Unset("XDG_DATA_HOME");   // and the archive
     env_.Set("TMPDIR", QFile::encodeName(home_ + "/tmp"));
     env_.Set("KESTROVA_SIM_DIR", QFile::encodeName(home_ + "/sim"));
     env_.Set("QT_QPA_PLATFORM", "offscreen");

@@ -235,7 +235,24 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::TForm1_StatusMqttLoginRefused, 1},
                                     {TextId::TForm1_StatusMqttRefused, 1},
                                     {TextId::TForm1_StatusMqttNoConnection, 1},
-                                    {TextId::TForm1_StatusMqttTlsFailed, 1}};
+                                    {TextId::TForm1_StatusMqttTlsFailed, 1},
+                                    {TextId::HistoryWindow_WeekPeriod, 3},
+                                    {TextId::HistoryWindow_AllPeriod, 2},
+                                    {TextId::HistoryWindow_BandFooter, 1},
+                                    {TextId::HistoryWindow_EmptyStatus, 1},
+                                    {TextId::HistoryWindow_CountStatus, 2},
+                                    {TextId::HistoryWindow_FailedStatus, 1},
+                                    {TextId::HistoryWindow_ValueAt, 2},
+                                    {TextId::HistoryWindow_ChangeBetween, 3},
+                                    {TextId::ImportWindow_StationStatus, 1},
+                                    {TextId::ImportWindow_FileStatus, 3},
+                                    {TextId::ImportWindow_SummaryStatus, 5},
+                                    {TextId::ImportWindow_StoppedStatus, 1},
+                                    {TextId::ImportWindow_CannotOpenStatus, 1},
+                                    {TextId::ImportWindow_ProblemLine, 3},
+                                    {TextId::ExportWindow_WritingStatus, 1},
+                                    {TextId::ExportWindow_WrittenStatus, 1},
+                                    {TextId::ExportWindow_FailedStatus, 2}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
@@ -329,9 +346,14 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"TfWunder", TextId::TfWunder_Caption},
                                        {"MqttWindow", TextId::MqttWindow_Caption},
                                        {"WebWindow", TextId::WebWindow_Caption},
-                                       {"BarometerWindow", TextId::BarometerWindow_Caption}};
-  EXPECT_EQ(WindowNames(),
-            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow", "BarometerWindow"}));
+                                       {"BarometerWindow", TextId::BarometerWindow_Caption},
+                                       {"ArchiveWindow", TextId::ArchiveWindow_Caption},
+                                       {"HistoryWindow", TextId::HistoryWindow_Caption},
+                                       {"ImportWindow", TextId::ImportWindow_Caption},
+                                       {"ExportWindow", TextId::ExportWindow_Caption}};
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
+                                        "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow",
+                                        "ExportWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -526,8 +548,10 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 8u);
-    const char* order[] = {"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow", "BarometerWindow"};
+    ASSERT_EQ(calls.size(), 12u);
+    const char* order[] = {"TForm1",          "TForm2",        "TForm3",        "TForm4",
+                           "TfWunder",        "MqttWindow",    "WebWindow",     "BarometerWindow",
+                           "ArchiveWindow",   "HistoryWindow", "ImportWindow",  "ExportWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

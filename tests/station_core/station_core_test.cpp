@@ -104,6 +104,7 @@ class StationCore : public ::testing::Test {
     seams.hid.platform = &hid_;
     seams.clock = [this] { return now_; };
     seams.folders = {Home() + "/config/", DataFolder(), JournalFolder(), Home() + "/tmp/"};
+    seams.folders.archive = Home() + "/share/archive.sqlite";
     seams.watchUsb = false;
     seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_); };
     return seams;
@@ -175,7 +176,9 @@ TEST_F(StationCore, ADayOfTicksThenTheDayChange) {
   EXPECT_EQ(list.count("\r\n"), 48) << list.left(200).toStdString();
   for (const char* picture : {"P_6-3-2013.png", "T_6-3-2013.png"})
     EXPECT_EQ(QImage(DataFolder() + picture).size(), QSize(600, 300)) << picture;
-  EXPECT_FALSE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6))))
+  // Retired once the archive holds its rows (checked off the station's thread).
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6))); }, 10000))
       << "a day whose files were written is retired";
   EXPECT_TRUE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 7))));
 }

@@ -86,6 +86,7 @@ class StationWindowTest : public ::testing::Test {
     env_.Set("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
     env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run"));
     env_.Unset("XDG_STATE_HOME");  // the day journal goes under this HOME
+    env_.Unset("XDG_DATA_HOME");   // and the archive
     env_.Set("TMPDIR", QFile::encodeName(home + "/tmp"));
     env_.Unset("KESTROVA_SIM_DIR");
     language::SetCurrentLanguage(language::kEnglishName.toString());

@@ -20,6 +20,7 @@ inline void UseStationHome(const QString& home) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run"));
   qputenv("TMPDIR", QFile::encodeName(home + "/tmp"));
+  qunsetenv("XDG_DATA_HOME");  // the archive goes under this home
   qputenv("KESTROVA_SIM_DIR", QFile::encodeName(home + "/sim"));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -1,0 +1,448 @@
+#include "station/history/history_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include "language/language.h"
+#include "language/widgets/window_texts.h"
+#include "platform/widgets/window_parts.h"
+
+namespace kestrova::station::history {
+
+namespace {
+
+using language::TextId;
+using language::Tr;
+using platform::widgets::Named;
+
+constexpr char16_t kWindowName[] = u"HistoryWindow";
+constexpr int kPressureDecimals = 1;  // as the day's list shows them
+constexpr int kTemperatureDecimals = 2;
+constexpr QSize kGraphMinimum{600, 260};
+
+QString Number(double value, int decimals) { return QLocale::system().toString(value, 'f', decimals); }
+
+// A moment as the user reads it: the clock time, after the date unless the
+// period is one day; on a day whose clock was changed, with its offset, since
+// the doubled hour shows the same times twice.
+QString TimeText(const QDateTime& t, bool withDate) {
+  const QLocale locale = QLocale::system();
+  QString text = locale.toString(t.time(), QStringLiteral("HH:mm"));
+  if (withDate) text = locale.toString(t.date(), QLocale::ShortFormat) + u' ' + text;
+  const QDate day = t.date();
+  if (day.startOfDay().offsetFromUtc() != day.endOfDay().offsetFromUtc())
+    text += QStringLiteral(" (UTC%1%2)")
+                .arg(t.offsetFromUtc() < 0 ? QStringLiteral("-") : QStringLiteral("+"),
+                     QTime(0, 0).addSecs(std::abs(t.offsetFromUtc())).toString(QStringLiteral("hh:mm")));
+  return text;
+}
+
+QString ChangeText(const std::optional<archive::Change>& c, int decimals, bool withDate) {
+  if (!c) return QStringLiteral("-");
+  return Tr(TextId::HistoryWindow_ChangeBetween)
+      .arg(Number(c->amount, decimals), TimeText(c->from, withDate), TimeText(c->to, withDate));
+}
+
+}  // namespace
+
+// ---- the tables ---------------------------------------------------------------
+
+class HistoryWindow::StatisticsModel : public QAbstractTableModel {
+ public:
+  enum Row { Count, Lowest, Highest, Mean, Range, Fall3h, Rise3h, Fall24h, Rise24h, RowCount };
+
+  using QAbstractTableModel::QAbstractTableModel;
+
+  // `withDates`: the period is longer than a day.
+  void Show(std::optional<archive::PeriodStatistics> statistics, bool computing, bool withDates = true) {
+    beginResetModel();
+    statistics_ = std::move(statistics);
+    computing_ = computing;
+    withDates_ = withDates;
+    endResetModel();
+  }
+  void Retranslate() { emit headerDataChanged(Qt::Vertical, 0, RowCount - 1); }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : RowCount; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (computing_) return Tr(TextId::HistoryWindow_Computing);
+    if (!statistics_) return {};
+    const archive::PeriodStatistics& s = *statistics_;
+    if (index.row() == Count) return index.column() == 0 ? QLocale::system().toString(s.count) : QString();
+    if (s.count == 0) return QStringLiteral("-");
+    const bool pressure = index.column() == 0;
+    const archive::ValueStatistics& v = pressure ? s.pressure : s.temperature;
+    const int d = pressure ? kPressureDecimals : kTemperatureDecimals;
+    switch (index.row()) {
+      case Lowest:
+        return Tr(TextId::HistoryWindow_ValueAt).arg(Number(v.spread.min, d), TimeText(v.spread.minAt, withDates_));
+      case Highest:
+        return Tr(TextId::HistoryWindow_ValueAt).arg(Number(v.spread.max, d), TimeText(v.spread.maxAt, withDates_));
+      case Mean: return Number(v.spread.mean, d + 1);
+      case Range: return Number(v.range, d);
+      case Fall3h: return ChangeText(v.largestFall3h, d, withDates_);
+      case Rise3h: return ChangeText(v.largestRise3h, d, withDates_);
+      case Fall24h: return ChangeText(v.largestFall24h, d, withDates_);
+      case Rise24h: return ChangeText(v.largestRise24h, d, withDates_);
+      default: return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return headers_.value(section);
+    static constexpr TextId kRows[] = {
+        TextId::HistoryWindow_CountRow,  TextId::HistoryWindow_LowestRow,  TextId::HistoryWindow_HighestRow,
+        TextId::HistoryWindow_MeanRow,   TextId::HistoryWindow_RangeRow,   TextId::HistoryWindow_Fall3hRow,
+        TextId::HistoryWindow_Rise3hRow, TextId::HistoryWindow_Fall24hRow, TextId::HistoryWindow_Rise24hRow};
+    return section >= 0 && section < RowCount ? Tr(kRows[section]) : QVariant();
+  }
+
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override {
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 || section > 1) return false;
+    headers_[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+  }
+
+ private:
+  std::optional<archive::PeriodStatistics> statistics_;
+  bool computing_ = false;
+  bool withDates_ = true;
+  QMap<int, QString> headers_;
+};
+
+class HistoryWindow::DaysModel : public QAbstractTableModel {
+ public:
+  static constexpr int kColumns = 8;
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void Show(std::vector<archive::DaySummary> days) {
+    beginResetModel();
+    days_ = std::move(days);
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(days_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::TextAlignmentRole)
+      return int((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const archive::DaySummary& d = days_[static_cast<size_t>(index.row())];
+    switch (index.column()) {
+      case 0: return QLocale::system().toString(d.date, QLocale::ShortFormat);
+      case 1: return QLocale::system().toString(d.count);
+      case 2: return Number(d.pressure.min, kPressureDecimals);
+      case 3: return Number(d.pressure.mean, kPressureDecimals + 1);
+      case 4: return Number(d.pressure.max, kPressureDecimals);
+      case 5: return Number(d.temperature.min, kTemperatureDecimals);
+      case 6: return Number(d.temperature.mean, kTemperatureDecimals);
+      case 7: return Number(d.temperature.max, kTemperatureDecimals);
+      default: return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+    return headers_.value(section);
+  }
+
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override {
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 || section >= kColumns) return false;
+    headers_[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+  }
+
+ private:
+  std::vector<archive::DaySummary> days_;
+  QMap<int, QString> headers_;
+};
+
+// ---- a graph ------------------------------------------------------------------
+
+HistoryGraphView::HistoryGraphView(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(kGraphMinimum);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void HistoryGraphView::Show(pictures::HistorySeries series, const QString& title, const QString& footer, QRgb color,
+                            bool read) {
+  series_ = std::move(series);
+  title_ = title;
+  color_ = color;
+  hasData_ = read;
+  painter_.SetTitle(title);
+  painter_.SetFooter(footer);
+  update();
+}
+
+QImage HistoryGraphView::Picture() { return painter_.Render(size(), series_, color_); }
+
+void HistoryGraphView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.Paint(p, size(), series_, color_, devicePixelRatioF());
+  p.end();
+  if (hasData_) emit paintedData();
+}
+
+// ---- the window ---------------------------------------------------------------
+
+HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
+  setObjectName(QString::fromUtf16(kWindowName));
+  setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+  setSizeGripEnabled(true);
+
+  Label1 = Named(new QLabel(this), "Label1");
+  ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+  ComboBox1->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
+  Button1 = Named(new QPushButton(this), "Button1");
+  DateEdit1 = Named(new QDateEdit(this), "DateEdit1");
+  DateEdit1->setCalendarPopup(true);
+  DateEdit1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  Button2 = Named(new QPushButton(this), "Button2");
+  PeriodPanel = Named(new QLabel(this), "PeriodPanel");
+  QFont bold = PeriodPanel->font();
+  bold.setBold(true);
+  PeriodPanel->setFont(bold);
+  Button3 = Named(new QPushButton(this), "Button3");
+  PressureGraph = Named(new HistoryGraphView(this), "PressureGraph");
+  TemperatureGraph = Named(new HistoryGraphView(this), "TemperatureGraph");
+  HistoryPages = Named(new QTabWidget(this), "HistoryPages");
+  auto* statisticsPage = Named(new QWidget, "StatisticsPage");
+  auto* daysPage = Named(new QWidget, "DaysPage");
+  StatisticsGrid = Named(new QTableView(statisticsPage), "StatisticsGrid");
+  DaysGrid = Named(new QTableView(daysPage), "DaysGrid");
+  statisticsModel_ = new StatisticsModel(this);
+  daysModel_ = new DaysModel(this);
+  StatisticsGrid->setModel(statisticsModel_);
+  DaysGrid->setModel(daysModel_);
+  for (QTableView* grid : {StatisticsGrid, DaysGrid}) {
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setWordWrap(false);
+  }
+  StatisticsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  DaysGrid->verticalHeader()->hide();
+  DaysGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  for (auto [page, grid] : {std::pair<QWidget*, QTableView*>{statisticsPage, StatisticsGrid}, {daysPage, DaysGrid}}) {
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(grid);
+  }
+  HistoryPages->addTab(statisticsPage, QString());
+  HistoryPages->addTab(daysPage, QString());
+  HistoryPages->setMinimumHeight(230);
+  StatusPanel = Named(new QLabel(this), "StatusPanel");
+  StatusPanel->setTextFormat(Qt::PlainText);
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(Label1);
+  bar->addWidget(ComboBox1);
+  bar->addSpacing(12);
+  bar->addWidget(Button1);
+  bar->addWidget(DateEdit1);
+  bar->addWidget(Button2);
+  bar->addSpacing(12);
+  bar->addWidget(PeriodPanel, 1);
+  bar->addWidget(Button3);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(bar);
+  layout->addWidget(PressureGraph, 1);
+  layout->addWidget(TemperatureGraph, 1);
+  layout->addWidget(HistoryPages);
+  layout->addWidget(StatusPanel);
+
+  language::ApplyBuiltInWindowTexts(this, kWindowName);
+  following_ = true;
+  DateEdit1->setDate(seams_.Today());
+  following_ = false;
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+    if (!following_) Reload();
+  });
+  connect(DateEdit1, &QDateEdit::dateChanged, this, [this] {
+    if (!following_) Reload();
+  });
+  connect(Button1, &QPushButton::clicked, this, &HistoryWindow::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &HistoryWindow::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &HistoryWindow::Button3Click);
+  loaded_.span = SpanOf(Period(), Date());
+  ShowStatus();
+}
+
+HistoryWindow::~HistoryWindow() {
+  // The threads end before the window does: their answers come to it.
+  graphQueries_.reset();
+  statisticsQueries_.reset();
+}
+
+void HistoryWindow::SetArchive(archive::StoreFactory open, const QString& station) {
+  station_ = open ? station : QString();
+  if (!open) return;
+  for (auto* queries : {&graphQueries_, &statisticsQueries_}) {
+    if (*queries) {
+      (*queries)->Reopen(open);
+    } else {
+      *queries = std::make_unique<archive::ArchiveQueries>(open);
+    }
+  }
+}
+
+void HistoryWindow::SetColors(QRgb pressure, QRgb temperature) {
+  pressureColor_ = pressure;
+  temperatureColor_ = temperature;
+}
+
+HistoryPeriod HistoryWindow::Period() const {
+  return static_cast<HistoryPeriod>(std::clamp(ComboBox1->currentIndex(), 0, int(HistoryPeriod::All)));
+}
+
+QDate HistoryWindow::Date() const { return DateEdit1->date(); }
+
+void HistoryWindow::ShowPeriod(HistoryPeriod kind, const QDate& date) {
+  following_ = true;
+  ComboBox1->setCurrentIndex(static_cast<int>(kind));
+  DateEdit1->setDate(date);
+  following_ = false;
+  Reload();
+}
+
+bool HistoryWindow::Loading() const { return graphsPending_ || statisticsPending_; }
+
+void HistoryWindow::Reload() {
+  const HistoryPeriod kind = Period();
+  const QDate date = Date();
+  const bool all = kind == HistoryPeriod::All;
+  Button1->setEnabled(!all);
+  Button2->setEnabled(!all);
+  DateEdit1->setEnabled(!all);
+  ++generation_;
+  loaded_ = {};
+  loaded_.kind = kind;
+  loaded_.span = SpanOf(kind, date);
+  if (station_.isEmpty() || !graphQueries_) {
+    graphsPending_ = statisticsPending_ = false;
+    ShowGraphs();
+    daysModel_->Show({});
+    statisticsModel_->Show(std::nullopt, false);
+    ShowStatus();
+    return;
+  }
+  // Questions about the period shown before are no longer wanted.
+  graphQueries_->DropWaiting();
+  statisticsQueries_->DropWaiting();
+  graphsPending_ = true;
+  statisticsPending_ = true;
+  statisticsModel_->Show(std::nullopt, true);
+  ShowStatus();
+  const int generation = generation_;
+  graphQueries_->Run<HistoryGraphs>(
+      this, [station = station_, kind, date](archive::ArchiveReader& r) { return LoadGraphs(r, station, kind, date); },
+      [this, generation](HistoryGraphs g) { Graphs(generation, std::move(g)); });
+  // The statistics read every row; for "All" they wait for the first and
+  // last day.
+  if (!all) {
+    statisticsQueries_->Run<HistoryStatistics>(
+        this,
+        [station = station_, span = loaded_.span](archive::ArchiveReader& r) {
+          return LoadStatistics(r, station, span);
+        },
+        [this, generation](HistoryStatistics s) { Statistics(generation, std::move(s)); });
+  }
+}
+
+void HistoryWindow::Graphs(int generation, HistoryGraphs graphs) {
+  if (generation != generation_) return;
+  loaded_ = std::move(graphs);
+  graphsPending_ = false;
+  ShowGraphs();
+  daysModel_->Show(loaded_.days);
+  if (loaded_.kind == HistoryPeriod::All) {
+    if (loaded_.empty || !loaded_.error.isEmpty()) {
+      Statistics(generation, {archive::PeriodStatistics{}, {}});
+    } else {
+      statisticsQueries_->Run<HistoryStatistics>(
+          this,
+          [station = station_, span = loaded_.span](archive::ArchiveReader& r) {
+            return LoadStatistics(r, station, span);
+          },
+          [this, generation](HistoryStatistics s) { Statistics(generation, std::move(s)); });
+    }
+  }
+  ShowStatus();
+}
+
+void HistoryWindow::Statistics(int generation, HistoryStatistics statistics) {
+  if (generation != generation_) return;
+  statisticsPending_ = false;
+  if (!statistics.error.isEmpty() && loaded_.error.isEmpty()) loaded_.error = statistics.error;
+  statisticsModel_->Show(std::move(statistics.statistics), false, loaded_.span.first != loaded_.span.last);
+  ShowStatus();
+}
+
+void HistoryWindow::ShowGraphs() {
+  const bool all = loaded_.kind == HistoryPeriod::All;
+  const QString period = PeriodText(loaded_.kind, loaded_.span, all && loaded_.empty);
+  PeriodPanel->setText(period);
+  const bool bands = loaded_.raw.empty() && !loaded_.buckets.empty();
+  const QString footer = bands ? Tr(TextId::HistoryWindow_BandFooter).arg(period) : period;
+  const bool read = !station_.isEmpty();
+  PressureGraph->Show(SeriesOf(loaded_, HistoryQuantity::Pressure), Tr(TextId::HistoryWindow_PressureTitle), footer,
+                      pressureColor_, read);
+  TemperatureGraph->Show(SeriesOf(loaded_, HistoryQuantity::Temperature), Tr(TextId::HistoryWindow_TemperatureTitle),
+                         footer, temperatureColor_, read);
+}
+
+void HistoryWindow::ShowStatus() {
+  QString text;
+  if (station_.isEmpty()) {
+    text = Tr(TextId::HistoryWindow_NoStationStatus);
+  } else if (!loaded_.error.isEmpty()) {
+    text = Tr(TextId::HistoryWindow_FailedStatus).arg(loaded_.error);
+  } else if (graphsPending_) {
+    text = Tr(TextId::HistoryWindow_LoadingStatus);
+  } else if (loaded_.empty) {
+    text = Tr(TextId::HistoryWindow_EmptyStatus).arg(station_);
+  } else {
+    text = Tr(TextId::HistoryWindow_CountStatus).arg(QLocale::system().toString(loaded_.rows), station_);
+  }
+  StatusPanel->setText(text);
+}
+
+void HistoryWindow::ApplyLanguage() {
+  following_ = true;
+  if (const auto language = language::KnownLanguage(language::CurrentLanguage()))
+    language::ApplyWindowTexts(this, kWindowName, *language);
+  following_ = false;
+  statisticsModel_->Retranslate();
+  if (!Loading()) ShowGraphs();
+  ShowStatus();
+}
+
+void HistoryWindow::Button1Click() {
+  if (Period() != HistoryPeriod::All) DateEdit1->setDate(Step(Period(), Date(), -1));
+}
+
+void HistoryWindow::Button2Click() {
+  if (Period() != HistoryPeriod::All) DateEdit1->setDate(Step(Period(), Date(), +1));
+}
+
+void HistoryWindow::Button3Click() { ExportClicked(loaded_.span.first, loaded_.span.last); }
+
+}  // namespace kestrova::station::history

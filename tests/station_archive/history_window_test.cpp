@@ -1,0 +1,258 @@
+// The History window against a real archive file: the periods and their
+// navigation across a year end, the daylight-saving days (25 and 23 hours),
+// raw points where they fit and bands where they do not, the statistics and
+// days tables; and the painter's band. A screenshot of the autumn day is
+// saved (in $KESTROVA_SCREENSHOT_DIR when set) to be looked at.
+#include "station/history/history_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "archive/archive_reader.h"
+#include "archive/sqlite_store.h"
+#include "language/language.h"
+#include "station/pictures/chart_axes.h"
+#include "station/pictures/history_painter.h"
+
+namespace kestrova::testing {
+namespace {
+
+using station::history::HistoryPeriod;
+using station::history::HistoryWindow;
+
+constexpr char kStation[] = "garden";
+
+QDateTime Local(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::LocalTime); }
+
+// Rows every `stepSeconds` from local midnight of `first` to local midnight
+// after `last`: pressure and temperature follow the hours of the UTC clock,
+// so the doubled autumn hour shows.
+std::vector<archive::StationRow> Rows(const QDate& first, const QDate& last, int stepSeconds) {
+  std::vector<archive::StationRow> rows;
+  const qint64 end = Local(last.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+  for (qint64 ms = Local(first, QTime(0, 0)).toMSecsSinceEpoch(); ms < end; ms += stepSeconds * 1000LL) {
+    const double hours = double(ms) / 3.6e6;
+    archive::StoredRow r;
+    r.second = ms / 1000;
+    r.utcOffset = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+    r.pressure = 1010 + 8 * std::sin(hours / 9.0);
+    r.temperature = 12 + 5 * std::sin(hours / 4.0);
+    r.averagingCount = 1;
+    rows.push_back({kStation, r});
+  }
+  return rows;
+}
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_EQ(Local(QDate(2024, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200) << "needs Europe/Amsterdam";
+    language::SetCurrentLanguage(language::kEnglishName.toString());
+  }
+  void TearDown() override { language::SetCurrentLanguage(language::kEnglishName.toString()); }
+
+  QString ArchivePath() const { return dir_.filePath("archive.sqlite"); }
+  archive::StoreFactory Factory() const {
+    return [path = ArchivePath()](archive::StoreRole role) { return archive::OpenSqliteStore(path, role); };
+  }
+  void Write(const std::vector<archive::StationRow>& rows) {
+    auto store = archive::OpenSqliteStore(ArchivePath(), archive::StoreRole::Writer);
+    ASSERT_TRUE(store->Open());
+    ASSERT_TRUE(store->Write(rows)) << store->Error().detail.toStdString();
+  }
+
+  std::unique_ptr<HistoryWindow> Open() {
+    auto w = std::make_unique<HistoryWindow>(
+        nullptr, platform::WindowSeams{nullptr, [] { return Local(QDate(2024, 10, 27), QTime(15, 0)); }});
+    w->SetArchive(Factory(), kStation);
+    w->resize(980, 940);
+    return w;
+  }
+  static void Show(HistoryWindow& w, HistoryPeriod kind, const QDate& date) {
+    w.ShowPeriod(kind, date);
+    Wait(w);
+  }
+  static void Wait(HistoryWindow& w) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Loading(); }, 20000)) << "the archive did not answer";
+  }
+  static QString Cell(QTableView* grid, int row, int column) {
+    return grid->model()->data(grid->model()->index(row, column)).toString();
+  }
+  static qint64 Hours(const station::history::PeriodSpan& span) {
+    const archive::TimeRange r = span.Range();
+    return (r.to.toMSecsSinceEpoch() - r.from.toMSecsSinceEpoch()) / 3600000;
+  }
+
+  QTemporaryDir dir_;
+};
+
+// The autumn day: 25 hours of minute rows, each drawn; the statistics count
+// them all and find the extremes; the doubled hour's times carry their
+// offsets. The window is saved as a picture.
+TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics) {
+  Write(Rows(QDate(2024, 10, 26), QDate(2024, 10, 28), 60));
+  auto w = Open();
+  w->show();
+  Show(*w, HistoryPeriod::Day, QDate(2024, 10, 27));
+
+  EXPECT_EQ(Hours(w->Span()), 25);
+  const auto& series = w->PressureGraph->Series();
+  EXPECT_EQ(series.rawValues.size(), 25u * 60) << "few enough: every measurement is drawn";
+  EXPECT_TRUE(series.bands.empty());
+  EXPECT_EQ(series.toMs - series.fromMs, 25 * 3600e3);
+  EXPECT_EQ(Cell(w->StatisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(w->DaysGrid->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(w->DaysGrid, 0, 1), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(w->PeriodPanel->text(), QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
+
+  // Recounted from the rows of the day.
+  archive::ArchiveReader reader(Factory());
+  const auto rows = *reader.Rows(kStation, archive::LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)));
+  const auto lowest =
+      std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
+  EXPECT_TRUE(Cell(w->StatisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
+      << Cell(w->StatisticsGrid, 1, 0).toStdString();
+  for (int row = 5; row <= 8; ++row)
+    EXPECT_NE(Cell(w->StatisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
+  EXPECT_TRUE(Cell(w->StatisticsGrid, 1, 1).contains("(UTC+0"))
+      << "a time of the changed day carries its offset: " << Cell(w->StatisticsGrid, 1, 1).toStdString();
+
+  QTest::qWait(50);
+  const QImage shot = w->grab().toImage();
+  const QString folder = qEnvironmentVariableIsSet("KESTROVA_SCREENSHOT_DIR")
+                             ? qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR")
+                             : dir_.path();
+  QDir().mkpath(folder);
+  EXPECT_TRUE(shot.save(folder + "/history-autumn-day.png"));
+  EXPECT_TRUE(w->PressureGraph->Picture().save(folder + "/history-autumn-day-pressure.png"));
+}
+
+// Back and on through the periods: a week across the year end, the month and
+// the year after it, the spring day of 23 hours, and everything; a period
+// without rows says so.
+TEST_F(HistoryWindowTest, NavigationAcrossTheYearEndAndTheSpringDay) {
+  auto rows = Rows(QDate(2024, 12, 30), QDate(2025, 1, 2), 3600);
+  const auto spring = Rows(QDate(2024, 3, 31), QDate(2024, 3, 31), 900);
+  rows.insert(rows.end(), spring.begin(), spring.end());
+  Write(rows);
+  auto w = Open();
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    QDate first, last;
+    int days;  // rows of the days table
+  };
+  const Step steps[] = {
+      {"the week of new year's day", [&] { w->ShowPeriod(HistoryPeriod::Week, QDate(2025, 1, 1)); },
+       QDate(2024, 12, 30), QDate(2025, 1, 5), 4},
+      {"the week before", [&] { w->Button1Click(); }, QDate(2024, 12, 23), QDate(2024, 12, 29), 0},
+      {"two weeks on", [&] { w->Button2Click(), w->Button2Click(); }, QDate(2025, 1, 6), QDate(2025, 1, 12), 0},
+      {"December", [&] { w->ShowPeriod(HistoryPeriod::Month, QDate(2024, 12, 15)); }, QDate(2024, 12, 1),
+       QDate(2024, 12, 31), 2},
+      {"January after it", [&] { w->Button2Click(); }, QDate(2025, 1, 1), QDate(2025, 1, 31), 2},
+      {"the year 2024", [&] { w->ShowPeriod(HistoryPeriod::Year, QDate(2024, 6, 1)); }, QDate(2024, 1, 1),
+       QDate(2024, 12, 31), 3},
+      {"2025", [&] { w->Button2Click(); }, QDate(2025, 1, 1), QDate(2025, 12, 31), 2},
+      {"the spring day", [&] { w->ShowPeriod(HistoryPeriod::Day, QDate(2024, 3, 31)); }, QDate(2024, 3, 31),
+       QDate(2024, 3, 31), 1},
+      {"everything", [&] { w->ShowPeriod(HistoryPeriod::All, QDate(2024, 3, 31)); }, QDate(2024, 3, 31),
+       QDate(2025, 1, 2), 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    Wait(*w);
+    EXPECT_EQ(w->Span().first, step.first);
+    EXPECT_EQ(w->Span().last, step.last);
+    EXPECT_EQ(w->DaysGrid->model()->rowCount(), step.days);
+    if (step.days == 0)
+      EXPECT_EQ(w->StatusPanel->text(), QStringLiteral("No measurements of station %1 in this period").arg(kStation));
+  }
+  EXPECT_EQ(Hours(w->Span()), 24 * 278) << "the spring day's hour short, the autumn day's hour long";
+  EXPECT_FALSE(w->Button1->isEnabled()) << "no previous of everything";
+  EXPECT_EQ(w->PeriodPanel->text(), QStringLiteral("All measurements: %1 to %2")
+                                        .arg(QLocale::system().toString(QDate(2024, 3, 31), QLocale::ShortFormat),
+                                             QLocale::system().toString(QDate(2025, 1, 2), QLocale::ShortFormat)));
+
+  w->ShowPeriod(HistoryPeriod::Day, QDate(2024, 3, 31));
+  Wait(*w);
+  EXPECT_EQ(Hours(w->Span()), 23);
+  EXPECT_EQ(w->PressureGraph->Series().rawValues.size(), 23u * 4);
+}
+
+// A day of 5-second rows is too many to draw each: a band of 5 minutes per
+// bucket with its mean, in the window's Dutch.
+TEST_F(HistoryWindowTest, ADayOfFiveSecondRowsIsDrawnAsBands) {
+  Write(Rows(QDate(2024, 5, 1), QDate(2024, 5, 1), 5));
+  language::SetCurrentLanguage(language::kDutchName.toString());
+  auto w = Open();
+  w->ApplyLanguage();
+  Show(*w, HistoryPeriod::Day, QDate(2024, 5, 1));
+  const auto& bands = w->TemperatureGraph->Series().bands;
+  ASSERT_EQ(bands.size(), 288u);
+  EXPECT_TRUE(w->TemperatureGraph->Series().rawValues.empty());
+  for (const auto& b : bands) {
+    EXPECT_EQ(b.endMs - b.startMs, 300e3);
+    EXPECT_LE(b.min, b.mean);
+    EXPECT_LE(b.mean, b.max);
+  }
+  EXPECT_EQ(w->TemperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
+  EXPECT_EQ(w->ComboBox1->itemText(0), "Dag");
+  EXPECT_EQ(w->StatisticsGrid->model()->headerData(5, Qt::Vertical).toString(), "Grootste daling binnen 3 uur");
+}
+
+// The band is drawn between the lowest and the highest value of each bucket,
+// the mean as a line, and a bucket missing leaves a gap; a year's axis is
+// labelled by months, a decade's by years.
+TEST(HistoryPainter, BandsMeanAndGapsAndCalendarTicks) {
+  const QDateTime day0 = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+  const double t0 = day0.toMSecsSinceEpoch(), hour = 3600e3;
+  station::pictures::HistorySeries series;
+  series.fromMs = t0;
+  series.toMs = t0 + 24 * hour;
+  // Hours 0..5 and 12..17, nothing between.
+  for (int h : {0, 1, 2, 3, 4, 5, 12, 13, 14, 15, 16, 17})
+    series.bands.push_back({t0 + h * hour, t0 + (h + 1) * hour, 1000, 1005, 1010});
+  station::pictures::HistoryPainter painter;
+  const QSize size(600, 300);
+  const QImage image = painter.Render(size, series, 0xFFFF0000);
+  const QRectF area = painter.PlotArea(size, series);
+  const auto x = [&](double ms) {
+    return int(area.left() + (ms - series.fromMs) / (series.toMs - series.fromMs) * area.width());
+  };
+  const auto y = [&](double v) {
+    const auto r = station::pictures::HistoryRanges(series);
+    return int(area.bottom() - (v - r.y0) / (r.y1 - r.y0) * area.height());
+  };
+  // Between the value grid's lines (every 2 hPa).
+  const QColor inBand = image.pixelColor(x(t0 + 2.25 * hour), y(1003));
+  EXPECT_GT(inBand.red(), 200);
+  EXPECT_LT(inBand.green(), 230) << "tinted by the band";
+  const QColor onMean = image.pixelColor(x(t0 + 2.25 * hour), y(1005));
+  EXPECT_GT(onMean.red(), 200);
+  EXPECT_LT(onMean.green(), 120) << "the mean line";
+  const QColor inGap = image.pixelColor(x(t0 + 9 * hour), y(1003));
+  EXPECT_GT(inGap.green(), 240) << "no band where no bucket is";
+
+  const double year0 = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  const double year1 = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  const auto months = station::pictures::TimeTicks(year0, year1, 7);
+  ASSERT_EQ(months.size(), 7u);  // January to January, every two months
+  for (const auto& t : months) EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(t.msecs)).date().day(), 1);
+  EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(months[1].msecs)).date(), QDate(2024, 3, 1));
+  const double decade1 = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  const double decade0 = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  QStringList years;
+  for (const auto& t : station::pictures::TimeTicks(decade0, decade1, 7)) years << t.label;
+  EXPECT_EQ(years, (QStringList{"2016", "2018", "2020", "2022", "2024"}));
+}
+
+}  // namespace
+}  // namespace kestrova::testing

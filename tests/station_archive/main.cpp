@@ -1,0 +1,17 @@
+// The archive in the station: the core, the windows and the pictures, on the
+// offscreen platform, in Europe/Amsterdam's time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <ctime>
+
+int main(int argc, char** argv) {
+  // A time zone with daylight-saving changes, whatever the machine's.
+  qputenv("TZ", "Europe/Amsterdam");
+  tzset();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
