@@ -47,6 +47,12 @@ bool MeasurementDue(int index, int hour, int minute, int second) {
   return DueIn(kMeasurement, index, hour, minute, second);
 }
 
+int MeasurementIntervalSeconds(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kMeasurement))) return 0;
+  const Interval& i = kMeasurement[index];
+  return i.seconds + i.minutes * 60 + i.hours * 3600;
+}
+
 bool FtpUploadDue(int index, int hour, int minute, int second) {
   return DueIn(kFtp, index, hour, minute, second);
 }

@@ -1,5 +1,9 @@
 #include "station/app/program_windows.h"
 
+#include "language/language.h"
+#include "language/widgets/window_texts.h"
+#include "station/core/web_link.h"
+
 namespace kestrova::station {
 
 ProgramWindows::ProgramWindows(const StationSeams& seams)
@@ -9,7 +13,8 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
       form3(&form1),
       form4(settings, &form1, seams.windows),
       wunder(settings, station.Wunderground(), &form1),
-      mqtt(&form1, seams.windows) {
+      mqtt(&form1, seams.windows),
+      webWindow(&form1, seams.windows) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder, &mqtt);
   // The Weather Underground window shows what the next report sends: the
   // last measurement this run has taken.
@@ -17,6 +22,7 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
     wunder.ShowValues(publish::WeatherValuesOf(m.pressure, m.temperature));
   });
   BindMqtt();
+  BindWeb();
 }
 
 void ProgramWindows::BindMqtt() {
@@ -27,6 +33,21 @@ void ProgramWindows::BindMqtt() {
   };
   mqtt.SettingsAccepted = [this](const publish::MqttSettings& s) { station.SetMqttSettings(s); };
   QObject::connect(&station.Mqtt(), &publish::MqttPublisher::statusChanged, &mqtt, &publish::MqttWindow::ShowStatus);
+}
+
+void ProgramWindows::BindWeb() {
+  WebLink& link = station.Web();
+  form1.Webserver1Click = [this, &link] {
+    language::ApplyWindowTexts(&webWindow, u"WebWindow", language::LanguageOf(language::CurrentLanguage()));
+    webWindow.LoadSettings(link.Settings());
+    webWindow.ShowServerStatus(link.Service().Status());
+    webWindow.ShowExportStatus(link.Service().CurrentExportStatus());
+    webWindow.exec();
+  };
+  webWindow.SettingsAccepted = [&link](const web::WebSettings& s) { link.SetSettings(s); };
+  QObject::connect(&link.Service(), &web::WebService::statusChanged, &webWindow, &web::WebWindow::ShowServerStatus);
+  QObject::connect(&link.Service(), &web::WebService::exportStatusChanged, &webWindow,
+                   &web::WebWindow::ShowExportStatus);
 }
 
 }  // namespace kestrova::station

@@ -19,6 +19,7 @@
 #include "station/journal/journal_recovery.h"
 #include "station/list/list_files.h"
 #include "station/pictures/instrument_texts.h"
+#include "station/core/web_link.h"
 
 namespace kestrova::station {
 
@@ -87,6 +88,7 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
                                                                     web::ReadWebSettings, web::WriteWebSettings});
   }
   graphSettings_.ApplyAll();
+  web_ = std::make_unique<WebLink>(*this);
   OpenSensor();
 }
 
@@ -318,6 +320,7 @@ void Station::RequestReading(int count, ReadingDone done) {
     // A sensor that went away without a removal notice fails every reading:
     // after a few, close it and search again.
     if (failedMeasurements_.Record(r.reading.has_value())) OpenSensor();
+    if (!r.reading) emit measurementFailed();
     done(r.reading, r.offsets);
   });
 }

@@ -45,6 +45,8 @@ class DayJournal;
 
 namespace kestrova::station {
 
+class WebLink;
+
 // Where the station keeps its files; an empty member takes the standard
 // folder (XDG). Folders end in "/".
 struct StationFolders {
@@ -150,6 +152,8 @@ class Station : public QObject, private CycleHost {
   const publish::MqttSettings& MqttSettings() const;
   void SetMqttSettings(const publish::MqttSettings& settings);
   publish::MqttPublisher& Mqtt() { return mqtt_; }
+  // The web server and the exported folder, fed by this station.
+  WebLink& Web() { return *web_; }
 
   // --- the clock and the sensor, for the program and tests ---------------------
   // Timer1: armed (single shot) for the next tick.
@@ -166,6 +170,8 @@ class Station : public QObject, private CycleHost {
  signals:
   // A measurement this run has taken is in the journal and the record.
   void measurementAdded(const kestrova::measurement::Measurement& m);
+  // A due measurement got no reading from the sensor.
+  void measurementFailed();
   // The instruments' faces changed.
   void instrumentsChanged();
   // A search for the sensor ended; `found` false: no sensor with our IDs.
@@ -239,6 +245,8 @@ class Station : public QObject, private CycleHost {
   // Encodes and writes the pictures of an FTP due moment off this thread;
   // the run is handed their files when they are on the disk.
   publish::BackgroundRun uploadCopies_;
+  // Last: it follows the members above and goes first.
+  std::unique_ptr<WebLink> web_;
 };
 
 }  // namespace kestrova::station

@@ -102,6 +102,7 @@ void TForm1::BuildMenus() {
   ftpUploadAction_ = MenuItem(optionsMenu_, "FTPupload1", "FTP upload...");
   weatherUndergroundAction_ = MenuItem(optionsMenu_, "WeatherUnderground1", "Weather Underground...");
   mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
+  webServerAction_ = MenuItem(optionsMenu_, "Webserver1", "Web server...");
   optionsMenu_->addSeparator();
   languageMenu_ = Named(optionsMenu_->addMenu("Taal"), "Taal1");
   dutchAction_ = MenuItem(languageMenu_, "Nederlands1", "Nederlands");
@@ -132,6 +133,7 @@ void TForm1::BuildMenus() {
   connect(ftpUploadAction_, &QAction::triggered, this, &TForm1::FTPupload1Click);
   connect(weatherUndergroundAction_, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
   connect(mqttAction_, &QAction::triggered, this, [this] { Mqtt1Click(); });
+  connect(webServerAction_, &QAction::triggered, this, [this] { Webserver1Click(); });
   connect(dutchAction_, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(englishAction_, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(eraseGraphsAction_, &QAction::triggered, this, &TForm1::EraseGraph1Click);

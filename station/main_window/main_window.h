@@ -49,6 +49,8 @@ class TForm1 : public QMainWindow {
                      QWidget* mqttWindow);
   // The "MQTT..." menu item; set by the program to open the MQTT window.
   std::function<void()> Mqtt1Click = [] {};
+  // The "Web server..." menu item; set by the program to open the web window.
+  std::function<void()> Webserver1Click = [] {};
 
   Station& Core() { return station_; }
   // Chart1 and Chart2. The other controls are found by their object names.
@@ -135,6 +137,7 @@ class TForm1 : public QMainWindow {
   QAction* ftpUploadAction_;                   // FTPupload1
   QAction* weatherUndergroundAction_;          // WeatherUnderground1
   QAction* mqttAction_;                        // Mqtt1
+  QAction* webServerAction_;                   // Webserver1
   QMenu* languageMenu_;                        // Taal1
   QAction* dutchAction_;                       // Nederlands1
   QAction* englishAction_;                     // Engels1

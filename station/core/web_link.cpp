@@ -1,0 +1,197 @@
+#include "station/core/web_link.h"
+
+#include <QTimer>
+
+#include "archive/archive_settings.h"
+#include "archive/sqlite_store.h"
+#include "language/language.h"
+#include "measurement/schedules.h"
+#include "publish/mqtt/mqtt_messages.h"
+#include "station/core/station.h"
+#include "station/core/web_history.h"
+#include "web/station_feed.h"
+
+namespace kestrova::station {
+namespace {
+
+using settings::SettingKey;
+
+// Rows reach the archive on its writer's thread a moment after the
+// measurement: they are counted a little later.
+constexpr int kRowCountDelayMs = 1000;
+
+const char kFtp[] = "ftp";
+const char kWunderground[] = "wunderground";
+const char kMqtt[] = "mqtt";
+
+}  // namespace
+
+WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
+    : QObject(parent),
+      station_(station),
+      feed_(std::make_shared<web::StationFeed>()),
+      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)) {
+  settings::SettingsModel& settings = station_.Settings();
+  connect(&settings, &settings::SettingsModel::loaded, this, [this] {
+    settingsRead_ = true;
+    FollowGeneralSettings();
+    ApplyWebSettings();
+    FollowArchive();
+  });
+  connect(&settings, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
+    switch (key) {
+      case SettingKey::Language:
+      case SettingKey::MeasurementInterval: return FollowGeneralSettings();
+      case SettingKey::WebSection: return ApplyWebSettings();
+      case SettingKey::ArchiveSection: return FollowArchive();
+      default: return;
+    }
+  });
+  // The station's name in the archive may be the sensor's serial number.
+  connect(&station_, &Station::sensorSearched, this, &WebLink::FollowArchive);
+
+  connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
+  connect(&station_, &Station::measurementFailed, this, [this] { feed_->CountFailedMeasurement(); });
+  connect(&station_.Record(), &DayRecord::cleared, this, &WebLink::QueueDaySync);
+  connect(&station_.Record(), &DayRecord::added, this, &WebLink::QueueDaySync);
+
+  connect(&station_.Ftp(), &publish::FtpUploads::finished, this, [this](publish::FtpRunResult result) {
+    // The FTP window's test of the login is no upload.
+    if (station_.Ftp().LastRunWasTest() || result == publish::FtpRunResult::NotStarted) return;
+    feed_->CountUpload(kFtp, result == publish::FtpRunResult::Finished);
+  });
+  connect(&station_.Wunderground(), &publish::WundergroundReports::replied, this, [this](const QString& reply) {
+    // The service answers "success"; anything else (an error text, nothing
+    // after a failure to connect) is a report it did not take.
+    feed_->CountUpload(kWunderground, reply.trimmed().startsWith(QLatin1String("success"), Qt::CaseInsensitive));
+  });
+  station_.Ftp().SetExtraFiles({[this] { return TakeSiteFiles(); },
+                                [this](const std::vector<publish::FtpSlot>& files) { GiveBackSiteFiles(files); }});
+
+  rowCountDelay_.setSingleShot(true);
+  rowCountDelay_.setInterval(kRowCountDelayMs);
+  connect(&rowCountDelay_, &QTimer::timeout, this, &WebLink::CountArchiveRows);
+
+  FollowGeneralSettings();
+}
+
+WebLink::~WebLink() {
+  // The uploads outlive the link: no more files from here.
+  station_.Ftp().SetExtraFiles({});
+}
+
+const web::WebSettings& WebLink::Settings() const {
+  return station_.Settings().SectionValues<web::WebSettings>(SettingKey::WebSection);
+}
+
+void WebLink::SetSettings(const web::WebSettings& settings) {
+  // The same settings again start a server that could not listen before.
+  if (settings == Settings()) return ApplyWebSettings();
+  station_.Settings().SetSection(SettingKey::WebSection, settings);
+}
+
+void WebLink::ApplyWebSettings() { service_->Apply(Settings()); }
+
+void WebLink::FollowGeneralSettings() {
+  const settings::StationSettings& v = station_.Settings().Values();
+  const web::Snapshot& now = feed_->State()->snapshot;
+  const language::Language language = language::LanguageOf(v.language);
+  if (now.language != language) feed_->SetLanguage(language);
+  const int interval = measurement::MeasurementIntervalSeconds(v.measurementInterval);
+  if (now.measurementIntervalSeconds != interval) feed_->SetMeasurementInterval(interval);
+}
+
+void WebLink::FollowArchive() {
+  // Before the settings file is read, the archive it names is not known.
+  if (!settingsRead_) return;
+  if (!station_.SensorSerialNumber().isEmpty()) sensorSerial_ = station_.SensorSerialNumber();
+  const auto& settings = station_.Settings().SectionValues<archive::ArchiveSettings>(SettingKey::ArchiveSection);
+  const QString name = archive::StationIdentity(settings, sensorSerial_);
+  if (history_ && settings == historySettings_ && name == history_->StationName()) return;
+  historySettings_ = settings;
+  const QString path = archive::DefaultArchivePath();
+  if (settings.backend == archive::Backend::Sqlite && path.isEmpty()) {
+    history_.reset();  // no home: no archive
+  } else {
+    history_ = std::make_shared<ArchiveHistory>(archive::MakeStoreFactory(settings, path), name);
+  }
+  feed_->SetHistory(history_);
+  CountArchiveRows();
+}
+
+void WebLink::CountArchiveRows() {
+  if (!history_) return feed_->SetArchiveRows(std::nullopt);
+  if (rowCount_.Running()) {
+    countAgain_ = true;
+    return;
+  }
+  countAgain_ = false;
+  auto history = history_;
+  auto rows = std::make_shared<std::optional<qint64>>();
+  rowCount_.Start([history, rows, today = station_.Today()](
+                      const publish::BackgroundRun::Context&) { *rows = history->RowCount(today); },
+                  [this, history, rows] {
+                    // A count of an archive given up meanwhile is not shown.
+                    if (history == history_ && feed_->State()->snapshot.archiveRows != *rows)
+                      feed_->SetArchiveRows(*rows);
+                    if (countAgain_) CountArchiveRows();
+                  });
+}
+
+void WebLink::Measured(const measurement::Measurement& m) {
+  feed_->AddMeasurement(m);
+  CountMqtt(m);
+  // A measurement of another date than the measuring day (a clock set back
+  // over midnight) is not in the record.
+  if (m.time.date() != station_.Day()) QueueDaySync();
+  if (history_) rowCountDelay_.start();
+}
+
+void WebLink::CountMqtt(const measurement::Measurement& m) {
+  // A measurement the publisher took when it is due: sent while the broker
+  // is connected, kept back (and counted failed) while it is not.
+  const publish::MqttPublisher& mqtt = station_.Mqtt();
+  if (mqtt.Status().kind == publish::MqttStatus::Kind::Off) return;
+  if (!publish::MqttPublishDue(mqtt.Settings().publishInterval, m.time.time())) return;
+  feed_->CountUpload(kMqtt, mqtt.IsConnected());
+}
+
+void WebLink::QueueDaySync() {
+  // After the record's change has run its course: a measurement of this
+  // run reaches the feed through measurementAdded right after the record.
+  if (daySyncQueued_) return;
+  daySyncQueued_ = true;
+  QMetaObject::invokeMethod(this, &WebLink::SyncDay, Qt::QueuedConnection);
+}
+
+void WebLink::SyncDay() {
+  daySyncQueued_ = false;
+  const DayRecord& record = station_.Record();
+  const std::shared_ptr<const web::DayList> day = feed_->State()->day;
+  const QDate date = station_.Day();
+  const auto& listed = day->Measurements();
+  if (day->Date() == date && listed.size() == size_t(record.Count()) &&
+      (listed.empty() || listed.back() == record.At(record.Count() - 1)))
+    return;
+  std::vector<measurement::Measurement> measurements;
+  measurements.reserve(size_t(record.Count()));
+  for (int i = 0; i < record.Count(); ++i) measurements.push_back(record.At(i));
+  feed_->StartDay(date, measurements);
+}
+
+std::vector<publish::FtpSlot> WebLink::TakeSiteFiles() {
+  web::SiteExport& site = service_->Export();
+  const QString folder = site.Folder();
+  if (!Settings().ftpUpload || folder.isEmpty()) return {};
+  std::vector<publish::FtpSlot> files;
+  for (const QString& name : site.TakeChangedFiles()) files.push_back({true, name, folder + '/' + name});
+  return files;
+}
+
+void WebLink::GiveBackSiteFiles(const std::vector<publish::FtpSlot>& files) {
+  QStringList names;
+  for (const publish::FtpSlot& file : files) names << file.remoteName;
+  service_->Export().ReturnChangedFiles(names);
+}
+
+}  // namespace kestrova::station
