@@ -7,6 +7,7 @@
 // the station measures on; the exported files go with the FTP upload. And the
 // "Web server..." window on the real windows.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,10 +51,13 @@ using settings::SettingKey;
 constexpr char kCorePath[] = "/dev/hidraw-web-0";
 constexpr char kStationName[] = "web-station";
 
-// The instant as the web writes it: ISO 8601 at the station's local offset.
+// The instant as the web writes it: ISO 8601 at the station's local offset,
+// "+00:00" rather than "Z".
 QString Iso(const QDateTime& t) {
   const QDateTime local = t.toLocalTime();
-  return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+  const int offset = local.offsetFromUtc();
+  return local.toString("yyyy-MM-ddTHH:mm:ss") + (offset < 0 ? '-' : '+') +
+         QTime(0, 0).addSecs(std::abs(offset)).toString("HH:mm");
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -678,6 +682,9 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The archive's table crosses the night the clocks go forward here.
+  qputenv("TZ", "Europe/Amsterdam");
+  tzset();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
