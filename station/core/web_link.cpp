@@ -1,6 +1,10 @@
 #include "station/core/web_link.h"
 
 #include <QTimer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "archive/archive_settings.h"
 #include "archive/sqlite_store.h"
@@ -26,11 +30,63 @@ const char kMqtt[] = "mqtt";
 
 }  // namespace
 
+// The feed's own thread: the calls handed to it run one after another, in
+// the order they came; the station's thread only hands them over.
+class WebLink::FeedThread {
+ public:
+  FeedThread() : thread_([this] { Run(); }) {}
+  ~FeedThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Post(std::function<void()> call) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(std::move(call));
+    }
+    wake_.notify_one();
+  }
+
+  bool Busy() const {
+    std::lock_guard lock(mutex_);
+    return running_ || !calls_.empty();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !calls_.empty(); });
+      if (stop_) return;  // what is left is of no use to a server that stops
+      std::function<void()> call = std::move(calls_.front());
+      calls_.pop_front();
+      running_ = true;
+      lock.unlock();
+      call();
+      lock.lock();
+      running_ = false;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> calls_;
+  bool running_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
     : QObject(parent),
       station_(station),
       feed_(std::make_shared<web::StationFeed>()),
-      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)) {
+      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)),
+      feedThread_(std::make_unique<FeedThread>()) {
   settings::SettingsModel& settings = station_.Settings();
   connect(&settings, &settings::SettingsModel::loaded, this, [this] {
     settingsRead_ = true;
@@ -51,19 +107,21 @@ WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
   connect(&station_, &Station::sensorSearched, this, &WebLink::FollowArchive);
 
   connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
-  connect(&station_, &Station::measurementFailed, this, [this] { feed_->CountFailedMeasurement(); });
+  connect(&station_, &Station::measurementFailed, this,
+          [this] { ToFeed([](web::StationFeed& feed) { feed.CountFailedMeasurement(); }); });
+  // The day starts anew (the day change, and the start before the journal's
+  // day is restored).
   connect(&station_.Record(), &DayRecord::cleared, this, &WebLink::QueueDaySync);
-  connect(&station_.Record(), &DayRecord::added, this, &WebLink::QueueDaySync);
 
   connect(&station_.Ftp(), &publish::FtpUploads::finished, this, [this](publish::FtpRunResult result) {
     // The FTP window's test of the login is no upload.
     if (station_.Ftp().LastRunWasTest() || result == publish::FtpRunResult::NotStarted) return;
-    feed_->CountUpload(kFtp, result == publish::FtpRunResult::Finished);
+    CountUpload(kFtp, result == publish::FtpRunResult::Finished);
   });
   connect(&station_.Wunderground(), &publish::WundergroundReports::replied, this, [this](const QString& reply) {
     // The service answers "success"; anything else (an error text, nothing
     // after a failure to connect) is a report it did not take.
-    feed_->CountUpload(kWunderground, reply.trimmed().startsWith(QLatin1String("success"), Qt::CaseInsensitive));
+    CountUpload(kWunderground, reply.trimmed().startsWith(QLatin1String("success"), Qt::CaseInsensitive));
   });
   station_.Ftp().SetExtraFiles({[this] { return TakeSiteFiles(); },
                                 [this](const std::vector<publish::FtpSlot>& files) { GiveBackSiteFiles(files); }});
@@ -80,6 +138,16 @@ WebLink::~WebLink() {
   station_.Ftp().SetExtraFiles({});
 }
 
+bool WebLink::FeedBusy() const { return feedThread_->Busy(); }
+
+void WebLink::ToFeed(std::function<void(web::StationFeed&)> change) {
+  feedThread_->Post([feed = feed_, change = std::move(change)] { change(*feed); });
+}
+
+void WebLink::CountUpload(const char* service, bool done) {
+  ToFeed([service, done](web::StationFeed& feed) { feed.CountUpload(QString::fromLatin1(service), done); });
+}
+
 const web::WebSettings& WebLink::Settings() const {
   return station_.Settings().SectionValues<web::WebSettings>(SettingKey::WebSection);
 }
@@ -94,11 +162,16 @@ void WebLink::ApplyWebSettings() { service_->Apply(Settings()); }
 
 void WebLink::FollowGeneralSettings() {
   const settings::StationSettings& v = station_.Settings().Values();
-  const web::Snapshot& now = feed_->State()->snapshot;
   const language::Language language = language::LanguageOf(v.language);
-  if (now.language != language) feed_->SetLanguage(language);
+  if (language != language_) {
+    language_ = language;
+    ToFeed([language](web::StationFeed& feed) { feed.SetLanguage(language); });
+  }
   const int interval = measurement::MeasurementIntervalSeconds(v.measurementInterval);
-  if (now.measurementIntervalSeconds != interval) feed_->SetMeasurementInterval(interval);
+  if (interval != intervalSeconds_) {
+    intervalSeconds_ = interval;
+    ToFeed([interval](web::StationFeed& feed) { feed.SetMeasurementInterval(interval); });
+  }
 }
 
 void WebLink::FollowArchive() {
@@ -115,12 +188,12 @@ void WebLink::FollowArchive() {
   } else {
     history_ = std::make_shared<ArchiveHistory>(archive::MakeStoreFactory(settings, path), name);
   }
-  feed_->SetHistory(history_);
+  ToFeed([history = history_](web::StationFeed& feed) { feed.SetHistory(history); });
   CountArchiveRows();
 }
 
 void WebLink::CountArchiveRows() {
-  if (!history_) return feed_->SetArchiveRows(std::nullopt);
+  if (!history_) return ShowArchiveRows(std::nullopt);
   if (rowCount_.Running()) {
     countAgain_ = true;
     return;
@@ -132,17 +205,23 @@ void WebLink::CountArchiveRows() {
                       const publish::BackgroundRun::Context&) { *rows = history->RowCount(today); },
                   [this, history, rows] {
                     // A count of an archive given up meanwhile is not shown.
-                    if (history == history_ && feed_->State()->snapshot.archiveRows != *rows)
-                      feed_->SetArchiveRows(*rows);
+                    if (history == history_) ShowArchiveRows(*rows);
                     if (countAgain_) CountArchiveRows();
                   });
 }
 
+void WebLink::ShowArchiveRows(std::optional<qint64> rows) {
+  if (rows == archiveRows_) return;
+  archiveRows_ = rows;
+  ToFeed([rows](web::StationFeed& feed) { feed.SetArchiveRows(rows); });
+}
+
 void WebLink::Measured(const measurement::Measurement& m) {
-  feed_->AddMeasurement(m);
+  ToFeed([m](web::StationFeed& feed) { feed.AddMeasurement(m); });
   CountMqtt(m);
   // A measurement of another date than the measuring day (a clock set back
-  // over midnight) is not in the record.
+  // over midnight) starts a list of its own in the feed, and is not in the
+  // record: the record's day is put back.
   if (m.time.date() != station_.Day()) QueueDaySync();
   if (history_) rowCountDelay_.start();
 }
@@ -153,12 +232,12 @@ void WebLink::CountMqtt(const measurement::Measurement& m) {
   const publish::MqttPublisher& mqtt = station_.Mqtt();
   if (mqtt.Status().kind == publish::MqttStatus::Kind::Off) return;
   if (!publish::MqttPublishDue(mqtt.Settings().publishInterval, m.time.time())) return;
-  feed_->CountUpload(kMqtt, mqtt.IsConnected());
+  CountUpload(kMqtt, mqtt.IsConnected());
 }
 
 void WebLink::QueueDaySync() {
-  // After the record's change has run its course: a measurement of this
-  // run reaches the feed through measurementAdded right after the record.
+  // Once the record's change has run its course: a day restored from the
+  // journal is in it after the start that cleared it.
   if (daySyncQueued_) return;
   daySyncQueued_ = true;
   QMetaObject::invokeMethod(this, &WebLink::SyncDay, Qt::QueuedConnection);
@@ -167,16 +246,12 @@ void WebLink::QueueDaySync() {
 void WebLink::SyncDay() {
   daySyncQueued_ = false;
   const DayRecord& record = station_.Record();
-  const std::shared_ptr<const web::DayList> day = feed_->State()->day;
-  const QDate date = station_.Day();
-  const auto& listed = day->Measurements();
-  if (day->Date() == date && listed.size() == size_t(record.Count()) &&
-      (listed.empty() || listed.back() == record.At(record.Count() - 1)))
-    return;
   std::vector<measurement::Measurement> measurements;
   measurements.reserve(size_t(record.Count()));
   for (int i = 0; i < record.Count(); ++i) measurements.push_back(record.At(i));
-  feed_->StartDay(date, measurements);
+  ToFeed([date = station_.Day(), measurements = std::move(measurements)](web::StationFeed& feed) {
+    feed.StartDay(date, measurements);
+  });
 }
 
 std::vector<publish::FtpSlot> WebLink::TakeSiteFiles() {

@@ -8,10 +8,13 @@
 // past days) is the archive named by section [Archive], read through readers
 // of its own.
 //
-// Everything here runs on the station's thread and returns at once: the
-// server answers on its own threads, the export writes on its own, the
-// archive's row count is taken on a thread of its own; none of them is ever
-// waited for by the tick or a window.
+// Everything here runs on the station's thread and returns at once: what
+// the feed is told is handed to a thread of its own, which updates the feed
+// (the documents, the day's list, the event-stream clients' queues) in the
+// order it happened; the server answers on its own threads, the export
+// writes on its own, the archive's row count is taken on a thread of its
+// own. None of them is ever waited for by the tick or a window, whatever the
+// load on the server.
 //
 // With [Web] FtpUpload set, the exported files that changed go with each FTP
 // upload run of the station, after the pictures; a run that fails hands
@@ -22,10 +25,13 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "archive/archive_settings.h"
+#include "language/language.h"
 #include "measurement/measurement.h"
 #include "publish/background/background_run.h"
 #include "publish/ftp/ftp_uploader.h"
@@ -60,18 +66,25 @@ class WebLink : public QObject {
   // with the settings file, and applied at once.
   void SetSettings(const web::WebSettings& settings);
 
-  // The history the feed has now (null: none yet).
+  // The history handed to the feed last (null: none).
   std::shared_ptr<const ArchiveHistory> History() const { return history_; }
+  // What the feed was told is not all in it yet (tests wait for it).
+  bool FeedBusy() const;
 
  private:
+  class FeedThread;
+  // `change` made to the feed on its thread, after those handed over before.
+  void ToFeed(std::function<void(web::StationFeed&)> change);
+  void CountUpload(const char* service, bool done);
+  void ShowArchiveRows(std::optional<qint64> rows);
   void ApplyWebSettings();
   void FollowGeneralSettings();
   // A history for the archive of the settings and the station's name in it,
   // when either changed.
   void FollowArchive();
   void CountArchiveRows();
-  // The feed's day list made the record's again, when they differ (the day
-  // restored from the journal, or a measurement of another date).
+  // The feed's day list made the record's again (the day restored from the
+  // journal, the day change, a measurement of another date).
   void QueueDaySync();
   void SyncDay();
   void Measured(const measurement::Measurement& m);
@@ -82,7 +95,13 @@ class WebLink : public QObject {
   Station& station_;
   std::shared_ptr<web::StationFeed> feed_;
   std::unique_ptr<web::WebService> service_;
+  // After the service: it ends first, and the feed is told nothing more.
+  std::unique_ptr<FeedThread> feedThread_;
   bool settingsRead_ = false;
+  // What the feed was told last.
+  std::optional<language::Language> language_;
+  int intervalSeconds_ = -1;
+  std::optional<qint64> archiveRows_;
   // The sensor's serial number last seen (the archive's name for the
   // station when it has none of its own); kept while the sensor is away.
   QString sensorSerial_;

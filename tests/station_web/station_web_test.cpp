@@ -194,12 +194,26 @@ class StationWeb : public ::testing::Test {
   station::Station& Core() { return *station_; }
   station::WebLink& Web() { return Core().Web(); }
 
+  // Until the feed has taken in all the station told it.
+  void Settle() {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+          QCoreApplication::processEvents();
+          return !Web().FeedBusy();
+        },
+        10000));
+  }
+
   QJsonObject Json(const std::string& target) {
+    Settle();
     const HttpResponse r = Get(port_, target);
     EXPECT_EQ(r.status, 200) << target << ": " << r.body;
     return QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
   }
-  std::string Metrics() { return Get(port_, "/metrics").body; }
+  std::string Metrics() {
+    Settle();
+    return Get(port_, "/metrics").body;
+  }
 
   // The day's list as /api/day gives it, against `expected`.
   void ExpectDay(const QJsonObject& day, const QDate& date, const std::vector<Measurement>& expected) {
@@ -501,6 +515,7 @@ TEST_F(StationWeb, APortInUseIsAStatusAndMeasuringGoesOn) {
 
   for (int second : {0, 5, 10}) TickAt(At(6, 9, 0, second));
   EXPECT_EQ(Core().Record().Count(), 3) << "the station measures on";
+  Settle();
   EXPECT_EQ(Web().Feed()->State()->snapshot.measurementsTaken, 3u);
 
   other.close();
@@ -665,6 +680,7 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   other.close();
   whileOpen({});
   ASSERT_EQ(station().Web().Service().Status().state, web::ServerState::Running);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !station().Web().FeedBusy(); }, 10000));
   const HttpResponse day = Get(taken, "/api/day");
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(day.body))["count"].toInt(), 2);
 
