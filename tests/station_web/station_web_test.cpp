@@ -35,6 +35,7 @@
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/station_window/station_fixture.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/sim_process.h"
 #include "tests/web/http_client.h"
 #include "tools/sim/sim_model.h"
@@ -620,6 +621,30 @@ TEST_F(StationWeb, TheExportedFilesGoWithTheFtpUpload) {
   EXPECT_EQ(Metric(metrics, "kestrova_uploads_failed_total{service=\"ftp\"}"), 1) << metrics;
   EXPECT_EQ(Metric(metrics, "kestrova_uploads_total{service=\"wunderground\"}"), 1) << metrics;
   EXPECT_EQ(Metric(metrics, "kestrova_uploads_failed_total{service=\"wunderground\"}"), 0) << metrics;
+}
+
+// MQTT: a measurement due for publishing counts as sent while the broker is
+// connected, and as failed while it is away.
+TEST_F(StationWeb, MqttCountsFollowTheBroker) {
+  MosquittoBroker broker;
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  Start();
+  ServeOnLoopback();
+  publish::MqttSettings mqtt = Core().MqttSettings();
+  mqtt.enabled = true;
+  mqtt.host = "127.0.0.1";
+  mqtt.port = broker.Port();
+  mqtt.discovery = false;
+  Core().SetMqttSettings(mqtt);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Mqtt().IsConnected(); }, 10000));
+  TickAt(At(6, 9, 0, 0));
+  TickAt(At(6, 9, 0, 5));
+  broker.Stop();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().Mqtt().IsConnected(); }, 10000));
+  TickAt(At(6, 9, 0, 10));
+  const std::string metrics = Metrics();
+  EXPECT_EQ(Metric(metrics, "kestrova_uploads_total{service=\"mqtt\"}"), 2) << metrics;
+  EXPECT_EQ(Metric(metrics, "kestrova_uploads_failed_total{service=\"mqtt\"}"), 1) << metrics;
 }
 
 // The "Web server..." window on the real windows: in the station's
