@@ -18,8 +18,9 @@
 //    - saturating load: the same with wrk asking as fast as it can.
 //    Goal: the tick's cost under load within 1.02 of no load.
 // 2. /api/current under 200 keep-alive clients (wrk, 10 s) while the station
-//    measures five times a second, with the streams and the export on: p50,
-//    p90, p99 (goal under 5 ms) and requests per second.
+//    measures every second (its tick rate; five times its fastest measuring
+//    interval), with the streams and the export on: p50, p90, p99 (goal
+//    under 5 ms) and requests per second.
 //
 // Runs as: bench_station_web [ticks-per-round] [rounds]
 #include <fcntl.h>
@@ -365,7 +366,7 @@ void CurrentWithTheStationRunning(Bench& bench) {
     std::vector<double> ticks;
     while (wrk->state() != QProcess::NotRunning) {
       ticks.push_back(bench.TickOnce().wallMs);
-      QTest::qWait(200);
+      QTest::qWait(int(1000 - ticks.back()));
     }
     const QString out = QString::fromUtf8(wrk->readAll());
     auto find = [&](const char* pattern) {
@@ -373,7 +374,7 @@ void CurrentWithTheStationRunning(Bench& bench) {
       return m.hasMatch() ? m.captured(1).toStdString() : std::string("?");
     };
     std::printf(
-        "/api/current, %s, with the station measuring 5 times a second (%zu measurements, tick median %.2f ms), 32 "
+        "/api/current, %s, with the station measuring every second (%zu measurements, tick median %.2f ms), 32 "
         "event streams and the export on:\n  p50 %s, p90 %s, p99 %s (goal: p99 < 5 ms), %s requests/s%s\n",
         paced ? "200 keep-alive clients each asking 20 times a second (wrk -t2, 10 s)"
               : "200 keep-alive clients asking as fast as they can (wrk -t2, 10 s)",
