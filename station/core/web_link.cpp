@@ -144,6 +144,20 @@ void WebLink::ToFeed(std::function<void(web::StationFeed&)> change) {
   feedThread_->Post([feed = feed_, change = std::move(change)] { change(*feed); });
 }
 
+void WebLink::ShowPressureKind(web::PressureKind kind) {
+  ToFeed([kind](web::StationFeed& feed) { feed.SetPressureKind(kind); });
+}
+
+void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
+                          std::optional<web::Alarm> alarm) {
+  ToFeed([tendency = std::move(tendency), forecast = std::move(forecast),
+          alarm = std::move(alarm)](web::StationFeed& feed) {
+    if (feed.State()->snapshot.tendency != tendency) feed.SetTendency(tendency);
+    if (feed.State()->snapshot.forecast != forecast) feed.SetForecast(forecast);
+    if (feed.State()->snapshot.alarm != alarm) feed.SetAlarm(alarm);
+  });
+}
+
 void WebLink::CountUpload(const char* service, bool done) {
   ToFeed([service, done](web::StationFeed& feed) { feed.CountUpload(QString::fromLatin1(service), done); });
 }

@@ -35,12 +35,9 @@
 #include "measurement/measurement.h"
 #include "publish/background/background_run.h"
 #include "publish/ftp/ftp_uploader.h"
+#include "web/station_feed.h"
 #include "web/web_service.h"
 #include "web/web_settings.h"
-
-namespace kestrova::web {
-class StationFeed;
-}
 
 namespace kestrova::station {
 
@@ -65,6 +62,13 @@ class WebLink : public QObject {
   // New settings (from the window): kept in the settings model, written
   // with the settings file, and applied at once.
   void SetSettings(const web::WebSettings& settings);
+
+  // What the station judges of the pressure, for the page and /api/current:
+  // which pressure it shows, and the tendency, forecast and alarm (none
+  // when not judged). Handed to the feed in order with the measurements.
+  void ShowPressureKind(web::PressureKind kind);
+  void ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
+                   std::optional<web::Alarm> alarm);
 
   // The history handed to the feed last (null: none).
   std::shared_ptr<const ArchiveHistory> History() const { return history_; }

@@ -283,6 +283,16 @@ TEST_F(StationWeb, TheJsonFollowsTheStationsDay) {
   }
   EXPECT_EQ(Core().Record().Count(), 4);
 
+  // What the station judges of the pressure, handed over beside the
+  // measurements.
+  Web().ShowPressureKind(web::PressureKind::SeaLevel);
+  Web().ShowOutlook(web::Tendency{-1.25, "falling", "Dalend"}, std::nullopt, web::Alarm{true, "storm", "Storm"});
+  QJsonObject outlook = Json("/api/current");
+  EXPECT_EQ(outlook["pressure"]["kind"].toString(), "sea-level");
+  EXPECT_DOUBLE_EQ(outlook["tendency"]["change3h"].toDouble(), -1.25);
+  EXPECT_FALSE(outlook.contains("forecast"));
+  EXPECT_EQ(outlook["alarm"]["code"].toString(), "storm");
+
   // The sensor stops answering: a failed measurement, counted.
   silent_ = true;
   TickAt(At(6, 9, 0, 20));
