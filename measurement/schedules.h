@@ -8,6 +8,9 @@ namespace kestrova::measurement {
 bool MeasurementDue(int index, int hour, int minute, int second);
 bool FtpUploadDue(int index, int hour, int minute, int second);
 bool WundergroundDue(int index, int hour, int minute, int second);
+// Seconds between two measurements at the measurement interval `index`; 0
+// for an index outside the table.
+int MeasurementIntervalSeconds(int index);
 
 // Seconds between two measurements of the interval with that index; 0 for an
 // index outside the table (no measuring).

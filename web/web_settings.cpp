@@ -7,7 +7,7 @@
 namespace kestrova::web {
 
 const QStringList& WebKeys() {
-  static const QStringList keys{"Enabled", "Address", "Port", "ExportFolder"};
+  static const QStringList keys{"Enabled", "Address", "Port", "ExportFolder", "FtpUpload"};
   return keys;
 }
 
@@ -39,13 +39,18 @@ WebSettings ReadWebSettings(const settings::IniFile& ini) {
   if (s.port < 1 || s.port > 65535) s.port = d.port;
   s.exportFolder = ini.ReadString(kSectionWeb, u"ExportFolder", d.exportFolder);
   if (ValidateExportFolder(s.exportFolder) != WebProblem::None) s.exportFolder = d.exportFolder;
+  s.ftpUpload = ini.ReadBool(kSectionWeb, u"FtpUpload", d.ftpUpload);
   return s;
 }
 
 bool WriteWebSettings(settings::IniFile& ini, const WebSettings& s) {
-  return ini.WriteBool(kSectionWeb, u"Enabled", s.enabled) && ini.WriteString(kSectionWeb, u"Address", s.address) &&
-         ini.WriteInteger(kSectionWeb, u"Port", s.port) &&
-         ini.WriteString(kSectionWeb, u"ExportFolder", s.exportFolder);
+  if (!ini.WriteBool(kSectionWeb, u"Enabled", s.enabled) || !ini.WriteString(kSectionWeb, u"Address", s.address) ||
+      !ini.WriteInteger(kSectionWeb, u"Port", s.port) || !ini.WriteString(kSectionWeb, u"ExportFolder", s.exportFolder))
+    return false;
+  // Left out until it is set, so that a section written before it existed
+  // stays as it was.
+  if (!s.ftpUpload && !ini.Value(kSectionWeb, u"FtpUpload")) return true;
+  return ini.WriteBool(kSectionWeb, u"FtpUpload", s.ftpUpload);
 }
 
 }  // namespace kestrova::web

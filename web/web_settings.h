@@ -22,11 +22,16 @@ struct WebSettings {
   QString address = QString::fromLatin1(kWebDefaultAddress);  // "Address": an IPv4 or IPv6 address
   int port = kWebDefaultPort;                                 // "Port", 1..65535
   QString exportFolder;                                       // "ExportFolder": absolute, or empty for none
+  // "FtpUpload": the exported files that changed go with each FTP upload.
+  // Written only once it was set (or the file had it): a section written
+  // before this key existed keeps its four keys.
+  bool ftpUpload = false;
 
   friend bool operator==(const WebSettings&, const WebSettings&) = default;
 };
 
-// The keys in the order they are written.
+// The keys in the order they are written ("FtpUpload" only when set, see
+// WebSettings).
 const QStringList& WebKeys();
 
 // What is wrong with a value, for the window to show.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ QString FtpStatus::Text() const {
 }
 
 bool FtpRunHasWork(const FtpRunSettings& settings) {
-  if (!settings.testOnly &&
+  if (!settings.testOnly && settings.extraFiles.empty() &&
       std::none_of(settings.pictures.begin(), settings.pictures.end(), [](const FtpSlot& s) { return s.checked; }))
     return false;
   return !settings.host.isEmpty() && !settings.user.isEmpty() && !settings.password.isEmpty();
@@ -135,6 +136,22 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
   for (int slot = 0; slot < int(settings.pictures.size()); ++slot) {
     const FtpSlot& s = settings.pictures[slot];
     if (!s.checked || !QFileInfo(s.localPath).isFile()) continue;
+    if (FtpRunResult end = run.SendSlot(slot, s); end != FtpRunResult::Finished) return end;
+  }
+  QStringList madeFolders;
+  for (std::size_t i = 0; i < settings.extraFiles.size(); ++i) {
+    const FtpSlot& s = settings.extraFiles[i];
+    if (!QFileInfo(s.localPath).isFile()) continue;
+    // Each folder of the name once per run; one that is there already
+    // refuses to be made, which is fine.
+    const QStringList parts = s.remoteName.split(QLatin1Char('/'));
+    for (qsizetype depth = 1; depth < parts.size(); ++depth) {
+      const QString folder = parts.first(depth).join(QLatin1Char('/'));
+      if (madeFolders.contains(folder)) continue;
+      madeFolders << folder;
+      session.createDirectory(folder);
+    }
+    const int slot = int(settings.pictures.size() + i);
     if (FtpRunResult end = run.SendSlot(slot, s); end != FtpRunResult::Finished) return end;
   }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "publish/ftp/ftp_session.h"
 #include "language/language.h"
@@ -33,6 +34,11 @@ struct FtpRunSettings {
   QString directory;             // as typed; trimmed; empty: the root
   std::array<FtpSlot, 4> pictures;  // pressure graph, temperature graph, barometer, thermometer
   bool testOnly = false;
+  // Sent after the pictures in an upload run, the same way (the exported web
+  // site's files). A remote name may name a folder under the server
+  // directory ("data/day.json"); the folder is made when it is missing.
+  // Every one is sent (`checked` is not looked at).
+  std::vector<FtpSlot> extraFiles;
 };
 
 enum class FtpRunResult {
@@ -59,7 +65,8 @@ struct FtpRunHooks {
 };
 
 // False when a run with these settings would end at once without a word:
-// an upload with no picture checked, or host, user or password empty.
+// an upload with no picture checked and no extra file, or host, user or
+// password empty.
 bool FtpRunHasWork(const FtpRunSettings& settings);
 
 // One run, blocking until it ends. Shows every status text through

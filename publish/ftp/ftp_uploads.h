@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "publish/ftp/ftp_publisher.h"
 #include "settings/settings_model.h"
@@ -33,6 +35,15 @@ class FtpUploads : public QObject {
   bool LastRunWasTest() const { return lastRunWasTest_; }
   void SetSessionFactory(SessionFactory factory) { factory_ = std::move(factory); }
 
+  // Files sent after the pictures of every upload run (never with a test):
+  // `take` is asked for them as a run starts; what it gave is handed back
+  // through `giveBack` when the run does not start, or ends before its end
+  // (any result but Finished).
+  struct ExtraFiles {
+    std::function<std::vector<FtpSlot>()> take;
+    std::function<void(const std::vector<FtpSlot>&)> giveBack;
+  };
+  void SetExtraFiles(ExtraFiles extra) { extra_ = std::move(extra); }
  signals:
   // Each status text of a run, in the current language, in order.
   void status(const QString& text);
@@ -42,6 +53,8 @@ class FtpUploads : public QObject {
  private:
   settings::SettingsModel& settings_;
   SessionFactory factory_;
+  ExtraFiles extra_;
+  std::vector<FtpSlot> runExtraFiles_;  // of the run that goes
   bool lastRunWasTest_ = false;
   FtpPublisher publisher_;  // last: a run still going ends first
 };

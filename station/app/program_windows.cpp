@@ -1,5 +1,9 @@
 #include "station/app/program_windows.h"
 
+#include "language/language.h"
+#include "language/widgets/window_texts.h"
+#include "station/core/web_link.h"
+
 namespace kestrova::station {
 
 ProgramWindows::ProgramWindows(const StationSeams& seams)
@@ -15,7 +19,8 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
       archiveWindow(&form1, seams.windows),
       historyWindow(&form1, seams.windows),
       importWindow(&form1, seams.windows),
-      exportWindow(&form1, seams.windows) {
+      exportWindow(&form1, seams.windows),
+      webWindow(&form1, seams.windows) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder, &mqtt);
   // The Weather Underground window shows what the next report sends: the
   // last measurement this run has taken.
@@ -25,6 +30,7 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
   BindMqtt();
   BindBarometer();
   BindArchive();
+  BindWeb();
 }
 
 void ProgramWindows::BindBarometer() {
@@ -85,6 +91,21 @@ void ProgramWindows::BindArchive() {
   QObject::connect(&settings, &settings::SettingsModel::changedKey, &historyWindow, [this](settings::SettingKey key) {
     if (key == settings::SettingKey::Language && historyWindow.isVisible()) historyWindow.ApplyLanguage();
   });
+}
+
+void ProgramWindows::BindWeb() {
+  WebLink& link = station.Web();
+  form1.Webserver1Click = [this, &link] {
+    language::ApplyWindowTexts(&webWindow, u"WebWindow", language::LanguageOf(language::CurrentLanguage()));
+    webWindow.LoadSettings(link.Settings());
+    webWindow.ShowServerStatus(link.Service().Status());
+    webWindow.ShowExportStatus(link.Service().CurrentExportStatus());
+    webWindow.exec();
+  };
+  webWindow.SettingsAccepted = [&link](const web::WebSettings& s) { link.SetSettings(s); };
+  QObject::connect(&link.Service(), &web::WebService::statusChanged, &webWindow, &web::WebWindow::ShowServerStatus);
+  QObject::connect(&link.Service(), &web::WebService::exportStatusChanged, &webWindow,
+                   &web::WebWindow::ShowExportStatus);
 }
 
 }  // namespace kestrova::station

@@ -1,7 +1,7 @@
 // The desktop program: the station's core and its five windows, created in
 // their order and living together: the main window TForm1, then TForm2
 // (FTP), TForm3 (calibration), TForm4 (general settings), TfWunder (Weather
-// Underground) and the MQTT window. All of them share the settings model,
+// Underground), the MQTT window and the web server window. All of them share the settings model,
 // which lives before and after them, and take the station's seams (HID
 // transport, dialogs, clock, folders) from whoever builds them.
 #pragma once
@@ -20,6 +20,7 @@
 #include "station/main_window/main_window.h"
 #include "station/main_window/station_seams.h"
 #include "station/tray/station_tray.h"
+#include "web/window/web_window.h"
 
 namespace kestrova::station {
 
@@ -47,10 +48,13 @@ class ProgramWindows {
   archive::ImportWindow importWindow;
   archive::ExportWindow exportWindow;
 
+  web::WebWindow webWindow;
+
  private:
   void BindMqtt();
   void BindBarometer();
   void BindArchive();
+  void BindWeb();
 };
 
 }  // namespace kestrova::station

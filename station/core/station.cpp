@@ -20,6 +20,7 @@
 #include "station/journal/journal_recovery.h"
 #include "station/list/list_files.h"
 #include "station/pictures/instrument_texts.h"
+#include "station/core/web_link.h"
 
 namespace kestrova::station {
 
@@ -93,6 +94,7 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   graphSettings_.ApplyAll();
   LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
   FollowStation(status_, *this);
+  web_ = std::make_unique<WebLink>(*this);
   OpenSensor();
 }
 
@@ -360,6 +362,7 @@ void Station::RequestReading(int count, ReadingDone done) {
     // A sensor that went away without a removal notice fails every reading:
     // after a few, close it and search again.
     if (failedMeasurements_.Record(r.reading.has_value())) OpenSensor();
+    if (!r.reading) emit measurementFailed();
     done(r.reading, r.offsets);
   });
 }

@@ -49,6 +49,8 @@ class DayJournal;
 
 namespace kestrova::station {
 
+class WebLink;
+
 // Where the station keeps its files; an empty member takes the standard
 // folder (XDG). Folders end in "/".
 struct StationFolders {
@@ -163,6 +165,9 @@ class Station : public QObject, private CycleHost {
   // The archive: its writer, the name rows go under, its status.
   ArchiveLink& Archive() { return archive_; }
 
+  // The web server and the exported folder, fed by this station.
+  WebLink& Web() { return *web_; }
+
   // --- the clock and the sensor, for the program and tests ---------------------
   // Timer1: armed (single shot) for the next tick.
   QTimer& TickTimer() { return tickTimer_; }
@@ -178,6 +183,8 @@ class Station : public QObject, private CycleHost {
  signals:
   // A measurement this run has taken is in the journal and the record.
   void measurementAdded(const kestrova::measurement::Measurement& m);
+  // A due measurement got no reading from the sensor.
+  void measurementFailed();
   // The instruments' faces changed.
   void instrumentsChanged();
   // A search for the sensor ended; `found` false: no sensor with our IDs.
@@ -260,6 +267,8 @@ class Station : public QObject, private CycleHost {
   publish::BackgroundRun uploadCopies_;
   BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
   StationStatus status_;
+  // Last: it follows the members above and goes first.
+  std::unique_ptr<WebLink> web_;
 };
 
 }  // namespace kestrova::station

@@ -112,6 +112,7 @@ void TForm1::BuildMenus() {
   mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
   barometerAction_ = MenuItem(optionsMenu_, "Barometer1", "Barometer...");
   archiveAction_ = MenuItem(optionsMenu_, "Archive1", "Archive...");
+  webServerAction_ = MenuItem(optionsMenu_, "Webserver1", "Web server...");
   optionsMenu_->addSeparator();
   languageMenu_ = Named(optionsMenu_->addMenu("Taal"), "Taal1");
   dutchAction_ = MenuItem(languageMenu_, "Nederlands1", "Nederlands");
@@ -147,6 +148,7 @@ void TForm1::BuildMenus() {
   connect(importArchiveAction_, &QAction::triggered, this, [this] { ImportArchive1Click(); });
   connect(exportArchiveAction_, &QAction::triggered, this, [this] { ExportArchive1Click(); });
   connect(archiveAction_, &QAction::triggered, this, [this] { Archive1Click(); });
+  connect(webServerAction_, &QAction::triggered, this, [this] { Webserver1Click(); });
   connect(dutchAction_, &QAction::triggered, this, &TForm1::Nederlands1Click);
   connect(englishAction_, &QAction::triggered, this, &TForm1::Engels1Click);
   connect(eraseGraphsAction_, &QAction::triggered, this, &TForm1::EraseGraph1Click);

@@ -57,6 +57,8 @@ class TForm1 : public QMainWindow {
   std::function<void()> ImportArchive1Click = [] {};
   std::function<void()> ExportArchive1Click = [] {};
   std::function<void()> Archive1Click = [] {};
+  // The "Web server..." menu item; set by the program to open the web window.
+  std::function<void()> Webserver1Click = [] {};
 
   Station& Core() { return station_; }
   // Chart1 and Chart2. The other controls are found by their object names.
@@ -150,6 +152,7 @@ class TForm1 : public QMainWindow {
   QAction* importArchiveAction_;               // ImportArchive1
   QAction* exportArchiveAction_;               // ExportArchive1
   QAction* archiveAction_;                     // Archive1
+  QAction* webServerAction_;                   // Webserver1
   QMenu* languageMenu_;                        // Taal1
   QAction* dutchAction_;                       // Nederlands1
   QAction* englishAction_;                     // Engels1

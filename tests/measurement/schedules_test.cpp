@@ -49,5 +49,13 @@ TEST(Schedules, DueSecondsFollowTheWallClock) {
   }
 }
 
+TEST(Schedules, MeasurementIntervalInSeconds) {
+  // Every index of the table, and none outside it.
+  const int expected[] = {5, 10, 20, 30, 60, 120, 300, 600, 1200, 1800};
+  for (int index = 0; index < 10; ++index) EXPECT_EQ(MeasurementIntervalSeconds(index), expected[index]) << index;
+  EXPECT_EQ(MeasurementIntervalSeconds(-1), 0);
+  EXPECT_EQ(MeasurementIntervalSeconds(10), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::measurement

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -312,6 +313,35 @@ TEST_F(FtpRun, ServerThatRefusesToRenameGetsThePicturesUnderTheirOwnNames) {
                          "store Barometer.png"}))
       << "one refusal is enough for the rest of the run";
   EXPECT_EQ(statuses.back(), "Closed Internet connection");
+}
+
+// The exported site's files after the pictures, the same way (".part", then
+// renamed), each folder of their names made once; with no picture checked
+// they still go.
+TEST_F(FtpRun, ExtraFilesFollowThePicturesIntoTheirFolders) {
+  auto extra = [this](const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath("site/" + name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return FtpSlot{false, name, path};
+  };
+  settings.extraFiles = {extra("index.html", "<html>"), extra("data/day.json", "{}"), extra("data/week.json", "[]"),
+                         FtpSlot{false, "data/gone.json", dir.filePath("site/data/gone.json")}};
+  for (bool picture : {true, false}) {
+    SCOPED_TRACE(picture ? "after a picture" : "no picture checked");
+    session = ScriptedSession{};
+    settings.pictures[0].checked = picture;
+    WriteLocal(0, 3);
+    EXPECT_EQ(Run(), FtpRunResult::Finished);
+    QStringList expected{"store index.html.part", "rename index.html.part index.html", "mkd data",
+                         "store data/day.json.part", "rename data/day.json.part data/day.json",
+                         "store data/week.json.part", "rename data/week.json.part data/week.json", "close"};
+    if (picture) expected = QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png"} + expected;
+    EXPECT_EQ(session.log.mid(3), expected) << "a file gone meanwhile is left out";
+    EXPECT_TRUE(session.received.endsWith("<html>{}[]"));
+  }
 }
 
 }  // namespace

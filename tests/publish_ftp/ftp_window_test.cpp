@@ -167,6 +167,44 @@ TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
   EXPECT_EQ(commands.filter("/up/up"), QStringList()) << commands.join(", ").toStdString();
 }
 
+// Extra files (the exported web site) go after the pictures into folders of
+// their own, made on the first run and found on the next; a run that fails
+// hands them back; a test of the login takes none.
+TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
+  form.Edit1->setText("site");
+  form.CheckBox1->setChecked(true);
+  std::vector<FtpSlot> offered, handedBack;
+  int takes = 0;
+  uploads.SetExtraFiles({[&] {
+                           ++takes;
+                           return offered;
+                         },
+                         [&](const std::vector<FtpSlot>& files) { handedBack = files; }});
+  QDir(local.path()).mkpath("data");
+  const QString picture = Local("Pressure.png", "p");
+  for (const QByteArray& day : {QByteArray("{\"day\":1}"), QByteArray("{\"day\":2}")}) {
+    offered = {{false, "index.html", Local("index.html", "<html>")}, {false, "data/day.json", Local("data/day.json", day)}};
+    Upload(picture, {}, {}, {});
+    EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+    EXPECT_EQ(ReadAll(server->Path("site/Pressure.png")), "p");
+    EXPECT_EQ(ReadAll(server->Path("site/index.html")), "<html>");
+    EXPECT_EQ(ReadAll(server->Path("site/data/day.json")), day);
+    EXPECT_EQ(PartialFiles(server->Home()), QStringList());
+    EXPECT_TRUE(handedBack.empty());
+  }
+  EXPECT_EQ(takes, 2);
+
+  uploads.Transfer({}, true);
+  WaitForTheRun();
+  EXPECT_EQ(takes, 2) << "a test takes no files";
+
+  form.edtFtpPassword->setText("wrong");
+  Upload(picture, {}, {}, {});
+  EXPECT_EQ(form.FTPstatusPanel->text(), "No FTP access");
+  ASSERT_EQ(handedBack.size(), 2u);
+  EXPECT_EQ(handedBack[1].remoteName, "data/day.json");
+}
+
 TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
   form.Edit1->setText("skip");
   form.CheckBox1->setChecked(true);

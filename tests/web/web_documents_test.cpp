@@ -298,6 +298,8 @@ TEST(WebSettingsFile, ReadsWhatItCanUseAndFallsBackOtherwise) {
       {"port not a number", "Port=80a\r\n", WebSettings{}},
       {"relative folder", "ExportFolder=www\r\n", WebSettings{}},
       {"folder with a control character", "ExportFolder=/srv/\x01www\r\n", WebSettings{}},
+      {"the site with the FTP upload", "ExportFolder=/srv/wx\r\nFtpUpload=1\r\n",
+       WebSettings{false, "127.0.0.1", 8080, "/srv/wx", true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +317,14 @@ TEST(WebSettingsFile, WritesItsSectionAtTheEnd) {
   EXPECT_EQ(ini.Content(),
             "[General]\r\nAveraging=3\r\n[Web]\r\nEnabled=1\r\nAddress=::\r\nPort=8443\r\n"
             "ExportFolder=/var/www/station\r\n");
+  EXPECT_EQ(ReadWebSettings(ini), s);
+  // FtpUpload joins once it is set, and stays when it is switched off.
+  WebSettings upload = s;
+  upload.ftpUpload = true;
+  ASSERT_TRUE(WriteWebSettings(ini, upload));
+  EXPECT_TRUE(ini.Content().endsWith("ExportFolder=/var/www/station\r\nFtpUpload=1\r\n")) << ini.Content().data();
+  ASSERT_TRUE(WriteWebSettings(ini, s));
+  EXPECT_TRUE(ini.Content().endsWith("ExportFolder=/var/www/station\r\nFtpUpload=0\r\n")) << ini.Content().data();
   EXPECT_EQ(ReadWebSettings(ini), s);
   EXPECT_EQ(ValidateWebSettings(WebSettings{true, "10.0.0.300", 80, ""}), WebProblem::AddressInvalid);
   EXPECT_EQ(ValidateWebSettings(WebSettings{true, "10.0.0.3", 0, ""}), WebProblem::PortOutOfRange);

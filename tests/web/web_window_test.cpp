@@ -18,8 +18,9 @@ TEST(WebWindowTest, ShowsAndGivesBackTheSettings) {
   EXPECT_EQ(w.Settings(), WebSettings{});
   EXPECT_EQ(w.EditAddress->text(), "127.0.0.1");
   EXPECT_EQ(w.EditPort->text(), "8080");
-  const WebSettings s{true, "0.0.0.0", 8081, "/srv/www/station"};
+  const WebSettings s{true, "0.0.0.0", 8081, "/srv/www/station", true};
   w.LoadSettings(s);
+  EXPECT_TRUE(kestrova::testing::FindControl<QCheckBox>(w, "CheckBox2")->isChecked());
   EXPECT_EQ(kestrova::testing::FindControl<QLineEdit>(w, "EditFolder")->text(), "/srv/www/station");
   EXPECT_EQ(w.Settings(), s);
 

@@ -54,6 +54,7 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
   Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
   EditFolder = Edit(panel, "EditFolder");
   Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
+  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
   Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
   ServerPanel = Panel(panel, "ServerPanel");
   Label6 = platform::widgets::Named(new QLabel(panel), "Label6");
@@ -68,6 +69,7 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
     g->addWidget(edit, row++, 1);
   }
   g->addWidget(Label4, row++, 1);
+  g->addWidget(CheckBox2, row++, 1);
   g->addWidget(Label5, row, 0);
   g->addWidget(ServerPanel, row++, 1);
   g->addWidget(Label6, row, 0);
@@ -87,6 +89,7 @@ void WebWindow::LoadSettings(const WebSettings& s) {
   EditAddress->setText(s.address);
   EditPort->setText(QString::number(s.port));
   EditFolder->setText(s.exportFolder);
+  CheckBox2->setChecked(s.ftpUpload);
 }
 
 WebSettings WebWindow::Settings() const {
@@ -97,6 +100,7 @@ WebSettings WebWindow::Settings() const {
   s.port = EditPort->text().trimmed().toInt(&ok);
   if (!ok) s.port = 0;  // refused as out of range
   s.exportFolder = EditFolder->text().trimmed();
+  s.ftpUpload = CheckBox2->isChecked();
   return s;
 }
 

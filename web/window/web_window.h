@@ -47,6 +47,7 @@ class WebWindow : public QDialog {
   QLabel* Label3;
   QLineEdit* EditFolder;
   QLabel* Label4;  // what an empty folder means
+  QCheckBox* CheckBox2;  // FtpUpload
   QLabel* Label5;
   QLabel* ServerPanel;
   QLabel* Label6;

@@ -1,0 +1,286 @@
+#include "station/core/web_link.h"
+
+#include <QTimer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "archive/archive_settings.h"
+#include "archive/sqlite_store.h"
+#include "language/language.h"
+#include "measurement/schedules.h"
+#include "publish/mqtt/mqtt_messages.h"
+#include "station/core/station.h"
+#include "station/core/web_history.h"
+#include "web/station_feed.h"
+
+namespace kestrova::station {
+namespace {
+
+using settings::SettingKey;
+
+// Rows reach the archive on its writer's thread a moment after the
+// measurement: they are counted a little later.
+constexpr int kRowCountDelayMs = 1000;
+
+const char kFtp[] = "ftp";
+const char kWunderground[] = "wunderground";
+const char kMqtt[] = "mqtt";
+
+}  // namespace
+
+// The feed's own thread: the calls handed to it run one after another, in
+// the order they came; the station's thread only hands them over.
+class WebLink::FeedThread {
+ public:
+  FeedThread() : thread_([this] { Run(); }) {}
+  ~FeedThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Post(std::function<void()> call) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(std::move(call));
+    }
+    wake_.notify_one();
+  }
+
+  bool Busy() const {
+    std::lock_guard lock(mutex_);
+    return running_ || !calls_.empty();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !calls_.empty(); });
+      if (stop_) return;  // what is left is of no use to a server that stops
+      std::function<void()> call = std::move(calls_.front());
+      calls_.pop_front();
+      running_ = true;
+      lock.unlock();
+      call();
+      lock.lock();
+      running_ = false;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> calls_;
+  bool running_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
+    : QObject(parent),
+      station_(station),
+      feed_(std::make_shared<web::StationFeed>()),
+      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)),
+      feedThread_(std::make_unique<FeedThread>()) {
+  settings::SettingsModel& settings = station_.Settings();
+  connect(&settings, &settings::SettingsModel::loaded, this, [this] {
+    settingsRead_ = true;
+    FollowGeneralSettings();
+    ApplyWebSettings();
+    FollowArchive();
+  });
+  connect(&settings, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
+    switch (key) {
+      case SettingKey::Language:
+      case SettingKey::MeasurementInterval: return FollowGeneralSettings();
+      case SettingKey::WebSection: return ApplyWebSettings();
+      case SettingKey::ArchiveSection: return FollowArchive();
+      default: return;
+    }
+  });
+  // The station's name in the archive may be the sensor's serial number.
+  connect(&station_, &Station::sensorSearched, this, &WebLink::FollowArchive);
+
+  connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
+  connect(&station_, &Station::measurementFailed, this,
+          [this] { ToFeed([](web::StationFeed& feed) { feed.CountFailedMeasurement(); }); });
+  // The day starts anew (the day change, and the start before the journal's
+  // day is restored).
+  connect(&station_.Record(), &DayRecord::cleared, this, &WebLink::QueueDaySync);
+
+  connect(&station_.Ftp(), &publish::FtpUploads::finished, this, [this](publish::FtpRunResult result) {
+    // The FTP window's test of the login is no upload.
+    if (station_.Ftp().LastRunWasTest() || result == publish::FtpRunResult::NotStarted) return;
+    CountUpload(kFtp, result == publish::FtpRunResult::Finished);
+  });
+  connect(&station_.Wunderground(), &publish::WundergroundReports::replied, this, [this](const QString& reply) {
+    // The service answers "success"; anything else (an error text, nothing
+    // after a failure to connect) is a report it did not take.
+    CountUpload(kWunderground, reply.trimmed().startsWith(QLatin1String("success"), Qt::CaseInsensitive));
+  });
+  station_.Ftp().SetExtraFiles({[this] { return TakeSiteFiles(); },
+                                [this](const std::vector<publish::FtpSlot>& files) { GiveBackSiteFiles(files); }});
+
+  rowCountDelay_.setSingleShot(true);
+  rowCountDelay_.setInterval(kRowCountDelayMs);
+  connect(&rowCountDelay_, &QTimer::timeout, this, &WebLink::CountArchiveRows);
+
+  FollowGeneralSettings();
+}
+
+WebLink::~WebLink() {
+  // The uploads outlive the link: no more files from here.
+  station_.Ftp().SetExtraFiles({});
+}
+
+bool WebLink::FeedBusy() const { return feedThread_->Busy(); }
+
+void WebLink::ToFeed(std::function<void(web::StationFeed&)> change) {
+  feedThread_->Post([feed = feed_, change = std::move(change)] { change(*feed); });
+}
+
+void WebLink::ShowPressureKind(web::PressureKind kind) {
+  ToFeed([kind](web::StationFeed& feed) { feed.SetPressureKind(kind); });
+}
+
+void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
+                          std::optional<web::Alarm> alarm) {
+  ToFeed([tendency = std::move(tendency), forecast = std::move(forecast),
+          alarm = std::move(alarm)](web::StationFeed& feed) {
+    if (feed.State()->snapshot.tendency != tendency) feed.SetTendency(tendency);
+    if (feed.State()->snapshot.forecast != forecast) feed.SetForecast(forecast);
+    if (feed.State()->snapshot.alarm != alarm) feed.SetAlarm(alarm);
+  });
+}
+
+void WebLink::CountUpload(const char* service, bool done) {
+  ToFeed([service, done](web::StationFeed& feed) { feed.CountUpload(QString::fromLatin1(service), done); });
+}
+
+const web::WebSettings& WebLink::Settings() const {
+  return station_.Settings().SectionValues<web::WebSettings>(SettingKey::WebSection);
+}
+
+void WebLink::SetSettings(const web::WebSettings& settings) {
+  // The same settings again start a server that could not listen before.
+  if (settings == Settings()) return ApplyWebSettings();
+  station_.Settings().SetSection(SettingKey::WebSection, settings);
+}
+
+void WebLink::ApplyWebSettings() { service_->Apply(Settings()); }
+
+void WebLink::FollowGeneralSettings() {
+  const settings::StationSettings& v = station_.Settings().Values();
+  const language::Language language = language::LanguageOf(v.language);
+  if (language != language_) {
+    language_ = language;
+    ToFeed([language](web::StationFeed& feed) { feed.SetLanguage(language); });
+  }
+  const int interval = measurement::MeasurementIntervalSeconds(v.measurementInterval);
+  if (interval != intervalSeconds_) {
+    intervalSeconds_ = interval;
+    ToFeed([interval](web::StationFeed& feed) { feed.SetMeasurementInterval(interval); });
+  }
+}
+
+void WebLink::FollowArchive() {
+  // Before the settings file is read, the archive it names is not known.
+  if (!settingsRead_) return;
+  if (!station_.SensorSerialNumber().isEmpty()) sensorSerial_ = station_.SensorSerialNumber();
+  const auto& settings = station_.Settings().SectionValues<archive::ArchiveSettings>(SettingKey::ArchiveSection);
+  const QString name = archive::StationIdentity(settings, sensorSerial_);
+  if (history_ && settings == historySettings_ && name == history_->StationName()) return;
+  historySettings_ = settings;
+  const QString path = archive::DefaultArchivePath();
+  if (settings.backend == archive::Backend::Sqlite && path.isEmpty()) {
+    history_.reset();  // no home: no archive
+  } else {
+    history_ = std::make_shared<ArchiveHistory>(archive::MakeStoreFactory(settings, path), name);
+  }
+  ToFeed([history = history_](web::StationFeed& feed) { feed.SetHistory(history); });
+  CountArchiveRows();
+}
+
+void WebLink::CountArchiveRows() {
+  if (!history_) return ShowArchiveRows(std::nullopt);
+  if (rowCount_.Running()) {
+    countAgain_ = true;
+    return;
+  }
+  countAgain_ = false;
+  auto history = history_;
+  auto rows = std::make_shared<std::optional<qint64>>();
+  rowCount_.Start([history, rows, today = station_.Today()](
+                      const publish::BackgroundRun::Context&) { *rows = history->RowCount(today); },
+                  [this, history, rows] {
+                    // A count of an archive given up meanwhile is not shown.
+                    if (history == history_) ShowArchiveRows(*rows);
+                    if (countAgain_) CountArchiveRows();
+                  });
+}
+
+void WebLink::ShowArchiveRows(std::optional<qint64> rows) {
+  if (rows == archiveRows_) return;
+  archiveRows_ = rows;
+  ToFeed([rows](web::StationFeed& feed) { feed.SetArchiveRows(rows); });
+}
+
+void WebLink::Measured(const measurement::Measurement& m) {
+  ToFeed([m](web::StationFeed& feed) { feed.AddMeasurement(m); });
+  CountMqtt(m);
+  // A measurement of another date than the measuring day (a clock set back
+  // over midnight) starts a list of its own in the feed, and is not in the
+  // record: the record's day is put back.
+  if (m.time.date() != station_.Day()) QueueDaySync();
+  if (history_) rowCountDelay_.start();
+}
+
+void WebLink::CountMqtt(const measurement::Measurement& m) {
+  // A measurement the publisher took when it is due: sent while the broker
+  // is connected, kept back (and counted failed) while it is not.
+  const publish::MqttPublisher& mqtt = station_.Mqtt();
+  if (mqtt.Status().kind == publish::MqttStatus::Kind::Off) return;
+  if (!publish::MqttPublishDue(mqtt.Settings().publishInterval, m.time.time())) return;
+  CountUpload(kMqtt, mqtt.IsConnected());
+}
+
+void WebLink::QueueDaySync() {
+  // Once the record's change has run its course: a day restored from the
+  // journal is in it after the start that cleared it.
+  if (daySyncQueued_) return;
+  daySyncQueued_ = true;
+  QMetaObject::invokeMethod(this, &WebLink::SyncDay, Qt::QueuedConnection);
+}
+
+void WebLink::SyncDay() {
+  daySyncQueued_ = false;
+  const DayRecord& record = station_.Record();
+  std::vector<measurement::Measurement> measurements;
+  measurements.reserve(size_t(record.Count()));
+  for (int i = 0; i < record.Count(); ++i) measurements.push_back(record.At(i));
+  ToFeed([date = station_.Day(), measurements = std::move(measurements)](web::StationFeed& feed) {
+    feed.StartDay(date, measurements);
+  });
+}
+
+std::vector<publish::FtpSlot> WebLink::TakeSiteFiles() {
+  web::SiteExport& site = service_->Export();
+  const QString folder = site.Folder();
+  if (!Settings().ftpUpload || folder.isEmpty()) return {};
+  std::vector<publish::FtpSlot> files;
+  for (const QString& name : site.TakeChangedFiles()) files.push_back({true, name, folder + '/' + name});
+  return files;
+}
+
+void WebLink::GiveBackSiteFiles(const std::vector<publish::FtpSlot>& files) {
+  QStringList names;
+  for (const publish::FtpSlot& file : files) names << file.remoteName;
+  service_->Export().ReturnChangedFiles(names);
+}
+
+}  // namespace kestrova::station
