@@ -8,6 +8,7 @@
 
 #include "archive/archive_settings.h"
 #include "archive/sqlite_store.h"
+#include "barometry/texts.h"
 #include "language/language.h"
 #include "measurement/schedules.h"
 #include "publish/mqtt/mqtt_messages.h"
@@ -107,6 +108,7 @@ WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
   connect(&station_, &Station::sensorSearched, this, &WebLink::FollowArchive);
 
   connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
+  connect(&station_.Barometer(), &BarometerLink::changed, this, &WebLink::FollowBarometer);
   connect(&station_, &Station::measurementFailed, this,
           [this] { ToFeed([](web::StationFeed& feed) { feed.CountFailedMeasurement(); }); });
   // The day starts anew (the day change, and the start before the journal's
@@ -156,6 +158,29 @@ void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<w
     if (feed.State()->snapshot.forecast != forecast) feed.SetForecast(forecast);
     if (feed.State()->snapshot.alarm != alarm) feed.SetAlarm(alarm);
   });
+}
+
+void WebLink::FollowBarometer() {
+  // The feed's pressure is the station pressure, as the day and the archive
+  // keep it; the barometer adds its judgement of it.
+  const BarometerLink& barometer = station_.Barometer();
+  const std::optional<barometry::BarometerReading>& latest = barometer.Latest();
+  if (!latest) return;
+  const barometry::TextLanguage language = BarometerLink::CurrentTextLanguage();
+  std::optional<web::Tendency> tendency;
+  if (latest->tendency.known) {
+    tendency = web::Tendency{latest->tendency.changeHpa, barometry::TendencyWordKey(latest->tendency.word),
+                             barometry::TendencyText(latest->tendency, language)};
+  }
+  std::optional<web::Forecast> forecast;
+  if (latest->forecast) {
+    forecast = web::Forecast{QString(QChar::fromLatin1(latest->forecast->letter)),
+                             barometry::ForecastText(latest->forecast->letter, language)};
+  }
+  std::optional<web::Alarm> alarm;
+  const QStringList active = barometer.ActiveAlarms();
+  if (!active.isEmpty()) alarm = web::Alarm{true, active.join(u','), barometer.AlarmText(language)};
+  ShowOutlook(std::move(tendency), std::move(forecast), std::move(alarm));
 }
 
 void WebLink::CountUpload(const char* service, bool done) {

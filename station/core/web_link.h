@@ -69,6 +69,8 @@ class WebLink : public QObject {
   void ShowPressureKind(web::PressureKind kind);
   void ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
                    std::optional<web::Alarm> alarm);
+  // The station's barometer, after each of its changes.
+  void FollowBarometer();
 
   // The history handed to the feed last (null: none).
   std::shared_ptr<const ArchiveHistory> History() const { return history_; }
