@@ -146,10 +146,6 @@ void WebLink::ToFeed(std::function<void(web::StationFeed&)> change) {
   feedThread_->Post([feed = feed_, change = std::move(change)] { change(*feed); });
 }
 
-void WebLink::ShowPressureKind(web::PressureKind kind) {
-  ToFeed([kind](web::StationFeed& feed) { feed.SetPressureKind(kind); });
-}
-
 void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
                           std::optional<web::Alarm> alarm) {
   ToFeed([tendency = std::move(tendency), forecast = std::move(forecast),

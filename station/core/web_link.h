@@ -64,9 +64,8 @@ class WebLink : public QObject {
   void SetSettings(const web::WebSettings& settings);
 
   // What the station judges of the pressure, for the page and /api/current:
-  // which pressure it shows, and the tendency, forecast and alarm (none
-  // when not judged). Handed to the feed in order with the measurements.
-  void ShowPressureKind(web::PressureKind kind);
+  // the tendency, forecast and alarm (none when not judged). Handed to the
+  // feed in order with the measurements.
   void ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
                    std::optional<web::Alarm> alarm);
   // The station's barometer, after each of its changes.

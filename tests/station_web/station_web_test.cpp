@@ -26,6 +26,7 @@
 #include "archive/archive_store.h"
 #include "archive/sqlite_store.h"
 #include "archive/stored_row.h"
+#include "barometry/texts.h"
 #include "publish/ftp/ftp_session.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
@@ -251,6 +252,55 @@ class StationWeb : public ::testing::Test {
   EnvGuard env_;
 };
 
+// The barometer's judgement reaches /api/current: nothing before three hours
+// of measurements, then a fall of 1.5 hPa an hour as a fast fall with its
+// forecast and the fall alarm, in the station's language; the pressure stays
+// the station pressure the day's list keeps.
+TEST_F(StationWeb, TheBarometersTendencyForecastAndAlarmAreServed) {
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nLanguage=Nederlands\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
+  Start();
+  ServeOnLoopback();
+  const QDateTime start = At(6, 6, 0, 0);
+  const auto tickAtMinute = [&](int minute) {
+    SetTruth(1013.0 - 1.5 * minute / 60.0, 18.0);
+    TickAt(start.addSecs(60 * minute));
+  };
+  for (int minute = 0; minute < 170; minute += 10) tickAtMinute(minute);
+  QJsonObject current = Json("/api/current");
+  EXPECT_FALSE(current.contains("tendency")) << "under three hours";
+  EXPECT_FALSE(current.contains("forecast"));
+  EXPECT_FALSE(current.contains("alarm"));
+
+  for (int minute = 170; minute <= 200; minute += 10) tickAtMinute(minute);
+  current = Json("/api/current");
+  EXPECT_EQ(current["pressure"].toObject()["kind"].toString(), "station");
+  EXPECT_DOUBLE_EQ(current["pressure"].toObject()["value"].toDouble(), Hundredths(Core().LastMeasured()->pressure));
+  const QJsonObject tendency = current["tendency"].toObject();
+  EXPECT_NEAR(tendency["change3h"].toDouble(), -4.5, 0.2);
+  EXPECT_EQ(tendency["code"].toString(), "falling_quickly");
+  EXPECT_EQ(tendency["text"].toString(),
+            barometry::TendencyText(Core().Barometer().Latest()->tendency, barometry::TextLanguage::Dutch));
+  const QJsonObject forecast = current["forecast"].toObject();
+  ASSERT_EQ(forecast["code"].toString().size(), 1);
+  EXPECT_EQ(forecast["text"].toString(),
+            barometry::ForecastText(forecast["code"].toString()[0].toLatin1(), barometry::TextLanguage::Dutch));
+  const QJsonObject alarm = current["alarm"].toObject();
+  EXPECT_TRUE(alarm["active"].toBool());
+  EXPECT_EQ(alarm["code"].toString(), "falling_quickly");
+  EXPECT_FALSE(alarm["text"].toString().isEmpty());
+
+  // The fall stops and the alarm clears: the page says so at once.
+  for (int minute = 210; minute <= 420; minute += 10) {
+    SetTruth(1013.0 - 1.5 * 200 / 60.0, 18.0);
+    TickAt(start.addSecs(60 * minute));
+  }
+  current = Json("/api/current");
+  EXPECT_FALSE(current.contains("alarm"));
+  EXPECT_EQ(current["tendency"].toObject()["code"].toString(), "steady");
+}
+
 // /api/current, /api/day and /metrics follow the station: its measurements
 // of this run, a failed one, the day restored from the journal after a
 // restart, and the new day after midnight.
@@ -282,16 +332,6 @@ TEST_F(StationWeb, TheJsonFollowsTheStationsDay) {
     ExpectDay(Json("/api/day"), QDate(2013, 3, 6), RecordRows());
   }
   EXPECT_EQ(Core().Record().Count(), 4);
-
-  // What the station judges of the pressure, handed over beside the
-  // measurements.
-  Web().ShowPressureKind(web::PressureKind::SeaLevel);
-  Web().ShowOutlook(web::Tendency{-1.25, "falling", "Dalend"}, std::nullopt, web::Alarm{true, "storm", "Storm"});
-  QJsonObject outlook = Json("/api/current");
-  EXPECT_EQ(outlook["pressure"]["kind"].toString(), "sea-level");
-  EXPECT_DOUBLE_EQ(outlook["tendency"]["change3h"].toDouble(), -1.25);
-  EXPECT_FALSE(outlook.contains("forecast"));
-  EXPECT_EQ(outlook["alarm"]["code"].toString(), "storm");
 
   // The sensor stops answering: a failed measurement, counted.
   silent_ = true;
