@@ -375,8 +375,12 @@ TEST_F(RobustStation, AnUnreadableJournalIsKeptAcrossMidnight) {
   Stop(*station, "midnight.log");
   EXPECT_EQ(ReadAll(JournalOf(day)), rows) << "its rows are all there";
   EXPECT_EQ(FileMode(JournalOf(day)), 0);
-  EXPECT_TRUE(LogOf("midnight.log").contains("was never read; it is kept where it is"))
-      << LogOf("midnight.log").toStdString();
+  // Told at midnight: by the journal itself, or by the archive's check
+  // before retiring it, whichever reads it first.
+  const QString log = LogOf("midnight.log");
+  EXPECT_TRUE(log.contains("was never read; it is kept where it is") ||
+              log.contains(JournalOf(day) + " could not be read again; it is kept"))
+      << log.toStdString();
 }
 
 // ---- a clock that jumps --------------------------------------------------------------
