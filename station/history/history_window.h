@@ -78,8 +78,10 @@ class HistoryWindow : public QDialog {
   const PeriodSpan& Span() const { return loaded_.span; }
   // Reads the period shown again (new measurements).
   void Reload();
-  // Questions to the archive still under way.
+  // Questions to the archive still under way: any, or the graphs' (the
+  // statistics read every row of the period and may come later).
   bool Loading() const;
+  bool GraphsLoading() const { return graphsPending_; }
   void ApplyLanguage();
 
   void Button1Click();  // < Previous
