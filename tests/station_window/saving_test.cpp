@@ -133,7 +133,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language.toStdString() + " format " + std::to_string(c.format));
     language::SetCurrentLanguage(c.language);
-    form4().RadioGroup2->setItemIndex(c.format);
+    FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(c.format);
     const QString before = windows_->settings.Values().listSaveDir;
     const QString folder = Home() + QString("/lists%1/").arg(n++);
     QDir().mkpath(folder);
@@ -158,7 +158,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   }
 
   // Cancelled: nothing changes.
-  form4().RadioGroup2->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
   const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
   dialogs_.clear();
@@ -321,7 +321,7 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
   AddSensor();
   Start();
   language::SetCurrentLanguage(c.language);
-  form4().RadioGroup2->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 10));
 
