@@ -105,9 +105,10 @@ class FtpWindow : public ::testing::Test {
 FtpServer* FtpWindow::server = nullptr;
 
 TEST_F(FtpWindow, PasswordShowsStars) {
-  EXPECT_EQ(FindControl<QLineEdit>(form, "edtFtpPassword")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(FindControl<QLineEdit>(form, "edtFtpPassword")->displayText(), QString(FindControl<QLineEdit>(form, "edtFtpPassword")->text().size(), u'*'));
-  EXPECT_FALSE(FindControl<QLineEdit>(form, "edtFtpPassword")->text().isEmpty());
+  auto* passwordEdit = FindControl<QLineEdit>(form, "edtFtpPassword");
+  EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(passwordEdit->displayText(), QString(passwordEdit->text().size(), u'*'));
+  EXPECT_FALSE(passwordEdit->text().isEmpty());
 }
 
 TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
@@ -143,7 +144,7 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
 
 TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
   FindControl<QLineEdit>(form, "Edit1")->setText("up");
-  for (QCheckBox* box : {FindControl<QCheckBox>(form, "CheckBox1"), FindControl<QCheckBox>(form, "CheckBox2"), FindControl<QCheckBox>(form, "CheckBox3"), FindControl<QCheckBox>(form, "CheckBox4")}) box->setChecked(true);
+  for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) FindControl<QCheckBox>(form, box)->setChecked(true);
   const QByteArray bytes[] = {Pattern(20000, 1), "t", "b", "th"};
   const QString files[] = {Local("Pressure.png", bytes[0]), Local("Temperature.png", bytes[1]),
                            Local("Barometer.png", bytes[2]), Local("Thermometer.png", bytes[3])};
@@ -288,21 +289,22 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
 TEST_F(FtpWindow, TestButtonWithAFieldMissingAsksForItWithoutTheNetwork) {
   struct Case {
     const char* language;
-    QLineEdit* TForm2::*field;
+    const char* field;
     QString message, caption;
   } cases[] = {
-      {"English", &TForm2::EdtFtpHost, "Please fill all fields!", "Information is missing"},
-      {"English", &TForm2::edtFtpUser, "Please fill all fields!", "Information is missing"},
-      {"Nederlands", &TForm2::edtFtpPassword, "A.u.b. alle velden invullen!", "Informatie ontbreekt"},
+      {"English", "EdtFtpHost", "Please fill all fields!", "Information is missing"},
+      {"English", "edtFtpUser", "Please fill all fields!", "Information is missing"},
+      {"Nederlands", "edtFtpPassword", "A.u.b. alle velden invullen!", "Informatie ontbreekt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     language::SetCurrentLanguage(c.language);
-    const QString kept = (form.*c.field)->text();
-    (form.*c.field)->setText(QString());
+    QLineEdit* field = FindControl<QLineEdit>(form, c.field);
+    const QString kept = field->text();
+    field->setText(QString());
     recorder.clear();
     FindControl<QPushButton>(form, "Button1")->click();
-    (form.*c.field)->setText(kept);
+    field->setText(kept);
     ASSERT_EQ(recorder.calls().size(), 1);
     EXPECT_EQ(recorder.lastCall().text, c.message);
     EXPECT_EQ(recorder.lastCall().caption, c.caption);
@@ -411,7 +413,7 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     FindControl<QLineEdit>(form, "edtFtpUser")->setText(FtpServer::kUser);
     FindControl<QLineEdit>(form, "edtFtpPassword")->setText(FtpServer::kPassword);
     FindControl<QLineEdit>(form, "Edit1")->setText("www");
-    for (QCheckBox* box : {FindControl<QCheckBox>(form, "CheckBox1"), FindControl<QCheckBox>(form, "CheckBox2"), FindControl<QCheckBox>(form, "CheckBox3"), FindControl<QCheckBox>(form, "CheckBox4")}) box->setChecked(true);
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) FindControl<QCheckBox>(form, box)->setChecked(true);
 
     int measurements = 0;
     QStringList statusAtDueMoments;

@@ -113,18 +113,19 @@ TEST(MqttWindowTest, TestButtonPublishesOnceAndReportsWithoutThePassword) {
   w.LoadSettings(s);
   w.Button1Click();
   EXPECT_FALSE(FindControl<QPushButton>(w, "Button1")->isEnabled()) << "one test at a time";
-  ASSERT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"), "refused the user name or password")) << FindControl<QLabel>(w, "StatusPanel")->text().toStdString();
-  EXPECT_FALSE(FindControl<QLabel>(w, "StatusPanel")->text().contains("pw"));
-  EXPECT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"), "", 0));
+  auto* statusPanel = FindControl<QLabel>(w, "StatusPanel");
+  ASSERT_TRUE(WaitForText(statusPanel, "refused the user name or password")) << statusPanel->text().toStdString();
+  EXPECT_FALSE(statusPanel->text().contains("pw"));
+  EXPECT_TRUE(WaitForText(statusPanel, "", 0));
 
   FindControl<QLineEdit>(w, "EditPassword")->setText("s3cret-pw");
   QElapsedTimer t;
   t.start();
   while (!FindControl<QPushButton>(w, "Button1")->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
   w.Button1Click();
-  ASSERT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"), "Test message published on 127.0.0.1:" + QString::number(broker.Port())))
-      << FindControl<QLabel>(w, "StatusPanel")->text().toStdString();
-  EXPECT_FALSE(FindControl<QLabel>(w, "StatusPanel")->text().contains("s3cret"));
+  ASSERT_TRUE(WaitForText(statusPanel, "Test message published on 127.0.0.1:" + QString::number(broker.Port())))
+      << statusPanel->text().toStdString();
+  EXPECT_FALSE(statusPanel->text().contains("s3cret"));
 
   // Dutch.
   kestrova::language::SetCurrentLanguage("Nederlands");

@@ -14,6 +14,7 @@
 #include "publish/windows/wunder_window.h"
 #include "language/language.h"
 #include "publish/wunderground/wunderground.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::publish {
 using kestrova::testing::FindControl;
@@ -36,16 +37,17 @@ TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
   settings::SettingsModel settings;
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
-  FindControl<QLineEdit>(w, "Edit1")->setFocus();
-  QTest::keyClicks(FindControl<QLineEdit>(w, "Edit1"), "ks-ut1 z");
-  EXPECT_EQ(FindControl<QLineEdit>(w, "Edit1")->text(), "KS-UT1 Z");
-  QTest::keyClick(FindControl<QLineEdit>(w, "Edit1"), Qt::Key_A, Qt::ControlModifier);  // select all, not "A"
-  QTest::sendKeyEvent(QTest::Click, FindControl<QLineEdit>(w, "Edit1"), Qt::Key_unknown, QString::fromUtf8("\u00e4"), Qt::NoModifier);
-  QTest::keyClicks(FindControl<QLineEdit>(w, "Edit1"), "b");  // only a-z change
-  EXPECT_EQ(FindControl<QLineEdit>(w, "Edit1")->text(), QString::fromUtf8("\u00e4B"));
-  FindControl<QLineEdit>(w, "Edit1")->clear();
-  FindControl<QLineEdit>(w, "Edit1")->insert("pasted");
-  EXPECT_EQ(FindControl<QLineEdit>(w, "Edit1")->text(), "pasted");
+  auto* stationIdEdit = FindControl<QLineEdit>(w, "Edit1");
+  stationIdEdit->setFocus();
+  QTest::keyClicks(stationIdEdit, "ks-ut1 z");
+  EXPECT_EQ(stationIdEdit->text(), "KS-UT1 Z");
+  QTest::keyClick(stationIdEdit, Qt::Key_A, Qt::ControlModifier);  // select all, not "A"
+  QTest::sendKeyEvent(QTest::Click, stationIdEdit, Qt::Key_unknown, QString::fromUtf8("\u00e4"), Qt::NoModifier);
+  QTest::keyClicks(stationIdEdit, "b");  // only a-z change
+  EXPECT_EQ(stationIdEdit->text(), QString::fromUtf8("\u00e4B"));
+  stationIdEdit->clear();
+  stationIdEdit->insert("pasted");
+  EXPECT_EQ(stationIdEdit->text(), "pasted");
 }
 
 TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
@@ -53,23 +55,25 @@ TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
   w.show();
-  FindControl<QComboBox>(w, "ComboBox1")->setCurrentIndex(3);
-  FindControl<QComboBox>(w, "ComboBox1")->setFocus();
-  QTest::keyClicks(FindControl<QComboBox>(w, "ComboBox1"), "10");
-  QTest::keyClick(FindControl<QComboBox>(w, "ComboBox1"), Qt::Key_Return);
-  EXPECT_FALSE(FindControl<QComboBox>(w, "ComboBox1")->isEditable());
-  EXPECT_EQ(FindControl<QComboBox>(w, "ComboBox1")->count(), 10);
-  EXPECT_GE(FindControl<QComboBox>(w, "ComboBox1")->currentIndex(), 0);
-  EXPECT_LT(FindControl<QComboBox>(w, "ComboBox1")->currentIndex(), 10);
+  auto* intervalCombo = FindControl<QComboBox>(w, "ComboBox1");
+  intervalCombo->setCurrentIndex(3);
+  intervalCombo->setFocus();
+  QTest::keyClicks(intervalCombo, "10");
+  QTest::keyClick(intervalCombo, Qt::Key_Return);
+  EXPECT_FALSE(intervalCombo->isEditable());
+  EXPECT_EQ(intervalCombo->count(), 10);
+  EXPECT_GE(intervalCombo->currentIndex(), 0);
+  EXPECT_LT(intervalCombo->currentIndex(), 10);
 }
 
 TEST(WunderWindowTest, PasswordShowsStars) {
   settings::SettingsModel settings;
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
-  FindControl<QLineEdit>(w, "Edit2")->setText("s3cret");
-  EXPECT_EQ(FindControl<QLineEdit>(w, "Edit2")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(FindControl<QLineEdit>(w, "Edit2")->displayText(), "******");
+  auto* passwordEdit = FindControl<QLineEdit>(w, "Edit2");
+  passwordEdit->setText("s3cret");
+  EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(passwordEdit->displayText(), "******");
 }
 
 TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
@@ -78,20 +82,21 @@ TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
   TfWunder w(settings, reports);
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("https", &catcher, "Open");
-  EXPECT_EQ(FindControl<QLabel>(w, "HotLabel1")->text(), QString::fromLatin1(kWundergroundHomePage));
-  EXPECT_EQ(FindControl<QLabel>(w, "HotLabel1")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-  EXPECT_FALSE(FindControl<QLabel>(w, "HotLabel1")->font().underline());
+  auto* homePageLink = FindControl<QLabel>(w, "HotLabel1");
+  EXPECT_EQ(homePageLink->text(), QString::fromLatin1(kWundergroundHomePage));
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(homePageLink->font().underline());
 
   QEvent enter(QEvent::Enter);
-  QCoreApplication::sendEvent(FindControl<QLabel>(w, "HotLabel1"), &enter);
-  EXPECT_EQ(FindControl<QLabel>(w, "HotLabel1")->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_TRUE(FindControl<QLabel>(w, "HotLabel1")->font().underline());
+  QCoreApplication::sendEvent(homePageLink, &enter);
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(homePageLink->font().underline());
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(FindControl<QLabel>(w, "HotLabel1"), &leave);
-  EXPECT_EQ(FindControl<QLabel>(w, "HotLabel1")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-  EXPECT_FALSE(FindControl<QLabel>(w, "HotLabel1")->font().underline());
+  QCoreApplication::sendEvent(homePageLink, &leave);
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(homePageLink->font().underline());
 
-  QTest::mouseClick(FindControl<QLabel>(w, "HotLabel1"), Qt::LeftButton);
+  QTest::mouseClick(homePageLink, Qt::LeftButton);
   QDesktopServices::unsetUrlHandler("https");
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls.front(), QUrl(kWundergroundHomePage));
@@ -293,4 +298,3 @@ TEST_F(SendObservationTest, SkipWordInDutch) {
 }  // namespace kestrova::publish
 
 #include "wunder_window_test.moc"
-#include "tests/support/find_control.h"

@@ -45,7 +45,6 @@ TEST_F(GeneralSettings, BuiltInValues) {
   EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit3")->value(), -40);
   EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit4")->value(), 80);
   EXPECT_EQ(FindControl<QLineEdit>(form, "Edit2")->text(), QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
-  EXPECT_EQ(form.findChild<QWidget*>("IntEdit4"), FindControl<platform::widgets::IntEdit>(form, "IntEdit4")) << "controls carry their names";
 }
 
 TEST_F(GeneralSettings, PickedColourRecoloursTheLine) {
@@ -70,17 +69,18 @@ TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
 }
 
 TEST_F(GeneralSettings, AutomaticScaleSwitch) {
-  FindControl<QCheckBox>(form, "CheckBox6")->setChecked(true);  // before the first point: the fixed limits
+  auto* pressureAutoScaleBox = FindControl<QCheckBox>(form, "CheckBox6");
+  pressureAutoScaleBox->setChecked(true);  // before the first point: the fixed limits
   EXPECT_FALSE(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->isEnabled());
   EXPECT_FALSE(FindControl<platform::widgets::IntEdit>(form, "IntEdit2")->isEnabled());
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700);
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
   AddPoints(2);
-  FindControl<QCheckBox>(form, "CheckBox6")->setChecked(false);
-  FindControl<QCheckBox>(form, "CheckBox6")->setChecked(true);
+  pressureAutoScaleBox->setChecked(false);
+  pressureAutoScaleBox->setChecked(true);
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 1012) << "with points: one unit around them";
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1015);
-  FindControl<QCheckBox>(form, "CheckBox6")->setChecked(false);
+  pressureAutoScaleBox->setChecked(false);
   EXPECT_TRUE(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->isEnabled());
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700) << "unchecking puts the fixed limits back";
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
@@ -125,18 +125,20 @@ TEST_F(GeneralSettings, GraphLookFollowsTheControls) {
 }
 
 TEST_F(GeneralSettings, KeyFilters) {
-  FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->setText("");
-  FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->setFocus();
-  QTest::keyClicks(FindControl<platform::widgets::IntEdit>(form, "IntEdit1"), "-1a2+.x");
-  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->text(), "-12+") << "letters and points are refused";
-  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->value(), 0) << "a text that is no number reads as 0";
-  QTest::keyClick(FindControl<platform::widgets::IntEdit>(form, "IntEdit1"), Qt::Key_Backspace);
-  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->value(), -12);
+  auto* pressureBottomEdit = FindControl<platform::widgets::IntEdit>(form, "IntEdit1");
+  pressureBottomEdit->setText("");
+  pressureBottomEdit->setFocus();
+  QTest::keyClicks(pressureBottomEdit, "-1a2+.x");
+  EXPECT_EQ(pressureBottomEdit->text(), "-12+") << "letters and points are refused";
+  EXPECT_EQ(pressureBottomEdit->value(), 0) << "a text that is no number reads as 0";
+  QTest::keyClick(pressureBottomEdit, Qt::Key_Backspace);
+  EXPECT_EQ(pressureBottomEdit->value(), -12);
 
-  QTest::keyClicks(FindControl<QSpinBox>(form, "SpinEdit2"), "5");
-  EXPECT_EQ(FindControl<QSpinBox>(form, "SpinEdit2")->value(), 1) << "typing into a line-width edit does nothing";
-  QTest::keyClick(FindControl<QSpinBox>(form, "SpinEdit2"), Qt::Key_Up);
-  EXPECT_EQ(FindControl<QSpinBox>(form, "SpinEdit2")->value(), 2) << "the arrows still work";
+  auto* pressureWidthSpin = FindControl<QSpinBox>(form, "SpinEdit2");
+  QTest::keyClicks(pressureWidthSpin, "5");
+  EXPECT_EQ(pressureWidthSpin->value(), 1) << "typing into a line-width edit does nothing";
+  QTest::keyClick(pressureWidthSpin, Qt::Key_Up);
+  EXPECT_EQ(pressureWidthSpin->value(), 2) << "the arrows still work";
   EXPECT_EQ(pressure.Look().lineWidth, 2);
 }
 

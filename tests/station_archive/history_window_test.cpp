@@ -107,7 +107,8 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   EXPECT_EQ(series.rawValues.size(), 25u * 60) << "few enough: every measurement is drawn";
   EXPECT_TRUE(series.bands.empty());
   EXPECT_EQ(series.toMs - series.fromMs, 25 * 3600e3);
-  EXPECT_EQ(Cell(FindControl<QTableView>(*w, "StatisticsGrid"), 0, 0), QLocale::system().toString(25 * 60));
+  auto* statisticsGrid = FindControl<QTableView>(*w, "StatisticsGrid");
+  EXPECT_EQ(Cell(statisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
   EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), 1);
   EXPECT_EQ(Cell(FindControl<QTableView>(*w, "DaysGrid"), 0, 1), QLocale::system().toString(25 * 60));
   EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(), QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
@@ -117,12 +118,12 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   const auto rows = *reader.Rows(kStation, archive::LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)));
   const auto lowest =
       std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
-  EXPECT_TRUE(Cell(FindControl<QTableView>(*w, "StatisticsGrid"), 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
-      << Cell(FindControl<QTableView>(*w, "StatisticsGrid"), 1, 0).toStdString();
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
+      << Cell(statisticsGrid, 1, 0).toStdString();
   for (int row = 5; row <= 8; ++row)
-    EXPECT_NE(Cell(FindControl<QTableView>(*w, "StatisticsGrid"), row, 0), "-") << "a fall and a rise, row " << row;
-  EXPECT_TRUE(Cell(FindControl<QTableView>(*w, "StatisticsGrid"), 1, 1).contains("(UTC+0"))
-      << "a time of the changed day carries its offset: " << Cell(FindControl<QTableView>(*w, "StatisticsGrid"), 1, 1).toStdString();
+    EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 1).contains("(UTC+0"))
+      << "a time of the changed day carries its offset: " << Cell(statisticsGrid, 1, 1).toStdString();
 
   QTest::qWait(50);
   const QImage shot = w->grab().toImage();
@@ -196,15 +197,16 @@ TEST_F(HistoryWindowTest, ADayOfFiveSecondRowsIsDrawnAsBands) {
   auto w = Open();
   w->ApplyLanguage();
   Show(*w, HistoryPeriod::Day, QDate(2024, 5, 1));
-  const auto& bands = FindControl<station::history::HistoryGraphView>(*w, "TemperatureGraph")->Series().bands;
+  auto* temperatureGraph = FindControl<station::history::HistoryGraphView>(*w, "TemperatureGraph");
+  const auto& bands = temperatureGraph->Series().bands;
   ASSERT_EQ(bands.size(), 288u);
-  EXPECT_TRUE(FindControl<station::history::HistoryGraphView>(*w, "TemperatureGraph")->Series().rawValues.empty());
+  EXPECT_TRUE(temperatureGraph->Series().rawValues.empty());
   for (const auto& b : bands) {
     EXPECT_EQ(b.endMs - b.startMs, 300e3);
     EXPECT_LE(b.min, b.mean);
     EXPECT_LE(b.mean, b.max);
   }
-  EXPECT_EQ(FindControl<station::history::HistoryGraphView>(*w, "TemperatureGraph")->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
+  EXPECT_EQ(temperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
   EXPECT_EQ(FindControl<QComboBox>(*w, "ComboBox1")->itemText(0), "Dag");
   EXPECT_EQ(FindControl<QTableView>(*w, "StatisticsGrid")->model()->headerData(5, Qt::Vertical).toString(), "Grootste daling binnen 3 uur");
 }

@@ -56,18 +56,18 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   const struct Case {
     const char* name;
     const char* item;  // the menu item's object name
-    station::charts::StationChart& (station::TForm1::*chart)();
+    const char* chart;  // the chart's object name
     QString language;
     const char* title;
     const char* filter;
   } cases[] = {
-      {"pressure", "SavePressureGraphas1", &station::TForm1::PressureChart, kEnglish,
+      {"pressure", "SavePressureGraphas1", "Chart1", kEnglish,
        "Save pressure graph", "PNG files (*.png)|*.png"},
-      {"temperature", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kEnglish,
+      {"temperature", "SaveTemperatureGraphas1", "Chart2", kEnglish,
        "Save temperature graph", "PNG files (*.png)|*.png"},
-      {"pressure, Dutch", "SavePressureGraphas1", &station::TForm1::PressureChart, kDutch,
+      {"pressure, Dutch", "SavePressureGraphas1", "Chart1", kDutch,
        "Druk grafiek opslaan", "PNG bestanden (*.png)|*.png"},
-      {"temperature, Dutch", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kDutch,
+      {"temperature, Dutch", "SaveTemperatureGraphas1", "Chart2", kDutch,
        "Temperatuur grafiek opslaan", "PNG bestanden (*.png)|*.png"},
   };
   int n = 0;
@@ -93,7 +93,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-              (form1().*c.chart)().RenderImage().convertToFormat(QImage::Format_RGB32))
+              FindControl<station::charts::StationChart>(form1(), c.chart)->RenderImage().convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
   }
 

@@ -65,7 +65,8 @@ TEST(WebWindowTest, StatusesInTheStationsLanguage) {
   WebWindow w;
   const ServerStatus inUse{ServerState::PortInUse, "0.0.0.0", 8080, {}};
   w.ShowServerStatus(inUse);
-  EXPECT_EQ(FindControl<QLabel>(w, "ServerPanel")->text(), "0.0.0.0:8080 is already in use by another program; the web server is off");
+  auto* serverPanel = FindControl<QLabel>(w, "ServerPanel");
+  EXPECT_EQ(serverPanel->text(), "0.0.0.0:8080 is already in use by another program; the web server is off");
   w.ShowExportStatus({ExportState::Failed, {}, "/srv/www/data/day.json", "No space left on device"});
   EXPECT_EQ(FindControl<QLabel>(w, "ExportPanel")->text(), "Could not write /srv/www/data/day.json: No space left on device");
 
@@ -74,9 +75,9 @@ TEST(WebWindowTest, StatusesInTheStationsLanguage) {
   w.show();  // the statuses are picked again when shown
   EXPECT_EQ(w.windowTitle(), "Webserver");
   EXPECT_EQ(FindControl<QLabel>(w, "Label1")->text(), "Adres:");
-  EXPECT_EQ(FindControl<QLabel>(w, "ServerPanel")->text(), "0.0.0.0:8080 is al in gebruik door een ander programma; de webserver staat uit");
+  EXPECT_EQ(serverPanel->text(), "0.0.0.0:8080 is al in gebruik door een ander programma; de webserver staat uit");
   w.ShowServerStatus({ServerState::Running, "::", 8080, {}});
-  EXPECT_EQ(FindControl<QLabel>(w, "ServerPanel")->text(), "De pagina staat op http://[::]:8080/");
+  EXPECT_EQ(serverPanel->text(), "De pagina staat op http://[::]:8080/");
   w.hide();
   kestrova::language::SetCurrentLanguage("English");
 }
