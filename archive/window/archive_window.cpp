@@ -182,8 +182,9 @@ void ArchiveWindow::ApplyLanguage() {
 
 void ArchiveWindow::FollowBackend() {
   const bool server = backendCombo_->currentIndex() == 1;
-  for (QWidget* w : std::initializer_list<QWidget*>{hostLabel_, hostEdit_, portLabel_, portEdit_, databaseLabel_, databaseEdit_, userLabel_,
-                                                    userEdit_, passwordLabel_, passwordEdit_, tlsBox_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{hostLabel_, hostEdit_, portLabel_, portEdit_, databaseLabel_, databaseEdit_,
+                                       userLabel_, userEdit_, passwordLabel_, passwordEdit_, tlsBox_})
     w->setEnabled(server);
   fileLabel_->setEnabled(!server);
   filePanel_->setEnabled(!server);

@@ -63,28 +63,28 @@ class ArchiveWindow : public QDialog {
   ArchiveStatus status_;
   QString identity_;
   // The controls; each comment is the object name.
-  QLabel* backendLabel_;  // Label0
-  QComboBox* backendCombo_;  // ComboBox1, Backend
-  QLabel* fileLabel_;  // Label1
-  QLabel* filePanel_;  // FilePanel
-  QLabel* hostLabel_;  // Label2
-  QLineEdit* hostEdit_;  // EditHost
-  QLabel* portLabel_;  // Label3
-  QLineEdit* portEdit_;  // EditPort
-  QLabel* databaseLabel_;  // Label4
-  QLineEdit* databaseEdit_;  // EditDatabase
-  QLabel* userLabel_;  // Label5
-  QLineEdit* userEdit_;  // EditUser
-  QLabel* passwordLabel_;  // Label6
-  QLineEdit* passwordEdit_;  // EditPassword
-  QCheckBox* tlsBox_;  // CheckBox1, TLS
-  QLabel* stationLabel_;  // Label7
-  QLineEdit* stationEdit_;  // EditStation
+  QLabel* backendLabel_;      // Label0
+  QComboBox* backendCombo_;   // ComboBox1, Backend
+  QLabel* fileLabel_;         // Label1
+  QLabel* filePanel_;         // FilePanel
+  QLabel* hostLabel_;         // Label2
+  QLineEdit* hostEdit_;       // EditHost
+  QLabel* portLabel_;         // Label3
+  QLineEdit* portEdit_;       // EditPort
+  QLabel* databaseLabel_;     // Label4
+  QLineEdit* databaseEdit_;   // EditDatabase
+  QLabel* userLabel_;         // Label5
+  QLineEdit* userEdit_;       // EditUser
+  QLabel* passwordLabel_;     // Label6
+  QLineEdit* passwordEdit_;   // EditPassword
+  QCheckBox* tlsBox_;         // CheckBox1, TLS
+  QLabel* stationLabel_;      // Label7
+  QLineEdit* stationEdit_;    // EditStation
   QLabel* stationHintLabel_;  // Label8, what an empty name means
-  QLabel* identityLabel_;  // Label9
-  QLabel* identityPanel_;  // IdentityPanel
-  QLabel* statusLabel_;  // Label10
-  QLabel* statusPanel_;  // StatusPanel
+  QLabel* identityLabel_;     // Label9
+  QLabel* identityPanel_;     // IdentityPanel
+  QLabel* statusLabel_;       // Label10
+  QLabel* statusPanel_;       // StatusPanel
 };
 
 }  // namespace kestrova::archive

@@ -112,9 +112,8 @@ void ExportWindow::Button1Click() {
   request.title = Tr(TextId::ExportWindow_SaveTitle);
   request.filter = Tr(TextId::ExportWindow_CsvFilter);
   request.defaultExtension = QStringLiteral("csv");
-  request.fileName =
-      QStringLiteral("%1_%2_%3.csv")
-          .arg(station_, fromDate_->date().toString(Qt::ISODate), toDate_->date().toString(Qt::ISODate));
+  request.fileName = QStringLiteral("%1_%2_%3.csv")
+                         .arg(station_, fromDate_->date().toString(Qt::ISODate), toDate_->date().toString(Qt::ISODate));
   const QString path = seams_.Ask().saveFileName(this, request);
   if (!path.isEmpty()) ExportTo(path);
 }
@@ -149,7 +148,7 @@ bool ExportWindow::ExportTo(const QString& path) {
         writing_ = false;
         exportButton_->setEnabled(!station_.isEmpty());
         statusPanel_->setText(result.ok ? Tr(TextId::ExportWindow_WrittenStatus).arg(shown)
-                                       : Tr(TextId::ExportWindow_FailedStatus).arg(shown, result.error));
+                                        : Tr(TextId::ExportWindow_FailedStatus).arg(shown, result.error));
         emit exported(result.ok, path);
       });
   return true;

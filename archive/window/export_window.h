@@ -49,15 +49,15 @@ class ExportWindow : public QDialog {
   QString station_;
   bool writing_ = false;
   // The controls; each comment is the object name.
-  QLabel* fromLabel_;  // Label1
-  QDateEdit* fromDate_;  // DateEdit1
-  QLabel* toLabel_;  // Label2
-  QDateEdit* toDate_;  // DateEdit2
-  QLabel* rowsLabel_;  // Label3
-  QComboBox* rowsCombo_;  // ComboBox1, rows: every measurement or a step
-  QLabel* statusPanel_;  // StatusPanel
+  QLabel* fromLabel_;          // Label1
+  QDateEdit* fromDate_;        // DateEdit1
+  QLabel* toLabel_;            // Label2
+  QDateEdit* toDate_;          // DateEdit2
+  QLabel* rowsLabel_;          // Label3
+  QComboBox* rowsCombo_;       // ComboBox1, rows: every measurement or a step
+  QLabel* statusPanel_;        // StatusPanel
   QPushButton* exportButton_;  // Button1
-  QPushButton* closeButton_;  // Button2, Close
+  QPushButton* closeButton_;   // Button2, Close
 };
 
 }  // namespace kestrova::archive

@@ -93,7 +93,7 @@ void ImportWindow::SetArchive(StoreFactory open, const QString& station) {
 
 void ImportWindow::ShowStation() {
   stationPanel_->setText(station_.isEmpty() ? Tr(TextId::HistoryWindow_NoStationStatus)
-                                           : Tr(TextId::ImportWindow_StationStatus).arg(station_));
+                                            : Tr(TextId::ImportWindow_StationStatus).arg(station_));
   for (QPushButton* b : {filesButton_, folderButton_}) b->setEnabled(!running_ && !station_.isEmpty() && open_);
 }
 
@@ -170,7 +170,7 @@ void ImportWindow::Problem(const imports::ImportProblem& p) {
   if (++problemsShown_ > kProblemsShown) return;
   const QString file = QDir::toNativeSeparators(p.file);
   problemsList_->appendPlainText(p.line > 0 ? Tr(TextId::ImportWindow_ProblemLine).arg(file).arg(p.line).arg(p.what)
-                                           : file + QStringLiteral(": ") + p.what);
+                                            : file + QStringLiteral(": ") + p.what);
   if (problemsShown_ == kProblemsShown) problemsList_->appendPlainText(QStringLiteral("..."));
 }
 

@@ -69,17 +69,17 @@ class ImportWindow : public QDialog {
   int problemsShown_ = 0;
   imports::ImportSummary summary_;
   // The controls; each comment is the object name.
-  QLabel* sourcesLabel_;  // Label1
-  QPushButton* filesButton_;  // Button1
-  QPushButton* folderButton_;  // Button2
-  QLabel* stationPanel_;  // StationPanel
-  QProgressBar* progressBar_;  // ProgressBar1
-  QLabel* filePanel_;  // FilePanel
-  QLabel* problemsLabel_;  // Label2
+  QLabel* sourcesLabel_;          // Label1
+  QPushButton* filesButton_;      // Button1
+  QPushButton* folderButton_;     // Button2
+  QLabel* stationPanel_;          // StationPanel
+  QProgressBar* progressBar_;     // ProgressBar1
+  QLabel* filePanel_;             // FilePanel
+  QLabel* problemsLabel_;         // Label2
   QPlainTextEdit* problemsList_;  // ProblemsList
-  QLabel* summaryPanel_;  // SummaryPanel
-  QPushButton* stopButton_;  // Button3
-  QPushButton* closeButton_;  // Button4, Close
+  QLabel* summaryPanel_;          // SummaryPanel
+  QPushButton* stopButton_;       // Button3
+  QPushButton* closeButton_;      // Button4, Close
 };
 
 }  // namespace kestrova::archive

@@ -55,7 +55,8 @@ TForm2::TForm2(settings::SettingsModel& settings, FtpUploads& uploads, QWidget* 
 
   auto* g = new QGridLayout(panel);
   int row = 0;
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{hostLabel_, hostEdit_}, {userLabel_, userEdit_},
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{hostLabel_, hostEdit_},
+                             {userLabel_, userEdit_},
                              {passwordLabel_, passwordEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
@@ -65,8 +66,10 @@ TForm2::TForm2(settings::SettingsModel& settings, FtpUploads& uploads, QWidget* 
   g->addWidget(serverDirEdit_, row++, 1);
   g->addWidget(statusLabel_, row, 0);
   g->addWidget(statusPanel_, row++, 1);
-  for (auto [box, edit] : {std::pair<QWidget*, QWidget*>{uploadPressureGraphBox_, pressureGraphNameEdit_}, {uploadTemperatureGraphBox_, temperatureGraphNameEdit_},
-                           {uploadBarometerBox_, barometerNameEdit_}, {uploadThermometerBox_, thermometerNameEdit_}}) {
+  for (auto [box, edit] : {std::pair<QWidget*, QWidget*>{uploadPressureGraphBox_, pressureGraphNameEdit_},
+                           {uploadTemperatureGraphBox_, temperatureGraphNameEdit_},
+                           {uploadBarometerBox_, barometerNameEdit_},
+                           {uploadThermometerBox_, thermometerNameEdit_}}) {
     g->addWidget(box, row, 0);
     g->addWidget(edit, row++, 1);
   }
@@ -103,10 +106,12 @@ void TForm2::ConnectToModel() {
   text(temperatureGraphNameEdit_, &S::ftpTemperatureGraphName);
   text(barometerNameEdit_, &S::ftpBarometerName);
   text(thermometerNameEdit_, &S::ftpThermometerName);
-  for (QCheckBox* box : {uploadPressureGraphBox_, uploadTemperatureGraphBox_, uploadBarometerBox_, uploadThermometerBox_}) {
+  for (QCheckBox* box :
+       {uploadPressureGraphBox_, uploadTemperatureGraphBox_, uploadBarometerBox_, uploadThermometerBox_}) {
     connect(box, &QCheckBox::toggled, m, [this, m] {
-      m->Set(&S::ftpUploadPictures, settings::FtpPictures{uploadPressureGraphBox_->isChecked(), uploadTemperatureGraphBox_->isChecked(),
-                                                          uploadBarometerBox_->isChecked(), uploadThermometerBox_->isChecked()});
+      m->Set(&S::ftpUploadPictures,
+             settings::FtpPictures{uploadPressureGraphBox_->isChecked(), uploadTemperatureGraphBox_->isChecked(),
+                                   uploadBarometerBox_->isChecked(), uploadThermometerBox_->isChecked()});
     });
   }
   connect(intervalGroup_, &platform::widgets::RadioGroup::itemIndexChanged, m,

@@ -47,25 +47,25 @@ class TForm2 : public QDialog {
   FtpUploads& uploads_;
   platform::WindowSeams seams_;
   // The controls; each comment is the object name.
-  QLabel* hostLabel_;  // Label1
-  QLineEdit* hostEdit_;  // EdtFtpHost
-  QLabel* userLabel_;  // Label2
-  QLineEdit* userEdit_;  // edtFtpUser
-  QLabel* passwordLabel_;  // Label3
-  QLineEdit* passwordEdit_;  // edtFtpPassword
-  QPushButton* testButton_;  // Button1
-  QLabel* serverDirLabel_;  // Label4
-  QLineEdit* serverDirEdit_;  // Edit1, server directory
-  QLabel* statusLabel_;  // Label5
-  QLabel* statusPanel_;  // FTPstatusPanel
-  QCheckBox* uploadPressureGraphBox_;  // CheckBox1
-  QLineEdit* pressureGraphNameEdit_;  // Edit2, remote name of the pressure graph
-  QCheckBox* uploadTemperatureGraphBox_;  // CheckBox2
-  QLineEdit* temperatureGraphNameEdit_;  // Edit3, temperature graph
-  QCheckBox* uploadBarometerBox_;  // CheckBox3
-  QLineEdit* barometerNameEdit_;  // Edit4, barometer picture
-  QCheckBox* uploadThermometerBox_;  // CheckBox4
-  QLineEdit* thermometerNameEdit_;  // Edit5, thermometer picture
+  QLabel* hostLabel_;                             // Label1
+  QLineEdit* hostEdit_;                           // EdtFtpHost
+  QLabel* userLabel_;                             // Label2
+  QLineEdit* userEdit_;                           // edtFtpUser
+  QLabel* passwordLabel_;                         // Label3
+  QLineEdit* passwordEdit_;                       // edtFtpPassword
+  QPushButton* testButton_;                       // Button1
+  QLabel* serverDirLabel_;                        // Label4
+  QLineEdit* serverDirEdit_;                      // Edit1, server directory
+  QLabel* statusLabel_;                           // Label5
+  QLabel* statusPanel_;                           // FTPstatusPanel
+  QCheckBox* uploadPressureGraphBox_;             // CheckBox1
+  QLineEdit* pressureGraphNameEdit_;              // Edit2, remote name of the pressure graph
+  QCheckBox* uploadTemperatureGraphBox_;          // CheckBox2
+  QLineEdit* temperatureGraphNameEdit_;           // Edit3, temperature graph
+  QCheckBox* uploadBarometerBox_;                 // CheckBox3
+  QLineEdit* barometerNameEdit_;                  // Edit4, barometer picture
+  QCheckBox* uploadThermometerBox_;               // CheckBox4
+  QLineEdit* thermometerNameEdit_;                // Edit5, thermometer picture
   platform::widgets::RadioGroup* intervalGroup_;  // RadioGroup1, upload interval
 };
 

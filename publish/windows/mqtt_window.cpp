@@ -115,8 +115,10 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
     g->addWidget(edit, row++, 1);
   }
   g->addWidget(tlsBox_, row++, 1);
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{userLabel_, userEdit_}, {passwordLabel_, passwordEdit_},
-                             {prefixLabel_, prefixEdit_}, {intervalLabel_, intervalCombo_}}) {
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{userLabel_, userEdit_},
+                             {passwordLabel_, passwordEdit_},
+                             {prefixLabel_, prefixEdit_},
+                             {intervalLabel_, intervalCombo_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }

@@ -66,24 +66,24 @@ class MqttWindow : public QDialog {
   QString testBroker_;
   QString testTopic_;
   // The controls; each comment is the object name.
-  QCheckBox* enabledBox_;  // CheckBox1, Enabled
-  QLabel* hostLabel_;  // Label1
-  QLineEdit* hostEdit_;  // EditHost
-  QLabel* portLabel_;  // Label2
-  QLineEdit* portEdit_;  // EditPort
-  QCheckBox* tlsBox_;  // CheckBox2, UseTLS
-  QLabel* userLabel_;  // Label3
-  QLineEdit* userEdit_;  // EditUser
-  QLabel* passwordLabel_;  // Label4
-  QLineEdit* passwordEdit_;  // EditPassword
-  QLabel* prefixLabel_;  // Label5
-  QLineEdit* prefixEdit_;  // EditPrefix
-  QLabel* intervalLabel_;  // Label6
+  QCheckBox* enabledBox_;     // CheckBox1, Enabled
+  QLabel* hostLabel_;         // Label1
+  QLineEdit* hostEdit_;       // EditHost
+  QLabel* portLabel_;         // Label2
+  QLineEdit* portEdit_;       // EditPort
+  QCheckBox* tlsBox_;         // CheckBox2, UseTLS
+  QLabel* userLabel_;         // Label3
+  QLineEdit* userEdit_;       // EditUser
+  QLabel* passwordLabel_;     // Label4
+  QLineEdit* passwordEdit_;   // EditPassword
+  QLabel* prefixLabel_;       // Label5
+  QLineEdit* prefixEdit_;     // EditPrefix
+  QLabel* intervalLabel_;     // Label6
   QComboBox* intervalCombo_;  // ComboBox1, PublishInterval + 1
-  QCheckBox* discoveryBox_;  // CheckBox3, Discovery
-  QPushButton* testButton_;  // Button1, Test
-  QLabel* statusLabel_;  // Label7
-  QLabel* statusPanel_;  // StatusPanel
+  QCheckBox* discoveryBox_;   // CheckBox3, Discovery
+  QPushButton* testButton_;   // Button1, Test
+  QLabel* statusLabel_;       // Label7
+  QLabel* statusPanel_;       // StatusPanel
 };
 
 }  // namespace kestrova::publish

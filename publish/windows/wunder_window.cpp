@@ -59,8 +59,12 @@ TfWunder::TfWunder(settings::SettingsModel& settings, WundergroundReports& repor
 
   auto* g = new QGridLayout(accountGroup_);
   int row = 0;
-  for (auto [label, field] : {std::pair<QWidget*, QWidget*>{moreInfoLabel_, homePageLink_}, {stationIdLabel_, stationIdEdit_},
-                              {passwordLabel_, passwordEdit_}, {replyLabel_, replyMemo_}, {pressureLabel_, pressurePanel_}, {temperatureLabel_, temperaturePanel_},
+  for (auto [label, field] : {std::pair<QWidget*, QWidget*>{moreInfoLabel_, homePageLink_},
+                              {stationIdLabel_, stationIdEdit_},
+                              {passwordLabel_, passwordEdit_},
+                              {replyLabel_, replyMemo_},
+                              {pressureLabel_, pressurePanel_},
+                              {temperatureLabel_, temperaturePanel_},
                               {intervalLabel_, intervalCombo_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(field, row++, 1);

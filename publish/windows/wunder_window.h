@@ -47,21 +47,21 @@ class TfWunder : public QDialog {
   settings::SettingsModel& settings_;
   WundergroundReports& reports_;
   // The controls; each comment is the object name.
-  QGroupBox* accountGroup_;  // GroupBox1
-  QLabel* moreInfoLabel_;  // Label7
-  QLabel* homePageLink_;  // HotLabel1
-  QLabel* stationIdLabel_;  // Label1
-  QLineEdit* stationIdEdit_;  // Edit1, station ID
-  QLabel* passwordLabel_;  // Label2
-  QLineEdit* passwordEdit_;  // Edit2, password
-  QLabel* replyLabel_;  // Label5
+  QGroupBox* accountGroup_;    // GroupBox1
+  QLabel* moreInfoLabel_;      // Label7
+  QLabel* homePageLink_;       // HotLabel1
+  QLabel* stationIdLabel_;     // Label1
+  QLineEdit* stationIdEdit_;   // Edit1, station ID
+  QLabel* passwordLabel_;      // Label2
+  QLineEdit* passwordEdit_;    // Edit2, password
+  QLabel* replyLabel_;         // Label5
   QPlainTextEdit* replyMemo_;  // Memo1
-  QLabel* pressureLabel_;  // Label3
-  QLabel* pressurePanel_;  // Panel1, pressure text for the next upload
-  QLabel* temperatureLabel_;  // Label4
-  QLabel* temperaturePanel_;  // Panel2, temperature text
-  QLabel* intervalLabel_;  // Label6
-  QComboBox* intervalCombo_;  // ComboBox1, upload interval
+  QLabel* pressureLabel_;      // Label3
+  QLabel* pressurePanel_;      // Panel1, pressure text for the next upload
+  QLabel* temperatureLabel_;   // Label4
+  QLabel* temperaturePanel_;   // Panel2, temperature text
+  QLabel* intervalLabel_;      // Label6
+  QComboBox* intervalCombo_;   // ComboBox1, upload interval
 };
 
 }  // namespace kestrova::publish

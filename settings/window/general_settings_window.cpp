@@ -49,8 +49,8 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
 
   intervalGroup_ = platform::widgets::Named(new platform::widgets::RadioGroup(this, 2), "RadioGroup1");
   intervalGroup_->setTitle(" Measure every:");
-  intervalGroup_->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute",
-                         " 2 minutes", " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
+  intervalGroup_->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute", " 2 minutes",
+                            " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
   intervalGroup_->setItemIndex(1);
 
   averagingGroup_ = platform::widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
@@ -69,26 +69,32 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   listFormatGroup_->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
   listFormatGroup_->setItemIndex(0);
 
-  pressureGroup_ = buildGraphGroup("Pressure graph:", pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_, pressureWidthSpin_, pressureSteppedBox_,
-                              pressureDotsBox_, pressureTitleLabel_, pressureTitleEdit_, "Text above pressure graph:",
-                              "Barometric Pressure (hPa.)", pressureDateLabel_, pressureDateEdit_, pressureScaleLabel_, pressureBottomEdit_, pressureDashLabel_,
-                              pressureTopEdit_, 700, 1100, pressureAutoScaleBox_);
-  temperatureGroup_ = buildGraphGroup(" Temperature graph:", temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_, temperatureWidthSpin_, temperatureSteppedBox_,
-                              temperatureDotsBox_, temperatureTitleLabel_, temperatureTitleEdit_, "Text above temperature graph:",
-                              QString::fromUtf8("Sensor Temperature (\u00B0C.)"), temperatureDateLabel_, temperatureDateEdit_, temperatureScaleLabel_,
-                              temperatureBottomEdit_, temperatureDashLabel_, temperatureTopEdit_, -40, 80, temperatureAutoScaleBox_);
+  pressureGroup_ = buildGraphGroup("Pressure graph:", pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
+                                   pressureWidthSpin_, pressureSteppedBox_, pressureDotsBox_, pressureTitleLabel_,
+                                   pressureTitleEdit_, "Text above pressure graph:", "Barometric Pressure (hPa.)",
+                                   pressureDateLabel_, pressureDateEdit_, pressureScaleLabel_, pressureBottomEdit_,
+                                   pressureDashLabel_, pressureTopEdit_, 700, 1100, pressureAutoScaleBox_);
+  temperatureGroup_ = buildGraphGroup(
+      " Temperature graph:", temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
+      temperatureWidthSpin_, temperatureSteppedBox_, temperatureDotsBox_, temperatureTitleLabel_, temperatureTitleEdit_,
+      "Text above temperature graph:", QString::fromUtf8("Sensor Temperature (\u00B0C.)"), temperatureDateLabel_,
+      temperatureDateEdit_, temperatureScaleLabel_, temperatureBottomEdit_, temperatureDashLabel_, temperatureTopEdit_,
+      -40, 80, temperatureAutoScaleBox_);
   const char* names[] = {"GroupBox2", "Label3", "ColorPickCombo1", "Label4", "SpinEdit2", "CheckBox2",
                          "CheckBox4", "Label7", "Edit1", "Label9", "Edit3", "Label11", "IntEdit1",
                          "Label13", "IntEdit2", "CheckBox6"};
-  QObject* pressureControls[] = {pressureGroup_, pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_, pressureWidthSpin_, pressureSteppedBox_,
-                                 pressureDotsBox_, pressureTitleLabel_, pressureTitleEdit_, pressureDateLabel_, pressureDateEdit_, pressureScaleLabel_, pressureBottomEdit_,
-                                 pressureDashLabel_, pressureTopEdit_, pressureAutoScaleBox_};
+  QObject* pressureControls[] = {pressureGroup_,      pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
+                                 pressureWidthSpin_,  pressureSteppedBox_, pressureDotsBox_,    pressureTitleLabel_,
+                                 pressureTitleEdit_,  pressureDateLabel_,  pressureDateEdit_,   pressureScaleLabel_,
+                                 pressureBottomEdit_, pressureDashLabel_,  pressureTopEdit_,    pressureAutoScaleBox_};
   const char* tnames[] = {"GroupBox3", "Label5", "ColorPickCombo2", "Label6", "SpinEdit3", "CheckBox3",
                           "CheckBox5", "Label8", "Edit2", "Label10", "Edit4", "Label12", "IntEdit3",
                           "Label14", "IntEdit4", "CheckBox7"};
-  QObject* temperatureControls[] = {temperatureGroup_, temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_, temperatureWidthSpin_, temperatureSteppedBox_,
-                                    temperatureDotsBox_, temperatureTitleLabel_, temperatureTitleEdit_, temperatureDateLabel_, temperatureDateEdit_, temperatureScaleLabel_, temperatureBottomEdit_,
-                                    temperatureDashLabel_, temperatureTopEdit_, temperatureAutoScaleBox_};
+  QObject* temperatureControls[] = {
+      temperatureGroup_,      temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
+      temperatureWidthSpin_,  temperatureSteppedBox_, temperatureDotsBox_,    temperatureTitleLabel_,
+      temperatureTitleEdit_,  temperatureDateLabel_,  temperatureDateEdit_,   temperatureScaleLabel_,
+      temperatureBottomEdit_, temperatureDashLabel_,  temperatureTopEdit_,    temperatureAutoScaleBox_};
   for (int i = 0; i < 16; ++i) {
     pressureControls[i]->setObjectName(names[i]);
     temperatureControls[i]->setObjectName(tnames[i]);
@@ -228,17 +234,25 @@ void TForm4::LoadControls() {
   SetIfDifferent(pressureDotsBox_, pressureDotsBox_->isChecked(), v.pressureGraphDotted, &QCheckBox::setChecked);
   SetIfDifferent(pressureTitleEdit_, pressureTitleEdit_->text(), v.pressureGraphHeader, &QLineEdit::setText);
   SetIfDifferent(pressureDateEdit_, pressureDateEdit_->text(), v.pressureDateText, &QLineEdit::setText);
-  SetIfDifferent(pressureBottomEdit_, pressureBottomEdit_->value(), v.pressureScaleMin, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(pressureTopEdit_, pressureTopEdit_->value(), v.pressureScaleMax, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(pressureAutoScaleBox_, pressureAutoScaleBox_->isChecked(), v.pressureAutoScale, &QCheckBox::setChecked);
+  SetIfDifferent(pressureBottomEdit_, pressureBottomEdit_->value(), v.pressureScaleMin,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(pressureTopEdit_, pressureTopEdit_->value(), v.pressureScaleMax,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(pressureAutoScaleBox_, pressureAutoScaleBox_->isChecked(), v.pressureAutoScale,
+                 &QCheckBox::setChecked);
   SetIfDifferent(temperatureWidthSpin_, temperatureWidthSpin_->value(), v.temperatureGraphWidth, &QSpinBox::setValue);
-  SetIfDifferent(temperatureSteppedBox_, temperatureSteppedBox_->isChecked(), v.temperatureGraphStepped, &QCheckBox::setChecked);
-  SetIfDifferent(temperatureDotsBox_, temperatureDotsBox_->isChecked(), v.temperatureGraphDotted, &QCheckBox::setChecked);
+  SetIfDifferent(temperatureSteppedBox_, temperatureSteppedBox_->isChecked(), v.temperatureGraphStepped,
+                 &QCheckBox::setChecked);
+  SetIfDifferent(temperatureDotsBox_, temperatureDotsBox_->isChecked(), v.temperatureGraphDotted,
+                 &QCheckBox::setChecked);
   SetIfDifferent(temperatureTitleEdit_, temperatureTitleEdit_->text(), v.temperatureGraphHeader, &QLineEdit::setText);
   SetIfDifferent(temperatureDateEdit_, temperatureDateEdit_->text(), v.temperatureDateText, &QLineEdit::setText);
-  SetIfDifferent(temperatureBottomEdit_, temperatureBottomEdit_->value(), v.temperatureScaleMin, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(temperatureTopEdit_, temperatureTopEdit_->value(), v.temperatureScaleMax, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(temperatureAutoScaleBox_, temperatureAutoScaleBox_->isChecked(), v.temperatureAutoScale, &QCheckBox::setChecked);
+  SetIfDifferent(temperatureBottomEdit_, temperatureBottomEdit_->value(), v.temperatureScaleMin,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(temperatureTopEdit_, temperatureTopEdit_->value(), v.temperatureScaleMax,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(temperatureAutoScaleBox_, temperatureAutoScaleBox_->isChecked(), v.temperatureAutoScale,
+                 &QCheckBox::setChecked);
 }
 
 void TForm4::SettingsLoaded() {

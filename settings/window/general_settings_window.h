@@ -57,45 +57,45 @@ class TForm4 : public QDialog {
   SettingsModel& settings_;
   platform::WindowSeams seams_;
   // The controls; each comment is the object name.
-  platform::widgets::RadioGroup* intervalGroup_;  // RadioGroup1, measurement interval
-  QGroupBox* averagingGroup_;  // GroupBox1
-  QLabel* averageOfLabel_;  // Label1
-  QSpinBox* averagingSpin_;  // SpinEdit1, averaging count
-  QLabel* measurementsLabel_;  // Label2
-  QCheckBox* smoothingBox_;  // CheckBox1, smoothing
-  platform::widgets::RadioGroup* listFormatGroup_;  // RadioGroup2, list file format
-  QGroupBox* pressureGroup_;  // GroupBox2, pressure graph
-  QLabel* pressureColorLabel_;  // Label3
-  platform::widgets::ColorPickCombo* pressureColorCombo_;  // ColorPickCombo1
-  QLabel* pressureWidthLabel_;  // Label4
-  QSpinBox* pressureWidthSpin_;  // SpinEdit2
-  QCheckBox* pressureSteppedBox_;  // CheckBox2
-  QCheckBox* pressureDotsBox_;  // CheckBox4
-  QLabel* pressureTitleLabel_;  // Label7
-  QLineEdit* pressureTitleEdit_;  // Edit1
-  QLabel* pressureDateLabel_;  // Label9
-  QLineEdit* pressureDateEdit_;  // Edit3
-  QLabel* pressureScaleLabel_;  // Label11
-  platform::widgets::IntEdit* pressureBottomEdit_;  // IntEdit1
-  QLabel* pressureDashLabel_;  // Label13
-  platform::widgets::IntEdit* pressureTopEdit_;  // IntEdit2
-  QCheckBox* pressureAutoScaleBox_;  // CheckBox6
-  QGroupBox* temperatureGroup_;  // GroupBox3, temperature graph
-  QLabel* temperatureColorLabel_;  // Label5
+  platform::widgets::RadioGroup* intervalGroup_;              // RadioGroup1, measurement interval
+  QGroupBox* averagingGroup_;                                 // GroupBox1
+  QLabel* averageOfLabel_;                                    // Label1
+  QSpinBox* averagingSpin_;                                   // SpinEdit1, averaging count
+  QLabel* measurementsLabel_;                                 // Label2
+  QCheckBox* smoothingBox_;                                   // CheckBox1, smoothing
+  platform::widgets::RadioGroup* listFormatGroup_;            // RadioGroup2, list file format
+  QGroupBox* pressureGroup_;                                  // GroupBox2, pressure graph
+  QLabel* pressureColorLabel_;                                // Label3
+  platform::widgets::ColorPickCombo* pressureColorCombo_;     // ColorPickCombo1
+  QLabel* pressureWidthLabel_;                                // Label4
+  QSpinBox* pressureWidthSpin_;                               // SpinEdit2
+  QCheckBox* pressureSteppedBox_;                             // CheckBox2
+  QCheckBox* pressureDotsBox_;                                // CheckBox4
+  QLabel* pressureTitleLabel_;                                // Label7
+  QLineEdit* pressureTitleEdit_;                              // Edit1
+  QLabel* pressureDateLabel_;                                 // Label9
+  QLineEdit* pressureDateEdit_;                               // Edit3
+  QLabel* pressureScaleLabel_;                                // Label11
+  platform::widgets::IntEdit* pressureBottomEdit_;            // IntEdit1
+  QLabel* pressureDashLabel_;                                 // Label13
+  platform::widgets::IntEdit* pressureTopEdit_;               // IntEdit2
+  QCheckBox* pressureAutoScaleBox_;                           // CheckBox6
+  QGroupBox* temperatureGroup_;                               // GroupBox3, temperature graph
+  QLabel* temperatureColorLabel_;                             // Label5
   platform::widgets::ColorPickCombo* temperatureColorCombo_;  // ColorPickCombo2
-  QLabel* temperatureWidthLabel_;  // Label6
-  QSpinBox* temperatureWidthSpin_;  // SpinEdit3
-  QCheckBox* temperatureSteppedBox_;  // CheckBox3
-  QCheckBox* temperatureDotsBox_;  // CheckBox5
-  QLabel* temperatureTitleLabel_;  // Label8
-  QLineEdit* temperatureTitleEdit_;  // Edit2
-  QLabel* temperatureDateLabel_;  // Label10
-  QLineEdit* temperatureDateEdit_;  // Edit4
-  QLabel* temperatureScaleLabel_;  // Label12
-  platform::widgets::IntEdit* temperatureBottomEdit_;  // IntEdit3
-  QLabel* temperatureDashLabel_;  // Label14
-  platform::widgets::IntEdit* temperatureTopEdit_;  // IntEdit4
-  QCheckBox* temperatureAutoScaleBox_;  // CheckBox7
+  QLabel* temperatureWidthLabel_;                             // Label6
+  QSpinBox* temperatureWidthSpin_;                            // SpinEdit3
+  QCheckBox* temperatureSteppedBox_;                          // CheckBox3
+  QCheckBox* temperatureDotsBox_;                             // CheckBox5
+  QLabel* temperatureTitleLabel_;                             // Label8
+  QLineEdit* temperatureTitleEdit_;                           // Edit2
+  QLabel* temperatureDateLabel_;                              // Label10
+  QLineEdit* temperatureDateEdit_;                            // Edit4
+  QLabel* temperatureScaleLabel_;                             // Label12
+  platform::widgets::IntEdit* temperatureBottomEdit_;         // IntEdit3
+  QLabel* temperatureDashLabel_;                              // Label14
+  platform::widgets::IntEdit* temperatureTopEdit_;            // IntEdit4
+  QCheckBox* temperatureAutoScaleBox_;                        // CheckBox7
 };
 
 }  // namespace kestrova::settings

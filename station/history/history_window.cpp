@@ -404,9 +404,9 @@ void HistoryWindow::ShowGraphs() {
   const QString footer = bands ? Tr(TextId::HistoryWindow_BandFooter).arg(period) : period;
   const bool read = !station_.isEmpty();
   pressureGraph_->Show(SeriesOf(loaded_, HistoryQuantity::Pressure), Tr(TextId::HistoryWindow_PressureTitle), footer,
-                      pressureColor_, read);
+                       pressureColor_, read);
   temperatureGraph_->Show(SeriesOf(loaded_, HistoryQuantity::Temperature), Tr(TextId::HistoryWindow_TemperatureTitle),
-                         footer, temperatureColor_, read);
+                          footer, temperatureColor_, read);
 }
 
 void HistoryWindow::ShowStatus() {

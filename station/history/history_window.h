@@ -111,19 +111,19 @@ class HistoryWindow : public QDialog {
   bool statisticsPending_ = false;
   bool following_ = false;  // the controls are being set from code
   // The controls; each comment is the object name.
-  QLabel* periodLabel_;  // Label1
-  QComboBox* periodCombo_;  // ComboBox1, the period
-  QPushButton* previousButton_;  // Button1
-  QDateEdit* dateEdit_;  // DateEdit1
-  QPushButton* nextButton_;  // Button2
-  QLabel* periodPanel_;  // PeriodPanel
-  QPushButton* exportButton_;  // Button3
-  HistoryGraphView* pressureGraph_;  // PressureGraph
+  QLabel* periodLabel_;                 // Label1
+  QComboBox* periodCombo_;              // ComboBox1, the period
+  QPushButton* previousButton_;         // Button1
+  QDateEdit* dateEdit_;                 // DateEdit1
+  QPushButton* nextButton_;             // Button2
+  QLabel* periodPanel_;                 // PeriodPanel
+  QPushButton* exportButton_;           // Button3
+  HistoryGraphView* pressureGraph_;     // PressureGraph
   HistoryGraphView* temperatureGraph_;  // TemperatureGraph
-  QTabWidget* pages_;  // HistoryPages
-  QTableView* statisticsGrid_;  // StatisticsGrid
-  QTableView* daysGrid_;  // DaysGrid
-  QLabel* statusPanel_;  // StatusPanel
+  QTabWidget* pages_;                   // HistoryPages
+  QTableView* statisticsGrid_;          // StatisticsGrid
+  QTableView* daysGrid_;                // DaysGrid
+  QLabel* statusPanel_;                 // StatusPanel
 };
 
 }  // namespace kestrova::station::history

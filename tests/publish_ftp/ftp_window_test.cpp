@@ -1,4 +1,6 @@
 // The FTP window against a real FTP server on loopback.
+#include "publish/windows/ftp_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,11 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "publish/ftp/curl_ftp_session.h"
-#include "platform/dialogs/dialogs.h"
-#include "tests/publish_ftp/ftp_server.h"
-#include "publish/windows/ftp_window.h"
 #include "language/language.h"
+#include "platform/dialogs/dialogs.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "tests/publish_ftp/ftp_server.h"
 #include "tests/support/find_control.h"
 
 namespace kestrova::publish {
@@ -130,7 +131,9 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
     FindControl<QCheckBox>(form, "CheckBox2")->setChecked(true);
     FindControl<QCheckBox>(form, "CheckBox3")->setChecked(false);
     FindControl<QCheckBox>(form, "CheckBox4")->setChecked(true);
-    Upload(Local(FindControl<QLineEdit>(form, "Edit2")->text(), pressure), Local(FindControl<QLineEdit>(form, "Edit3")->text(), {}), Local(FindControl<QLineEdit>(form, "Edit4")->text(), "baro"),
+    Upload(Local(FindControl<QLineEdit>(form, "Edit2")->text(), pressure),
+           Local(FindControl<QLineEdit>(form, "Edit3")->text(), {}),
+           Local(FindControl<QLineEdit>(form, "Edit4")->text(), "baro"),
            Local(FindControl<QLineEdit>(form, "Edit5")->text(), thermometer));
     EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
     const QDir dir(server->Path(c.serverDir));
@@ -144,7 +147,8 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
 
 TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
   FindControl<QLineEdit>(form, "Edit1")->setText("up");
-  for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) FindControl<QCheckBox>(form, box)->setChecked(true);
+  for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"})
+    FindControl<QCheckBox>(form, box)->setChecked(true);
   const QByteArray bytes[] = {Pattern(20000, 1), "t", "b", "th"};
   const QString files[] = {Local("Pressure.png", bytes[0]), Local("Temperature.png", bytes[1]),
                            Local("Barometer.png", bytes[2]), Local("Thermometer.png", bytes[3])};
@@ -268,7 +272,8 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
        "Kan FTP bestand niet aanmaken"},
       {"Dutch upload", "Nederlands", 0, "127.0.0.1", FtpServer::kPassword, "nl", 3, "Internet verbinding gesloten"},
   };
-  QCheckBox* boxes[] = {FindControl<QCheckBox>(form, "CheckBox1"), FindControl<QCheckBox>(form, "CheckBox2"), FindControl<QCheckBox>(form, "CheckBox3"), FindControl<QCheckBox>(form, "CheckBox4")};
+  QCheckBox* boxes[] = {FindControl<QCheckBox>(form, "CheckBox1"), FindControl<QCheckBox>(form, "CheckBox2"),
+                        FindControl<QCheckBox>(form, "CheckBox3"), FindControl<QCheckBox>(form, "CheckBox4")};
   const QString files[] = {Local("1.png", "1"), Local("2.png", "2"), Local("3.png", "3"), Local("4.png", "4")};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +332,8 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
       {"Dutch", "Nederlands", "tested", "Internet verbinding OK", "FTP instellingen zijn correct"},
       {"directory impossible", "English", "locked/x", "ChangeDir failed", ""},
   };
-  FindControl<QLineEdit>(form, "edtFtpPassword")->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
+  FindControl<QLineEdit>(form, "edtFtpPassword")
+      ->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
   FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,7 +419,8 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     FindControl<QLineEdit>(form, "edtFtpUser")->setText(FtpServer::kUser);
     FindControl<QLineEdit>(form, "edtFtpPassword")->setText(FtpServer::kPassword);
     FindControl<QLineEdit>(form, "Edit1")->setText("www");
-    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) FindControl<QCheckBox>(form, box)->setChecked(true);
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"})
+      FindControl<QCheckBox>(form, box)->setChecked(true);
 
     int measurements = 0;
     QStringList statusAtDueMoments;

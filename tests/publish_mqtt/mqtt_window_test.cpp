@@ -10,9 +10,9 @@
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
 #include "platform/dialogs/dialogs.h"
+#include "tests/support/find_control.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
-#include "tests/support/find_control.h"
 
 using namespace kestrova::publish;
 using kestrova::platform::RecordingDialogs;
@@ -66,13 +66,19 @@ TEST(MqttWindowTest, RefusesSettingsThatCannotBeSent) {
     std::function<void(MqttWindow&)> edit;
     const char* message;
   } cases[] = {
-      {"host with a blank", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->setText("my broker"); }, "may not contain spaces"},
-      {"port too big", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("70000"); }, "from 1 to 65535"},
-      {"port not a number", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("18x3"); }, "from 1 to 65535"},
-      {"prefix with +", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("a/+/b"); }, "topic prefix"},
+      {"host with a blank", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->setText("my broker"); },
+       "may not contain spaces"},
+      {"port too big", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("70000"); },
+       "from 1 to 65535"},
+      {"port not a number", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("18x3"); },
+       "from 1 to 65535"},
+      {"prefix with +", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("a/+/b"); },
+       "topic prefix"},
       {"prefix with #", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("a/#"); }, "topic prefix"},
-      {"prefix from the root", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("/wx"); }, "topic prefix"},
-      {"on without host", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->clear(); }, "host name of the MQTT broker"},
+      {"prefix from the root", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("/wx"); },
+       "topic prefix"},
+      {"on without host", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->clear(); },
+       "host name of the MQTT broker"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +150,8 @@ TEST(MqttWindowTest, TestWithoutAnyBrokerReportsAndFreesTheButton) {
   s.port = 1;  // nothing listens on port 1
   w.LoadSettings(s);
   w.Button1Click();
-  ASSERT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"), "No connection to 127.0.0.1:1: nothing accepts connections on this port"))
+  ASSERT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"),
+                          "No connection to 127.0.0.1:1: nothing accepts connections on this port"))
       << FindControl<QLabel>(w, "StatusPanel")->text().toStdString();
   QElapsedTimer t;
   t.start();

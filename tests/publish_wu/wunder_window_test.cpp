@@ -1,5 +1,7 @@
 // The Weather Underground window: typing the station ID, the home page link,
 // and SendObservation against a real HTTP server on loopback.
+#include "publish/windows/wunder_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -8,12 +10,11 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "language/language.h"
 #include "platform/clock/clock.h"
+#include "publish/wunderground/wunderground.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
-#include "publish/windows/wunder_window.h"
-#include "language/language.h"
-#include "publish/wunderground/wunderground.h"
 #include "tests/support/find_control.h"
 
 namespace kestrova::publish {
@@ -263,12 +264,14 @@ TEST_F(SendObservationTest, HangingAndDrippingServersHoldUpNothing) {
     for (int second = 0; second < 60; second += 5) {
       ++measurements;
       reports_.Send(values_);
-      if (second == 0) EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "earlier reply") << "nothing to show yet";
+      if (second == 0)
+        EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "earlier reply") << "nothing to show yet";
       QCoreApplication::processEvents();
     }
     EXPECT_EQ(measurements, 12);
     EXPECT_TRUE(reports_.Running()) << "the request outlasts the minute's ticks";
-    EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "Previous report still running, this one skipped");
+    EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(),
+              "Previous report still running, this one skipped");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
     const QString reply = FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText();
     if (c.someReply) {

@@ -1,14 +1,15 @@
+#include "settings/window/general_settings_window.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
-#include "settings/window/general_settings_window.h"
 #include "settings/graph_color.h"
 #include "station/core/graph_settings.h"
 #include "tests/support/find_control.h"

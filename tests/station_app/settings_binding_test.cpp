@@ -135,19 +135,23 @@ TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
       "[FTP]\r\nUploadInterval=-7\r\nUploadPictures=$FF\r\n[Wunderground]\r\nUploadInterval=12\r\n");
   Windows w(Folder());
   w.LoadSettings();
-  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form4, "RadioGroup1")->itemIndex(), 9) << "a radio group moves a value to the nearer end";
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form4, "RadioGroup1")->itemIndex(), 9)
+      << "a radio group moves a value to the nearer end";
   EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form4, "RadioGroup2")->itemIndex(), -1) << "nothing selected";
   EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 1);
   EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 290);
   EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->itemIndex(), -1);
-  EXPECT_TRUE(FindControl<QCheckBox>(w.form2, "CheckBox1")->isChecked() && FindControl<QCheckBox>(w.form2, "CheckBox4")->isChecked()) << "bits 0..3 of $FF";
+  EXPECT_TRUE(FindControl<QCheckBox>(w.form2, "CheckBox1")->isChecked() &&
+              FindControl<QCheckBox>(w.form2, "CheckBox4")->isChecked())
+      << "bits 0..3 of $FF";
   EXPECT_EQ(FindControl<QComboBox>(w.wunder, "ComboBox1")->currentIndex(), -1) << "out of range selects nothing";
 }
 
 TEST_F(SettingsBinding, MissingFileGivesTheTableDefaults) {
   Windows w(Folder());
   w.LoadSettings();
-  EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 5) << "the file's default, not the control's built-in 1";
+  EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 5)
+      << "the file's default, not the control's built-in 1";
   EXPECT_TRUE(FindControl<QCheckBox>(w.form4, "CheckBox1")->isChecked());
   EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->itemIndex(), 7);
   EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 275);

@@ -96,7 +96,8 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
               "Files read: 1, could not be read: 0. Rows added: 2, already in the archive: 0. Lines skipped: 1.");
     EXPECT_TRUE(FindControl<QPlainTextEdit>(import, "ProblemsList")->toPlainText().contains("1-5-2012.txt, line 3: "))
         << FindControl<QPlainTextEdit>(import, "ProblemsList")->toPlainText().toStdString();
-    EXPECT_EQ(FindControl<QProgressBar>(import, "ProgressBar1")->value(), FindControl<QProgressBar>(import, "ProgressBar1")->maximum());
+    EXPECT_EQ(FindControl<QProgressBar>(import, "ProgressBar1")->value(),
+              FindControl<QProgressBar>(import, "ProgressBar1")->maximum());
   }
 
   {
@@ -150,7 +151,8 @@ TEST_F(ArchiveWindows, TroubleShowsInTheTitleAndNothingIsWrittenForNothingChange
       << form1().windowTitle().toStdString();
   form1().Engels1Click();
   WithWindowOf("Archive1", [&] {
-    EXPECT_TRUE(FindControl<QLabel>(windows_->archiveWindow, "StatusPanel")->text().startsWith("The archive cannot be opened"));
+    EXPECT_TRUE(
+        FindControl<QLabel>(windows_->archiveWindow, "StatusPanel")->text().startsWith("The archive cannot be opened"));
     windows_->archiveWindow.close();
   });
   EXPECT_FALSE(SettingsText().contains("[Archive]"));

@@ -111,7 +111,8 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   EXPECT_EQ(Cell(statisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
   EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), 1);
   EXPECT_EQ(Cell(FindControl<QTableView>(*w, "DaysGrid"), 0, 1), QLocale::system().toString(25 * 60));
-  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(), QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(),
+            QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
 
   // Recounted from the rows of the day.
   archive::ArchiveReader reader(Factory());
@@ -120,8 +121,7 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
       std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
   EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
       << Cell(statisticsGrid, 1, 0).toStdString();
-  for (int row = 5; row <= 8; ++row)
-    EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
+  for (int row = 5; row <= 8; ++row) EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
   EXPECT_TRUE(Cell(statisticsGrid, 1, 1).contains("(UTC+0"))
       << "a time of the changed day carries its offset: " << Cell(statisticsGrid, 1, 1).toStdString();
 
@@ -132,7 +132,9 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
                              : dir_.path();
   QDir().mkpath(folder);
   EXPECT_TRUE(shot.save(folder + "/history-autumn-day.png"));
-  EXPECT_TRUE(FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")->Picture().save(folder + "/history-autumn-day-pressure.png"));
+  EXPECT_TRUE(FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")
+                  ->Picture()
+                  .save(folder + "/history-autumn-day-pressure.png"));
 }
 
 // Back and on through the periods: a week across the year end, the month and
@@ -175,13 +177,15 @@ TEST_F(HistoryWindowTest, NavigationAcrossTheYearEndAndTheSpringDay) {
     EXPECT_EQ(w->Span().last, step.last);
     EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), step.days);
     if (step.days == 0)
-      EXPECT_EQ(FindControl<QLabel>(*w, "StatusPanel")->text(), QStringLiteral("No measurements of station %1 in this period").arg(kStation));
+      EXPECT_EQ(FindControl<QLabel>(*w, "StatusPanel")->text(),
+                QStringLiteral("No measurements of station %1 in this period").arg(kStation));
   }
   EXPECT_EQ(Hours(w->Span()), 24 * 278) << "the spring day's hour short, the autumn day's hour long";
   EXPECT_FALSE(FindControl<QPushButton>(*w, "Button1")->isEnabled()) << "no previous of everything";
-  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(), QStringLiteral("All measurements: %1 to %2")
-                                        .arg(QLocale::system().toString(QDate(2024, 3, 31), QLocale::ShortFormat),
-                                             QLocale::system().toString(QDate(2025, 1, 2), QLocale::ShortFormat)));
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(),
+            QStringLiteral("All measurements: %1 to %2")
+                .arg(QLocale::system().toString(QDate(2024, 3, 31), QLocale::ShortFormat),
+                     QLocale::system().toString(QDate(2025, 1, 2), QLocale::ShortFormat)));
 
   w->ShowPeriod(HistoryPeriod::Day, QDate(2024, 3, 31));
   Wait(*w);
@@ -208,7 +212,8 @@ TEST_F(HistoryWindowTest, ADayOfFiveSecondRowsIsDrawnAsBands) {
   }
   EXPECT_EQ(temperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
   EXPECT_EQ(FindControl<QComboBox>(*w, "ComboBox1")->itemText(0), "Dag");
-  EXPECT_EQ(FindControl<QTableView>(*w, "StatisticsGrid")->model()->headerData(5, Qt::Vertical).toString(), "Grootste daling binnen 3 uur");
+  EXPECT_EQ(FindControl<QTableView>(*w, "StatisticsGrid")->model()->headerData(5, Qt::Vertical).toString(),
+            "Grootste daling binnen 3 uur");
 }
 
 // The band is drawn between the lowest and the highest value of each bucket,

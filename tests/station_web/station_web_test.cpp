@@ -36,13 +36,13 @@
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/station_window/station_fixture.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/find_control.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/sim_process.h"
 #include "tests/web/http_client.h"
 #include "tools/sim/sim_model.h"
 #include "web/server_status.h"
 #include "web/station_feed.h"
-#include "tests/support/find_control.h"
 
 namespace kestrova::testing {
 namespace {

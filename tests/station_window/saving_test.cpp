@@ -61,14 +61,13 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     const char* title;
     const char* filter;
   } cases[] = {
-      {"pressure", "SavePressureGraphas1", "Chart1", kEnglish,
-       "Save pressure graph", "PNG files (*.png)|*.png"},
-      {"temperature", "SaveTemperatureGraphas1", "Chart2", kEnglish,
-       "Save temperature graph", "PNG files (*.png)|*.png"},
-      {"pressure, Dutch", "SavePressureGraphas1", "Chart1", kDutch,
-       "Druk grafiek opslaan", "PNG bestanden (*.png)|*.png"},
-      {"temperature, Dutch", "SaveTemperatureGraphas1", "Chart2", kDutch,
-       "Temperatuur grafiek opslaan", "PNG bestanden (*.png)|*.png"},
+      {"pressure", "SavePressureGraphas1", "Chart1", kEnglish, "Save pressure graph", "PNG files (*.png)|*.png"},
+      {"temperature", "SaveTemperatureGraphas1", "Chart2", kEnglish, "Save temperature graph",
+       "PNG files (*.png)|*.png"},
+      {"pressure, Dutch", "SavePressureGraphas1", "Chart1", kDutch, "Druk grafiek opslaan",
+       "PNG bestanden (*.png)|*.png"},
+      {"temperature, Dutch", "SaveTemperatureGraphas1", "Chart2", kDutch, "Temperatuur grafiek opslaan",
+       "PNG bestanden (*.png)|*.png"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -92,8 +91,9 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(call.saveRequest.folder, before) << "starts in the folder of the last picture";
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-              FindControl<station::charts::StationChart>(form1(), c.chart)->RenderImage().convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), FindControl<station::charts::StationChart>(form1(), c.chart)
+                                                               ->RenderImage()
+                                                               .convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
   }
 

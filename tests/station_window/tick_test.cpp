@@ -44,7 +44,9 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
       ASSERT_TRUE(QDir(DocumentsFolder()).removeRecursively());
       PutFileAt(Home() + "/Documents/Kestrova");
       break;
-    case Arrange::FtpEveryTenSeconds: FindControl<platform::widgets::RadioGroup>(windows_->form2, "RadioGroup1")->setItemIndex(0); break;
+    case Arrange::FtpEveryTenSeconds:
+      FindControl<platform::widgets::RadioGroup>(windows_->form2, "RadioGroup1")->setItemIndex(0);
+      break;
     case Arrange::SensorThrows:
       onCommand_ = [] { throw std::runtime_error("the bus failed"); };
       break;

@@ -40,9 +40,11 @@ TEST(WebWindowTest, RefusesSettingsTheServerCannotUse) {
     std::function<void(WebWindow&)> edit;
     const char* message;
   } cases[] = {
-      {"host name", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditAddress")->setText("station.local"); }, "IPv4 or IPv6 address"},
+      {"host name", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditAddress")->setText("station.local"); },
+       "IPv4 or IPv6 address"},
       {"port 0", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("0"); }, "from 1 to 65535"},
-      {"port not a number", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("80a"); }, "from 1 to 65535"},
+      {"port not a number", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("80a"); },
+       "from 1 to 65535"},
       {"relative folder", [](WebWindow& w) { FindControl<QLineEdit>(w, "EditFolder")->setText("www"); }, "full path"},
   };
   for (const auto& c : cases) {
@@ -68,7 +70,8 @@ TEST(WebWindowTest, StatusesInTheStationsLanguage) {
   auto* serverPanel = FindControl<QLabel>(w, "ServerPanel");
   EXPECT_EQ(serverPanel->text(), "0.0.0.0:8080 is already in use by another program; the web server is off");
   w.ShowExportStatus({ExportState::Failed, {}, "/srv/www/data/day.json", "No space left on device"});
-  EXPECT_EQ(FindControl<QLabel>(w, "ExportPanel")->text(), "Could not write /srv/www/data/day.json: No space left on device");
+  EXPECT_EQ(FindControl<QLabel>(w, "ExportPanel")->text(),
+            "Could not write /srv/www/data/day.json: No space left on device");
 
   kestrova::language::SetCurrentLanguage("Nederlands");
   kestrova::language::ApplyWindowTexts(&w, u"WebWindow", kestrova::language::Language::Dutch);

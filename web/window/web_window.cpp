@@ -63,8 +63,9 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
   auto* g = new QGridLayout(panel);
   int row = 0;
   g->addWidget(enabledBox_, row++, 0, 1, 2);
-  for (auto [label, edit] :
-       {std::pair<QWidget*, QWidget*>{addressLabel_, addressEdit_}, {portLabel_, portEdit_}, {folderLabel_, folderEdit_}}) {
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{addressLabel_, addressEdit_},
+                             {portLabel_, portEdit_},
+                             {folderLabel_, folderEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }

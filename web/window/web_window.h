@@ -50,19 +50,19 @@ class WebWindow : public QDialog {
   ServerStatus serverStatus_;
   ExportStatus exportStatus_;
   // The controls; each comment is the object name.
-  QCheckBox* enabledBox_;  // CheckBox1, Enabled
-  QLabel* addressLabel_;  // Label1
-  QLineEdit* addressEdit_;  // EditAddress
-  QLabel* portLabel_;  // Label2
-  QLineEdit* portEdit_;  // EditPort
-  QLabel* folderLabel_;  // Label3
-  QLineEdit* folderEdit_;  // EditFolder
+  QCheckBox* enabledBox_;    // CheckBox1, Enabled
+  QLabel* addressLabel_;     // Label1
+  QLineEdit* addressEdit_;   // EditAddress
+  QLabel* portLabel_;        // Label2
+  QLineEdit* portEdit_;      // EditPort
+  QLabel* folderLabel_;      // Label3
+  QLineEdit* folderEdit_;    // EditFolder
   QLabel* folderHintLabel_;  // Label4, what an empty folder means
   QCheckBox* ftpUploadBox_;  // CheckBox2, FtpUpload
-  QLabel* serverLabel_;  // Label5
-  QLabel* serverPanel_;  // ServerPanel
-  QLabel* exportLabel_;  // Label6
-  QLabel* exportPanel_;  // ExportPanel
+  QLabel* serverLabel_;      // Label5
+  QLabel* serverPanel_;      // ServerPanel
+  QLabel* exportLabel_;      // Label6
+  QLabel* exportPanel_;      // ExportPanel
 };
 
 }  // namespace kestrova::web
