@@ -67,89 +67,89 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  Label0 = Named(new QLabel(panel), "Label0");
-  ComboBox1 = Named(new QComboBox(panel), "ComboBox1");
-  ComboBox1->setStyleSheet(platform::widgets::kFieldStyle);
-  ComboBox1->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
-  Label1 = Named(new QLabel(panel), "Label1");
-  FilePanel = Panel(panel, "FilePanel");
-  Label2 = Named(new QLabel(panel), "Label2");
-  EditHost = Edit(panel, "EditHost");
-  Label3 = Named(new QLabel(panel), "Label3");
-  EditPort = Edit(panel, "EditPort");
-  Label4 = Named(new QLabel(panel), "Label4");
-  EditDatabase = Edit(panel, "EditDatabase");
-  Label5 = Named(new QLabel(panel), "Label5");
-  EditUser = Edit(panel, "EditUser");
-  Label6 = Named(new QLabel(panel), "Label6");
-  EditPassword = Edit(panel, "EditPassword");
-  platform::widgets::ShowPasswordAsStars(*EditPassword);
-  CheckBox1 = Named(new QCheckBox(panel), "CheckBox1");
-  Label7 = Named(new QLabel(panel), "Label7");
-  EditStation = Edit(panel, "EditStation");
-  Label8 = Named(new QLabel(panel), "Label8");
-  Label9 = Named(new QLabel(panel), "Label9");
-  IdentityPanel = Panel(panel, "IdentityPanel");
-  Label10 = Named(new QLabel(panel), "Label10");
-  StatusPanel = Panel(panel, "StatusPanel");
+  backendLabel_ = Named(new QLabel(panel), "Label0");
+  backendCombo_ = Named(new QComboBox(panel), "ComboBox1");
+  backendCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  backendCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
+  fileLabel_ = Named(new QLabel(panel), "Label1");
+  filePanel_ = Panel(panel, "FilePanel");
+  hostLabel_ = Named(new QLabel(panel), "Label2");
+  hostEdit_ = Edit(panel, "EditHost");
+  portLabel_ = Named(new QLabel(panel), "Label3");
+  portEdit_ = Edit(panel, "EditPort");
+  databaseLabel_ = Named(new QLabel(panel), "Label4");
+  databaseEdit_ = Edit(panel, "EditDatabase");
+  userLabel_ = Named(new QLabel(panel), "Label5");
+  userEdit_ = Edit(panel, "EditUser");
+  passwordLabel_ = Named(new QLabel(panel), "Label6");
+  passwordEdit_ = Edit(panel, "EditPassword");
+  platform::widgets::ShowPasswordAsStars(*passwordEdit_);
+  tlsBox_ = Named(new QCheckBox(panel), "CheckBox1");
+  stationLabel_ = Named(new QLabel(panel), "Label7");
+  stationEdit_ = Edit(panel, "EditStation");
+  stationHintLabel_ = Named(new QLabel(panel), "Label8");
+  identityLabel_ = Named(new QLabel(panel), "Label9");
+  identityPanel_ = Panel(panel, "IdentityPanel");
+  statusLabel_ = Named(new QLabel(panel), "Label10");
+  statusPanel_ = Panel(panel, "StatusPanel");
 
   auto* g = new QGridLayout(panel);
   int row = 0;
-  g->addWidget(Label0, row, 0);
-  g->addWidget(ComboBox1, row++, 1);
-  g->addWidget(Label1, row, 0);
-  g->addWidget(FilePanel, row++, 1);
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label2, EditHost},
-                             {Label3, EditPort},
-                             {Label4, EditDatabase},
-                             {Label5, EditUser},
-                             {Label6, EditPassword}}) {
+  g->addWidget(backendLabel_, row, 0);
+  g->addWidget(backendCombo_, row++, 1);
+  g->addWidget(fileLabel_, row, 0);
+  g->addWidget(filePanel_, row++, 1);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{hostLabel_, hostEdit_},
+                             {portLabel_, portEdit_},
+                             {databaseLabel_, databaseEdit_},
+                             {userLabel_, userEdit_},
+                             {passwordLabel_, passwordEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(CheckBox1, row++, 1);
-  g->addWidget(Label7, row, 0);
-  g->addWidget(EditStation, row++, 1);
-  g->addWidget(Label8, row++, 1);
-  g->addWidget(Label9, row, 0);
-  g->addWidget(IdentityPanel, row++, 1);
-  g->addWidget(Label10, row, 0);
-  g->addWidget(StatusPanel, row++, 1);
+  g->addWidget(tlsBox_, row++, 1);
+  g->addWidget(stationLabel_, row, 0);
+  g->addWidget(stationEdit_, row++, 1);
+  g->addWidget(stationHintLabel_, row++, 1);
+  g->addWidget(identityLabel_, row, 0);
+  g->addWidget(identityPanel_, row++, 1);
+  g->addWidget(statusLabel_, row, 0);
+  g->addWidget(statusPanel_, row++, 1);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(panel);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ArchiveWindow::FollowBackend);
+  connect(backendCombo_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::FollowBackend);
   LoadSettings(ArchiveSettings{});
   ShowStatus({});
 }
 
 void ArchiveWindow::LoadSettings(const ArchiveSettings& s) {
-  ComboBox1->setCurrentIndex(s.backend == Backend::Postgresql ? 1 : 0);
-  EditHost->setText(s.host);
-  EditPort->setText(QString::number(s.port));
-  EditDatabase->setText(s.database);
-  EditUser->setText(s.user);
-  EditPassword->setText(s.password);
-  CheckBox1->setChecked(s.tls);
-  EditStation->setText(s.stationName);
+  backendCombo_->setCurrentIndex(s.backend == Backend::Postgresql ? 1 : 0);
+  hostEdit_->setText(s.host);
+  portEdit_->setText(QString::number(s.port));
+  databaseEdit_->setText(s.database);
+  userEdit_->setText(s.user);
+  passwordEdit_->setText(s.password);
+  tlsBox_->setChecked(s.tls);
+  stationEdit_->setText(s.stationName);
   FollowBackend();
 }
 
 ArchiveSettings ArchiveWindow::Settings() const {
   ArchiveSettings s;
-  s.backend = ComboBox1->currentIndex() == 1 ? Backend::Postgresql : Backend::Sqlite;
-  s.host = EditHost->text().trimmed();
+  s.backend = backendCombo_->currentIndex() == 1 ? Backend::Postgresql : Backend::Sqlite;
+  s.host = hostEdit_->text().trimmed();
   bool ok = false;
-  s.port = EditPort->text().trimmed().toInt(&ok);
+  s.port = portEdit_->text().trimmed().toInt(&ok);
   if (!ok) s.port = 0;  // refused as out of range
-  s.database = EditDatabase->text().trimmed();
+  s.database = databaseEdit_->text().trimmed();
   if (s.database.isEmpty()) s.database = ArchiveSettings{}.database;
-  s.user = EditUser->text().trimmed();
-  s.password = EditPassword->text();
-  s.tls = CheckBox1->isChecked();
-  s.stationName = EditStation->text().trimmed();
+  s.user = userEdit_->text().trimmed();
+  s.password = passwordEdit_->text();
+  s.tls = tlsBox_->isChecked();
+  s.stationName = stationEdit_->text().trimmed();
   return s;
 }
 
@@ -162,31 +162,32 @@ bool ArchiveWindow::CheckSettings() {
 }
 
 void ArchiveWindow::ShowArchive(const QString& sqlitePath, const QString& identity) {
-  FilePanel->setText(sqlitePath);
+  filePanel_->setText(sqlitePath);
   identity_ = identity;
-  IdentityPanel->setText(identity.isEmpty() ? Tr(TextId::ArchiveWindow_NoIdentityStatus) : identity);
+  identityPanel_->setText(identity.isEmpty() ? Tr(TextId::ArchiveWindow_NoIdentityStatus) : identity);
 }
 
 void ArchiveWindow::ShowStatus(const ArchiveStatus& status) {
   status_ = status;
-  StatusPanel->setText(StatusText(status));
+  statusPanel_->setText(StatusText(status));
 }
 
 void ArchiveWindow::ApplyLanguage() {
   if (const auto language = language::KnownLanguage(language::CurrentLanguage()))
     language::ApplyWindowTexts(this, kWindowName, *language);
   // The texts picked when shown follow as well.
-  ShowArchive(FilePanel->text(), identity_);
+  ShowArchive(filePanel_->text(), identity_);
   ShowStatus(status_);
 }
 
 void ArchiveWindow::FollowBackend() {
-  const bool server = ComboBox1->currentIndex() == 1;
-  for (QWidget* w : std::initializer_list<QWidget*>{Label2, EditHost, Label3, EditPort, Label4, EditDatabase, Label5,
-                                                    EditUser, Label6, EditPassword, CheckBox1})
+  const bool server = backendCombo_->currentIndex() == 1;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{hostLabel_, hostEdit_, portLabel_, portEdit_, databaseLabel_, databaseEdit_,
+                                       userLabel_, userEdit_, passwordLabel_, passwordEdit_, tlsBox_})
     w->setEnabled(server);
-  Label1->setEnabled(!server);
-  FilePanel->setEnabled(!server);
+  fileLabel_->setEnabled(!server);
+  filePanel_->setEnabled(!server);
 }
 
 void ArchiveWindow::showEvent(QShowEvent* event) {

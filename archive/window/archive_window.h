@@ -49,29 +49,6 @@ class ArchiveWindow : public QDialog {
   // Called when the window closes with settings that can be used.
   std::function<void(const ArchiveSettings&)> SettingsAccepted = [](const ArchiveSettings&) {};
 
-  QLabel* Label0;
-  QComboBox* ComboBox1;  // Backend
-  QLabel* Label1;
-  QLabel* FilePanel;
-  QLabel* Label2;
-  QLineEdit* EditHost;
-  QLabel* Label3;
-  QLineEdit* EditPort;
-  QLabel* Label4;
-  QLineEdit* EditDatabase;
-  QLabel* Label5;
-  QLineEdit* EditUser;
-  QLabel* Label6;
-  QLineEdit* EditPassword;
-  QCheckBox* CheckBox1;  // TLS
-  QLabel* Label7;
-  QLineEdit* EditStation;
-  QLabel* Label8;  // what an empty name means
-  QLabel* Label9;
-  QLabel* IdentityPanel;
-  QLabel* Label10;
-  QLabel* StatusPanel;
-
  public slots:
   void done(int result) override;
 
@@ -85,6 +62,29 @@ class ArchiveWindow : public QDialog {
   platform::WindowSeams seams_;
   ArchiveStatus status_;
   QString identity_;
+  // The controls; each comment is the object name.
+  QLabel* backendLabel_;      // Label0
+  QComboBox* backendCombo_;   // ComboBox1, Backend
+  QLabel* fileLabel_;         // Label1
+  QLabel* filePanel_;         // FilePanel
+  QLabel* hostLabel_;         // Label2
+  QLineEdit* hostEdit_;       // EditHost
+  QLabel* portLabel_;         // Label3
+  QLineEdit* portEdit_;       // EditPort
+  QLabel* databaseLabel_;     // Label4
+  QLineEdit* databaseEdit_;   // EditDatabase
+  QLabel* userLabel_;         // Label5
+  QLineEdit* userEdit_;       // EditUser
+  QLabel* passwordLabel_;     // Label6
+  QLineEdit* passwordEdit_;   // EditPassword
+  QCheckBox* tlsBox_;         // CheckBox1, TLS
+  QLabel* stationLabel_;      // Label7
+  QLineEdit* stationEdit_;    // EditStation
+  QLabel* stationHintLabel_;  // Label8, what an empty name means
+  QLabel* identityLabel_;     // Label9
+  QLabel* identityPanel_;     // IdentityPanel
+  QLabel* statusLabel_;       // Label10
+  QLabel* statusPanel_;       // StatusPanel
 };
 
 }  // namespace kestrova::archive

@@ -38,44 +38,44 @@ struct Written {
 ExportWindow::ExportWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
   setObjectName(QString::fromUtf16(kWindowName));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  Label1 = Named(new QLabel(this), "Label1");
-  DateEdit1 = DateEdit(this, "DateEdit1");
-  Label2 = Named(new QLabel(this), "Label2");
-  DateEdit2 = DateEdit(this, "DateEdit2");
-  Label3 = Named(new QLabel(this), "Label3");
-  ComboBox1 = Named(new QComboBox(this), "ComboBox1");
-  ComboBox1->setStyleSheet(platform::widgets::kFieldStyle);
-  ComboBox1->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
-  StatusPanel = Named(new QLabel(this), "StatusPanel");
-  StatusPanel->setWordWrap(true);
-  StatusPanel->setMinimumWidth(360);
-  StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Button1 = Named(new QPushButton(this), "Button1");
-  Button2 = Named(new QPushButton(this), "Button2");
+  fromLabel_ = Named(new QLabel(this), "Label1");
+  fromDate_ = DateEdit(this, "DateEdit1");
+  toLabel_ = Named(new QLabel(this), "Label2");
+  toDate_ = DateEdit(this, "DateEdit2");
+  rowsLabel_ = Named(new QLabel(this), "Label3");
+  rowsCombo_ = Named(new QComboBox(this), "ComboBox1");
+  rowsCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  rowsCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
+  statusPanel_ = Named(new QLabel(this), "StatusPanel");
+  statusPanel_->setWordWrap(true);
+  statusPanel_->setMinimumWidth(360);
+  statusPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  statusPanel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  exportButton_ = Named(new QPushButton(this), "Button1");
+  closeButton_ = Named(new QPushButton(this), "Button2");
 
   auto* g = new QGridLayout;
   int row = 0;
   for (auto [label, field] :
-       {std::pair<QWidget*, QWidget*>{Label1, DateEdit1}, {Label2, DateEdit2}, {Label3, ComboBox1}}) {
+       {std::pair<QWidget*, QWidget*>{fromLabel_, fromDate_}, {toLabel_, toDate_}, {rowsLabel_, rowsCombo_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(field, row++, 1);
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  buttons->addWidget(exportButton_);
+  buttons->addWidget(closeButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(g);
-  layout->addWidget(StatusPanel);
+  layout->addWidget(statusPanel_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);
   const QDate today = seams_.Today();
   SetRange(today.addDays(1 - today.day()), today);
-  connect(Button1, &QPushButton::clicked, this, &ExportWindow::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &ExportWindow::reject);
+  connect(exportButton_, &QPushButton::clicked, this, &ExportWindow::Button1Click);
+  connect(closeButton_, &QPushButton::clicked, this, &ExportWindow::reject);
 }
 
 ExportWindow::~ExportWindow() = default;
@@ -88,17 +88,17 @@ void ExportWindow::SetArchive(StoreFactory open, const QString& station) {
   } else {
     queries_ = std::make_unique<ArchiveQueries>(std::move(open));
   }
-  Button1->setEnabled(!station_.isEmpty());
-  StatusPanel->setText(station_.isEmpty() ? Tr(TextId::HistoryWindow_NoStationStatus) : QString());
+  exportButton_->setEnabled(!station_.isEmpty());
+  statusPanel_->setText(station_.isEmpty() ? Tr(TextId::HistoryWindow_NoStationStatus) : QString());
 }
 
 void ExportWindow::SetRange(const QDate& first, const QDate& last) {
-  DateEdit1->setDate(first);
-  DateEdit2->setDate(last);
+  fromDate_->setDate(first);
+  toDate_->setDate(last);
 }
 
 qint64 ExportWindow::StepSeconds() const {
-  const int i = ComboBox1->currentIndex();
+  const int i = rowsCombo_->currentIndex();
   return i >= 0 && i < int(std::size(kExportSteps)) ? kExportSteps[i] : 0;
 }
 
@@ -112,15 +112,14 @@ void ExportWindow::Button1Click() {
   request.title = Tr(TextId::ExportWindow_SaveTitle);
   request.filter = Tr(TextId::ExportWindow_CsvFilter);
   request.defaultExtension = QStringLiteral("csv");
-  request.fileName =
-      QStringLiteral("%1_%2_%3.csv")
-          .arg(station_, DateEdit1->date().toString(Qt::ISODate), DateEdit2->date().toString(Qt::ISODate));
+  request.fileName = QStringLiteral("%1_%2_%3.csv")
+                         .arg(station_, fromDate_->date().toString(Qt::ISODate), toDate_->date().toString(Qt::ISODate));
   const QString path = seams_.Ask().saveFileName(this, request);
   if (!path.isEmpty()) ExportTo(path);
 }
 
 bool ExportWindow::ExportTo(const QString& path) {
-  const QDate first = DateEdit1->date(), last = DateEdit2->date();
+  const QDate first = fromDate_->date(), last = toDate_->date();
   if (first > last) {
     seams_.Ask().messageBox(this, Tr(TextId::ExportWindow_RangeMessage), Tr(TextId::ExportWindow_InvalidCaption),
                             platform::MessageIcon::Error);
@@ -128,9 +127,9 @@ bool ExportWindow::ExportTo(const QString& path) {
   }
   if (!queries_ || station_.isEmpty() || writing_) return false;
   writing_ = true;
-  Button1->setEnabled(false);
+  exportButton_->setEnabled(false);
   const QString shown = QDir::toNativeSeparators(path);
-  StatusPanel->setText(Tr(TextId::ExportWindow_WritingStatus).arg(shown));
+  statusPanel_->setText(Tr(TextId::ExportWindow_WritingStatus).arg(shown));
   const TimeRange range = LocalDays(first, last);
   const qint64 step = StepSeconds();
   queries_->Run<Written>(
@@ -147,9 +146,9 @@ bool ExportWindow::ExportTo(const QString& path) {
       },
       [this, path, shown](Written result) {
         writing_ = false;
-        Button1->setEnabled(!station_.isEmpty());
-        StatusPanel->setText(result.ok ? Tr(TextId::ExportWindow_WrittenStatus).arg(shown)
-                                       : Tr(TextId::ExportWindow_FailedStatus).arg(shown, result.error));
+        exportButton_->setEnabled(!station_.isEmpty());
+        statusPanel_->setText(result.ok ? Tr(TextId::ExportWindow_WrittenStatus).arg(shown)
+                                        : Tr(TextId::ExportWindow_FailedStatus).arg(shown, result.error));
         emit exported(result.ok, path);
       });
   return true;

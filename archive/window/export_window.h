@@ -39,16 +39,6 @@ class ExportWindow : public QDialog {
   bool Writing() const { return writing_; }
   void ApplyLanguage();
 
-  QLabel* Label1;
-  QDateEdit* DateEdit1;
-  QLabel* Label2;
-  QDateEdit* DateEdit2;
-  QLabel* Label3;
-  QComboBox* ComboBox1;  // rows: every measurement or a step
-  QLabel* StatusPanel;
-  QPushButton* Button1;
-  QPushButton* Button2;  // Close
-
  signals:
   // A file was written (or not).
   void exported(bool written, const QString& path);
@@ -58,6 +48,16 @@ class ExportWindow : public QDialog {
   std::unique_ptr<ArchiveQueries> queries_;
   QString station_;
   bool writing_ = false;
+  // The controls; each comment is the object name.
+  QLabel* fromLabel_;          // Label1
+  QDateEdit* fromDate_;        // DateEdit1
+  QLabel* toLabel_;            // Label2
+  QDateEdit* toDate_;          // DateEdit2
+  QLabel* rowsLabel_;          // Label3
+  QComboBox* rowsCombo_;       // ComboBox1, rows: every measurement or a step
+  QLabel* statusPanel_;        // StatusPanel
+  QPushButton* exportButton_;  // Button1
+  QPushButton* closeButton_;   // Button2, Close
 };
 
 }  // namespace kestrova::archive

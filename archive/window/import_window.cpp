@@ -27,53 +27,53 @@ ImportWindow::ImportWindow(QWidget* parent, platform::WindowSeams seams) : QDial
   setObjectName(QString::fromUtf16(kWindowName));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
 
-  Label1 = Named(new QLabel(this), "Label1");
-  Button1 = Named(new QPushButton(this), "Button1");
-  Button2 = Named(new QPushButton(this), "Button2");
-  StationPanel = Named(new QLabel(this), "StationPanel");
-  ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
-  ProgressBar1->setRange(0, 1);
-  ProgressBar1->setValue(0);
-  FilePanel = Named(new QLabel(this), "FilePanel");
-  FilePanel->setMinimumWidth(520);
-  FilePanel->setTextFormat(Qt::PlainText);
-  Label2 = Named(new QLabel(this), "Label2");
-  ProblemsList = Named(new QPlainTextEdit(this), "ProblemsList");
-  ProblemsList->setReadOnly(true);
-  ProblemsList->setLineWrapMode(QPlainTextEdit::NoWrap);
-  ProblemsList->setMinimumHeight(140);
-  SummaryPanel = Named(new QLabel(this), "SummaryPanel");
-  SummaryPanel->setWordWrap(true);
-  SummaryPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  SummaryPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Button3 = Named(new QPushButton(this), "Button3");
-  Button4 = Named(new QPushButton(this), "Button4");
-  Button3->setEnabled(false);
+  sourcesLabel_ = Named(new QLabel(this), "Label1");
+  filesButton_ = Named(new QPushButton(this), "Button1");
+  folderButton_ = Named(new QPushButton(this), "Button2");
+  stationPanel_ = Named(new QLabel(this), "StationPanel");
+  progressBar_ = Named(new QProgressBar(this), "ProgressBar1");
+  progressBar_->setRange(0, 1);
+  progressBar_->setValue(0);
+  filePanel_ = Named(new QLabel(this), "FilePanel");
+  filePanel_->setMinimumWidth(520);
+  filePanel_->setTextFormat(Qt::PlainText);
+  problemsLabel_ = Named(new QLabel(this), "Label2");
+  problemsList_ = Named(new QPlainTextEdit(this), "ProblemsList");
+  problemsList_->setReadOnly(true);
+  problemsList_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  problemsList_->setMinimumHeight(140);
+  summaryPanel_ = Named(new QLabel(this), "SummaryPanel");
+  summaryPanel_->setWordWrap(true);
+  summaryPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  summaryPanel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  stopButton_ = Named(new QPushButton(this), "Button3");
+  closeButton_ = Named(new QPushButton(this), "Button4");
+  stopButton_->setEnabled(false);
 
   auto* choose = new QHBoxLayout;
-  choose->addWidget(Button1);
-  choose->addWidget(Button2);
+  choose->addWidget(filesButton_);
+  choose->addWidget(folderButton_);
   choose->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Button3);
-  buttons->addWidget(Button4);
+  buttons->addWidget(stopButton_);
+  buttons->addWidget(closeButton_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
+  layout->addWidget(sourcesLabel_);
   layout->addLayout(choose);
-  layout->addWidget(StationPanel);
-  layout->addWidget(ProgressBar1);
-  layout->addWidget(FilePanel);
-  layout->addWidget(Label2);
-  layout->addWidget(ProblemsList);
-  layout->addWidget(SummaryPanel);
+  layout->addWidget(stationPanel_);
+  layout->addWidget(progressBar_);
+  layout->addWidget(filePanel_);
+  layout->addWidget(problemsLabel_);
+  layout->addWidget(problemsList_);
+  layout->addWidget(summaryPanel_);
   layout->addLayout(buttons);
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);
-  connect(Button1, &QPushButton::clicked, this, &ImportWindow::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &ImportWindow::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &ImportWindow::Button3Click);
-  connect(Button4, &QPushButton::clicked, this, &ImportWindow::reject);
+  connect(filesButton_, &QPushButton::clicked, this, &ImportWindow::Button1Click);
+  connect(folderButton_, &QPushButton::clicked, this, &ImportWindow::Button2Click);
+  connect(stopButton_, &QPushButton::clicked, this, &ImportWindow::Button3Click);
+  connect(closeButton_, &QPushButton::clicked, this, &ImportWindow::reject);
 }
 
 ImportWindow::~ImportWindow() {
@@ -92,9 +92,9 @@ void ImportWindow::SetArchive(StoreFactory open, const QString& station) {
 }
 
 void ImportWindow::ShowStation() {
-  StationPanel->setText(station_.isEmpty() ? Tr(TextId::HistoryWindow_NoStationStatus)
-                                           : Tr(TextId::ImportWindow_StationStatus).arg(station_));
-  for (QPushButton* b : {Button1, Button2}) b->setEnabled(!running_ && !station_.isEmpty() && open_);
+  stationPanel_->setText(station_.isEmpty() ? Tr(TextId::HistoryWindow_NoStationStatus)
+                                            : Tr(TextId::ImportWindow_StationStatus).arg(station_));
+  for (QPushButton* b : {filesButton_, folderButton_}) b->setEnabled(!running_ && !station_.isEmpty() && open_);
 }
 
 void ImportWindow::ApplyLanguage() {
@@ -128,11 +128,11 @@ void ImportWindow::Import(const QStringList& paths) {
   stop_ = false;
   problemsShown_ = 0;
   summary_ = {};
-  ProblemsList->clear();
-  SummaryPanel->clear();
-  FilePanel->clear();
-  ProgressBar1->setRange(0, 0);  // busy until the files are counted
-  Button3->setEnabled(true);
+  problemsList_->clear();
+  summaryPanel_->clear();
+  filePanel_->clear();
+  progressBar_->setRange(0, 0);  // busy until the files are counted
+  stopButton_->setEnabled(true);
   ShowStation();
   // The import has a writer's store of its own, on its own thread; what it
   // finds comes back here queued.
@@ -161,26 +161,26 @@ void ImportWindow::Import(const QStringList& paths) {
 }
 
 void ImportWindow::Progress(const imports::ImportProgress& p) {
-  ProgressBar1->setRange(0, p.fileCount);
-  ProgressBar1->setValue(p.fileIndex);
-  FilePanel->setText(Tr(TextId::ImportWindow_FileStatus).arg(p.fileIndex).arg(p.fileCount).arg(p.file));
+  progressBar_->setRange(0, p.fileCount);
+  progressBar_->setValue(p.fileIndex);
+  filePanel_->setText(Tr(TextId::ImportWindow_FileStatus).arg(p.fileIndex).arg(p.fileCount).arg(p.file));
 }
 
 void ImportWindow::Problem(const imports::ImportProblem& p) {
   if (++problemsShown_ > kProblemsShown) return;
   const QString file = QDir::toNativeSeparators(p.file);
-  ProblemsList->appendPlainText(p.line > 0 ? Tr(TextId::ImportWindow_ProblemLine).arg(file).arg(p.line).arg(p.what)
-                                           : file + QStringLiteral(": ") + p.what);
-  if (problemsShown_ == kProblemsShown) ProblemsList->appendPlainText(QStringLiteral("..."));
+  problemsList_->appendPlainText(p.line > 0 ? Tr(TextId::ImportWindow_ProblemLine).arg(file).arg(p.line).arg(p.what)
+                                            : file + QStringLiteral(": ") + p.what);
+  if (problemsShown_ == kProblemsShown) problemsList_->appendPlainText(QStringLiteral("..."));
 }
 
 void ImportWindow::Finished(const imports::ImportSummary& summary, const std::optional<QString>& cannotOpen) {
   Join();
   running_ = false;
   summary_ = summary;
-  Button3->setEnabled(false);
-  ProgressBar1->setRange(0, std::max(1, summary.files + summary.filesUnreadable));
-  ProgressBar1->setValue(ProgressBar1->maximum());
+  stopButton_->setEnabled(false);
+  progressBar_->setRange(0, std::max(1, summary.files + summary.filesUnreadable));
+  progressBar_->setValue(progressBar_->maximum());
   QString text = Tr(TextId::ImportWindow_SummaryStatus)
                      .arg(summary.files)
                      .arg(summary.filesUnreadable)
@@ -193,7 +193,7 @@ void ImportWindow::Finished(const imports::ImportSummary& summary, const std::op
   } else if (!summary.completed) {
     text += u'\n' + Tr(TextId::ImportWindow_StoppedStatus).arg(summary.stoppedAt);
   }
-  SummaryPanel->setText(text);
+  summaryPanel_->setText(text);
   ShowStation();
   emit finished();
   if (closeWhenDone_) {

@@ -44,18 +44,6 @@ class ImportWindow : public QDialog {
   void Button2Click();  // Folder...
   void Button3Click();  // Stop
 
-  QLabel* Label1;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QLabel* StationPanel;
-  QProgressBar* ProgressBar1;
-  QLabel* FilePanel;
-  QLabel* Label2;
-  QPlainTextEdit* ProblemsList;
-  QLabel* SummaryPanel;
-  QPushButton* Button3;
-  QPushButton* Button4;  // Close
-
  signals:
   // The import ended (completed, stopped, or the archive failed).
   void finished();
@@ -80,6 +68,18 @@ class ImportWindow : public QDialog {
   bool closeWhenDone_ = false;
   int problemsShown_ = 0;
   imports::ImportSummary summary_;
+  // The controls; each comment is the object name.
+  QLabel* sourcesLabel_;          // Label1
+  QPushButton* filesButton_;      // Button1
+  QPushButton* folderButton_;     // Button2
+  QLabel* stationPanel_;          // StationPanel
+  QProgressBar* progressBar_;     // ProgressBar1
+  QLabel* filePanel_;             // FilePanel
+  QLabel* problemsLabel_;         // Label2
+  QPlainTextEdit* problemsList_;  // ProblemsList
+  QLabel* summaryPanel_;          // SummaryPanel
+  QPushButton* stopButton_;       // Button3
+  QPushButton* closeButton_;      // Button4, Close
 };
 
 }  // namespace kestrova::archive

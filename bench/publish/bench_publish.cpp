@@ -110,15 +110,18 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
 
   publish::TForm2& ftp = windows->form2;
   core.Ftp().SetSessionFactory([ftpPort] { return std::make_unique<publish::CurlFtpSession>(ftpPort); });
-  ftp.EdtFtpHost->setText("127.0.0.1");
-  ftp.edtFtpUser->setText("station");
-  ftp.edtFtpPassword->setText("secret");
-  ftp.RadioGroup1->setItemIndex(0);  // every 10 seconds
-  for (QCheckBox* box : {ftp.CheckBox1, ftp.CheckBox2, ftp.CheckBox3, ftp.CheckBox4}) box->setChecked(publishing);
+  // The windows' controls, by their object names, as a user fills them in.
+  ftp.findChild<QLineEdit*>("EdtFtpHost")->setText("127.0.0.1");
+  ftp.findChild<QLineEdit*>("edtFtpUser")->setText("station");
+  ftp.findChild<QLineEdit*>("edtFtpPassword")->setText("secret");
+  ftp.findChild<platform::widgets::RadioGroup*>("RadioGroup1")->setItemIndex(0);  // every 10 seconds
+  for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) {
+    ftp.findChild<QCheckBox*>(box)->setChecked(publishing);
+  }
   publish::TfWunder& wu = windows->wunder;
-  wu.Edit1->setText("KSTATION1");
-  wu.Edit2->setText("secret");
-  wu.ComboBox1->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
+  wu.findChild<QLineEdit*>("Edit1")->setText("KSTATION1");
+  wu.findChild<QLineEdit*>("Edit2")->setText("secret");
+  wu.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
 
   // Every tick timed, as the timer calls it.
   QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);

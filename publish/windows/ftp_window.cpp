@@ -28,64 +28,67 @@ TForm2::TForm2(settings::SettingsModel& settings, FtpUploads& uploads, QWidget* 
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  Label1 = platform::widgets::Named(new QLabel(panel), "Label1");
-  EdtFtpHost = Edit(panel, "EdtFtpHost");
-  Label2 = platform::widgets::Named(new QLabel(panel), "Label2");
-  edtFtpUser = Edit(panel, "edtFtpUser");
-  Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
-  edtFtpPassword = Edit(panel, "edtFtpPassword");
-  platform::widgets::ShowPasswordAsStars(*edtFtpPassword);
-  Button1 = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
-  Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
-  Edit1 = Edit(panel, "Edit1");
-  Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
-  FTPstatusPanel = platform::widgets::Named(new QLabel(panel), "FTPstatusPanel");
-  FTPstatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  FTPstatusPanel->setMinimumWidth(220);
-  CheckBox1 = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
-  Edit2 = Edit(panel, "Edit2");
-  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
-  Edit3 = Edit(panel, "Edit3");
-  CheckBox3 = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
-  Edit4 = Edit(panel, "Edit4");
-  CheckBox4 = platform::widgets::Named(new QCheckBox(panel), "CheckBox4");
-  Edit5 = Edit(panel, "Edit5");
-  RadioGroup1 = platform::widgets::Named(new platform::widgets::RadioGroup(panel, 3), "RadioGroup1");
-  RadioGroup1->setItems(QStringList(14, QString()));
+  hostLabel_ = platform::widgets::Named(new QLabel(panel), "Label1");
+  hostEdit_ = Edit(panel, "EdtFtpHost");
+  userLabel_ = platform::widgets::Named(new QLabel(panel), "Label2");
+  userEdit_ = Edit(panel, "edtFtpUser");
+  passwordLabel_ = platform::widgets::Named(new QLabel(panel), "Label3");
+  passwordEdit_ = Edit(panel, "edtFtpPassword");
+  platform::widgets::ShowPasswordAsStars(*passwordEdit_);
+  testButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
+  serverDirLabel_ = platform::widgets::Named(new QLabel(panel), "Label4");
+  serverDirEdit_ = Edit(panel, "Edit1");
+  statusLabel_ = platform::widgets::Named(new QLabel(panel), "Label5");
+  statusPanel_ = platform::widgets::Named(new QLabel(panel), "FTPstatusPanel");
+  statusPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  statusPanel_->setMinimumWidth(220);
+  uploadPressureGraphBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
+  pressureGraphNameEdit_ = Edit(panel, "Edit2");
+  uploadTemperatureGraphBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
+  temperatureGraphNameEdit_ = Edit(panel, "Edit3");
+  uploadBarometerBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
+  barometerNameEdit_ = Edit(panel, "Edit4");
+  uploadThermometerBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox4");
+  thermometerNameEdit_ = Edit(panel, "Edit5");
+  intervalGroup_ = platform::widgets::Named(new platform::widgets::RadioGroup(panel, 3), "RadioGroup1");
+  intervalGroup_->setItems(QStringList(14, QString()));
 
   auto* g = new QGridLayout(panel);
   int row = 0;
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label1, EdtFtpHost}, {Label2, edtFtpUser},
-                             {Label3, edtFtpPassword}}) {
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{hostLabel_, hostEdit_},
+                             {userLabel_, userEdit_},
+                             {passwordLabel_, passwordEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(Button1, row++, 1, Qt::AlignLeft);
-  g->addWidget(Label4, row, 0);
-  g->addWidget(Edit1, row++, 1);
-  g->addWidget(Label5, row, 0);
-  g->addWidget(FTPstatusPanel, row++, 1);
-  for (auto [box, edit] : {std::pair<QWidget*, QWidget*>{CheckBox1, Edit2}, {CheckBox2, Edit3},
-                           {CheckBox3, Edit4}, {CheckBox4, Edit5}}) {
+  g->addWidget(testButton_, row++, 1, Qt::AlignLeft);
+  g->addWidget(serverDirLabel_, row, 0);
+  g->addWidget(serverDirEdit_, row++, 1);
+  g->addWidget(statusLabel_, row, 0);
+  g->addWidget(statusPanel_, row++, 1);
+  for (auto [box, edit] : {std::pair<QWidget*, QWidget*>{uploadPressureGraphBox_, pressureGraphNameEdit_},
+                           {uploadTemperatureGraphBox_, temperatureGraphNameEdit_},
+                           {uploadBarometerBox_, barometerNameEdit_},
+                           {uploadThermometerBox_, thermometerNameEdit_}}) {
     g->addWidget(box, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(RadioGroup1, row, 0, 1, 2);
+  g->addWidget(intervalGroup_, row, 0, 1, 2);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(panel);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   language::ApplyBuiltInWindowTexts(this, u"TForm2");
-  if (Edit2->text().isEmpty()) Edit2->setText("Pressure.png");
-  if (Edit3->text().isEmpty()) Edit3->setText("Temperature.png");
-  if (Edit4->text().isEmpty()) Edit4->setText("Barometer.png");
-  if (Edit5->text().isEmpty()) Edit5->setText("Thermometer.png");
+  if (pressureGraphNameEdit_->text().isEmpty()) pressureGraphNameEdit_->setText("Pressure.png");
+  if (temperatureGraphNameEdit_->text().isEmpty()) temperatureGraphNameEdit_->setText("Temperature.png");
+  if (barometerNameEdit_->text().isEmpty()) barometerNameEdit_->setText("Barometer.png");
+  if (thermometerNameEdit_->text().isEmpty()) thermometerNameEdit_->setText("Thermometer.png");
 
-  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(testButton_, &QPushButton::clicked, this, &TForm2::Button1Click);
   ConnectToModel();
   connect(&settings_, &settings::SettingsModel::loaded, this, &TForm2::LoadControls);
-  connect(&uploads_, &FtpUploads::status, FTPstatusPanel, &QLabel::setText);
-  connect(&uploads_, &FtpUploads::started, this, [this] { Button1->setEnabled(false); });
+  connect(&uploads_, &FtpUploads::status, statusPanel_, &QLabel::setText);
+  connect(&uploads_, &FtpUploads::started, this, [this] { testButton_->setEnabled(false); });
   connect(&uploads_, &FtpUploads::finished, this, &TForm2::TransferFinished);
 }
 
@@ -95,21 +98,23 @@ void TForm2::ConnectToModel() {
   auto text = [m](QLineEdit* edit, QString S::*field) {
     connect(edit, &QLineEdit::textChanged, m, [m, field](const QString& t) { m->Set(field, t); });
   };
-  text(EdtFtpHost, &S::ftpHost);
-  text(edtFtpUser, &S::ftpUser);
-  text(edtFtpPassword, &S::ftpPassword);
-  text(Edit1, &S::ftpServerDir);
-  text(Edit2, &S::ftpPressureGraphName);
-  text(Edit3, &S::ftpTemperatureGraphName);
-  text(Edit4, &S::ftpBarometerName);
-  text(Edit5, &S::ftpThermometerName);
-  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) {
+  text(hostEdit_, &S::ftpHost);
+  text(userEdit_, &S::ftpUser);
+  text(passwordEdit_, &S::ftpPassword);
+  text(serverDirEdit_, &S::ftpServerDir);
+  text(pressureGraphNameEdit_, &S::ftpPressureGraphName);
+  text(temperatureGraphNameEdit_, &S::ftpTemperatureGraphName);
+  text(barometerNameEdit_, &S::ftpBarometerName);
+  text(thermometerNameEdit_, &S::ftpThermometerName);
+  for (QCheckBox* box :
+       {uploadPressureGraphBox_, uploadTemperatureGraphBox_, uploadBarometerBox_, uploadThermometerBox_}) {
     connect(box, &QCheckBox::toggled, m, [this, m] {
-      m->Set(&S::ftpUploadPictures, settings::FtpPictures{CheckBox1->isChecked(), CheckBox2->isChecked(),
-                                                          CheckBox3->isChecked(), CheckBox4->isChecked()});
+      m->Set(&S::ftpUploadPictures,
+             settings::FtpPictures{uploadPressureGraphBox_->isChecked(), uploadTemperatureGraphBox_->isChecked(),
+                                   uploadBarometerBox_->isChecked(), uploadThermometerBox_->isChecked()});
     });
   }
-  connect(RadioGroup1, &platform::widgets::RadioGroup::itemIndexChanged, m,
+  connect(intervalGroup_, &platform::widgets::RadioGroup::itemIndexChanged, m,
           [m](int i) { m->Set(&S::ftpUploadInterval, i); });
 }
 
@@ -118,19 +123,19 @@ void TForm2::LoadControls() {
   const auto setText = [](QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
   };
-  setText(Edit4, v.ftpBarometerName);
-  setText(EdtFtpHost, v.ftpHost);
-  setText(edtFtpPassword, v.ftpPassword);
-  setText(Edit2, v.ftpPressureGraphName);
-  setText(Edit1, v.ftpServerDir);
-  setText(Edit3, v.ftpTemperatureGraphName);
-  setText(Edit5, v.ftpThermometerName);
-  RadioGroup1->setItemIndex(v.ftpUploadInterval);
-  CheckBox1->setChecked(v.ftpUploadPictures.pressureGraph);
-  CheckBox2->setChecked(v.ftpUploadPictures.temperatureGraph);
-  CheckBox3->setChecked(v.ftpUploadPictures.barometer);
-  CheckBox4->setChecked(v.ftpUploadPictures.thermometer);
-  setText(edtFtpUser, v.ftpUser);
+  setText(barometerNameEdit_, v.ftpBarometerName);
+  setText(hostEdit_, v.ftpHost);
+  setText(passwordEdit_, v.ftpPassword);
+  setText(pressureGraphNameEdit_, v.ftpPressureGraphName);
+  setText(serverDirEdit_, v.ftpServerDir);
+  setText(temperatureGraphNameEdit_, v.ftpTemperatureGraphName);
+  setText(thermometerNameEdit_, v.ftpThermometerName);
+  intervalGroup_->setItemIndex(v.ftpUploadInterval);
+  uploadPressureGraphBox_->setChecked(v.ftpUploadPictures.pressureGraph);
+  uploadTemperatureGraphBox_->setChecked(v.ftpUploadPictures.temperatureGraph);
+  uploadBarometerBox_->setChecked(v.ftpUploadPictures.barometer);
+  uploadThermometerBox_->setChecked(v.ftpUploadPictures.thermometer);
+  setText(userEdit_, v.ftpUser);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -139,7 +144,7 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::TransferFinished(FtpRunResult result) {
-  Button1->setEnabled(true);
+  testButton_->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
     seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),

@@ -36,27 +36,6 @@ class TForm2 : public QDialog {
   // disabled while a run goes.
   void Button1Click();
 
-  QLabel* Label1;
-  QLineEdit* EdtFtpHost;
-  QLabel* Label2;
-  QLineEdit* edtFtpUser;
-  QLabel* Label3;
-  QLineEdit* edtFtpPassword;
-  QPushButton* Button1;
-  QLabel* Label4;
-  QLineEdit* Edit1;  // server directory
-  QLabel* Label5;
-  QLabel* FTPstatusPanel;
-  QCheckBox* CheckBox1;
-  QLineEdit* Edit2;  // remote name of the pressure graph
-  QCheckBox* CheckBox2;
-  QLineEdit* Edit3;  // temperature graph
-  QCheckBox* CheckBox3;
-  QLineEdit* Edit4;  // barometer picture
-  QCheckBox* CheckBox4;
-  QLineEdit* Edit5;  // thermometer picture
-  platform::widgets::RadioGroup* RadioGroup1;  // upload interval
-
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -67,6 +46,27 @@ class TForm2 : public QDialog {
   settings::SettingsModel& settings_;
   FtpUploads& uploads_;
   platform::WindowSeams seams_;
+  // The controls; each comment is the object name.
+  QLabel* hostLabel_;                             // Label1
+  QLineEdit* hostEdit_;                           // EdtFtpHost
+  QLabel* userLabel_;                             // Label2
+  QLineEdit* userEdit_;                           // edtFtpUser
+  QLabel* passwordLabel_;                         // Label3
+  QLineEdit* passwordEdit_;                       // edtFtpPassword
+  QPushButton* testButton_;                       // Button1
+  QLabel* serverDirLabel_;                        // Label4
+  QLineEdit* serverDirEdit_;                      // Edit1, server directory
+  QLabel* statusLabel_;                           // Label5
+  QLabel* statusPanel_;                           // FTPstatusPanel
+  QCheckBox* uploadPressureGraphBox_;             // CheckBox1
+  QLineEdit* pressureGraphNameEdit_;              // Edit2, remote name of the pressure graph
+  QCheckBox* uploadTemperatureGraphBox_;          // CheckBox2
+  QLineEdit* temperatureGraphNameEdit_;           // Edit3, temperature graph
+  QCheckBox* uploadBarometerBox_;                 // CheckBox3
+  QLineEdit* barometerNameEdit_;                  // Edit4, barometer picture
+  QCheckBox* uploadThermometerBox_;               // CheckBox4
+  QLineEdit* thermometerNameEdit_;                // Edit5, thermometer picture
+  platform::widgets::RadioGroup* intervalGroup_;  // RadioGroup1, upload interval
 };
 
 }  // namespace kestrova::publish

@@ -82,48 +82,50 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  CheckBox1 = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
-  Label1 = platform::widgets::Named(new QLabel(panel), "Label1");
-  EditHost = Edit(panel, "EditHost");
-  Label2 = platform::widgets::Named(new QLabel(panel), "Label2");
-  EditPort = Edit(panel, "EditPort");
-  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
-  Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
-  EditUser = Edit(panel, "EditUser");
-  Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
-  EditPassword = Edit(panel, "EditPassword");
-  EditPassword->setEchoMode(QLineEdit::Password);
-  Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
-  EditPrefix = Edit(panel, "EditPrefix");
-  Label6 = platform::widgets::Named(new QLabel(panel), "Label6");
-  ComboBox1 = platform::widgets::Named(new QComboBox(panel), "ComboBox1");
-  ComboBox1->setStyleSheet(platform::widgets::kFieldStyle);
-  ComboBox1->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
-  CheckBox3 = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
-  Button1 = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
-  Label7 = platform::widgets::Named(new QLabel(panel), "Label7");
-  StatusPanel = platform::widgets::Named(new QLabel(panel), "StatusPanel");
-  StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusPanel->setMinimumWidth(320);
-  StatusPanel->setWordWrap(true);
+  enabledBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
+  hostLabel_ = platform::widgets::Named(new QLabel(panel), "Label1");
+  hostEdit_ = Edit(panel, "EditHost");
+  portLabel_ = platform::widgets::Named(new QLabel(panel), "Label2");
+  portEdit_ = Edit(panel, "EditPort");
+  tlsBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
+  userLabel_ = platform::widgets::Named(new QLabel(panel), "Label3");
+  userEdit_ = Edit(panel, "EditUser");
+  passwordLabel_ = platform::widgets::Named(new QLabel(panel), "Label4");
+  passwordEdit_ = Edit(panel, "EditPassword");
+  passwordEdit_->setEchoMode(QLineEdit::Password);
+  prefixLabel_ = platform::widgets::Named(new QLabel(panel), "Label5");
+  prefixEdit_ = Edit(panel, "EditPrefix");
+  intervalLabel_ = platform::widgets::Named(new QLabel(panel), "Label6");
+  intervalCombo_ = platform::widgets::Named(new QComboBox(panel), "ComboBox1");
+  intervalCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  intervalCombo_->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
+  discoveryBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
+  testButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
+  statusLabel_ = platform::widgets::Named(new QLabel(panel), "Label7");
+  statusPanel_ = platform::widgets::Named(new QLabel(panel), "StatusPanel");
+  statusPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  statusPanel_->setMinimumWidth(320);
+  statusPanel_->setWordWrap(true);
 
   auto* g = new QGridLayout(panel);
   int row = 0;
-  g->addWidget(CheckBox1, row++, 0, 1, 2);
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label1, EditHost}, {Label2, EditPort}}) {
+  g->addWidget(enabledBox_, row++, 0, 1, 2);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{hostLabel_, hostEdit_}, {portLabel_, portEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(CheckBox2, row++, 1);
-  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{Label3, EditUser}, {Label4, EditPassword},
-                             {Label5, EditPrefix}, {Label6, ComboBox1}}) {
+  g->addWidget(tlsBox_, row++, 1);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{userLabel_, userEdit_},
+                             {passwordLabel_, passwordEdit_},
+                             {prefixLabel_, prefixEdit_},
+                             {intervalLabel_, intervalCombo_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(CheckBox3, row++, 0, 1, 2);
-  g->addWidget(Button1, row++, 1, Qt::AlignLeft);
-  g->addWidget(Label7, row, 0);
-  g->addWidget(StatusPanel, row++, 1);
+  g->addWidget(discoveryBox_, row++, 0, 1, 2);
+  g->addWidget(testButton_, row++, 1, Qt::AlignLeft);
+  g->addWidget(statusLabel_, row, 0);
+  g->addWidget(statusPanel_, row++, 1);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(panel);
   outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -132,40 +134,40 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
   testTimer_ = new QTimer(this);
   testTimer_->setSingleShot(true);
   connect(testTimer_, &QTimer::timeout, this, [this] {
-    StatusPanel->setText(Tr(TextId::MqttWindow_NoAnswerStatus).arg(testBroker_));
+    statusPanel_->setText(Tr(TextId::MqttWindow_NoAnswerStatus).arg(testBroker_));
     EndTest();
   });
-  connect(Button1, &QPushButton::clicked, this, &MqttWindow::Button1Click);
+  connect(testButton_, &QPushButton::clicked, this, &MqttWindow::Button1Click);
   LoadSettings(DefaultMqttSettings());
 }
 
 MqttWindow::~MqttWindow() = default;
 
 void MqttWindow::LoadSettings(const MqttSettings& s) {
-  CheckBox1->setChecked(s.enabled);
-  EditHost->setText(s.host);
-  EditPort->setText(QString::number(s.port));
-  CheckBox2->setChecked(s.useTls);
-  EditUser->setText(s.user);
-  EditPassword->setText(s.password);
-  EditPrefix->setText(s.topicPrefix);
-  ComboBox1->setCurrentIndex(s.publishInterval + 1);
-  CheckBox3->setChecked(s.discovery);
+  enabledBox_->setChecked(s.enabled);
+  hostEdit_->setText(s.host);
+  portEdit_->setText(QString::number(s.port));
+  tlsBox_->setChecked(s.useTls);
+  userEdit_->setText(s.user);
+  passwordEdit_->setText(s.password);
+  prefixEdit_->setText(s.topicPrefix);
+  intervalCombo_->setCurrentIndex(s.publishInterval + 1);
+  discoveryBox_->setChecked(s.discovery);
 }
 
 MqttSettings MqttWindow::Settings() const {
   MqttSettings s;
-  s.enabled = CheckBox1->isChecked();
-  s.host = EditHost->text().trimmed();
+  s.enabled = enabledBox_->isChecked();
+  s.host = hostEdit_->text().trimmed();
   bool ok = false;
-  s.port = EditPort->text().trimmed().toInt(&ok);
+  s.port = portEdit_->text().trimmed().toInt(&ok);
   if (!ok) s.port = 0;  // refused as out of range
-  s.useTls = CheckBox2->isChecked();
-  s.user = EditUser->text();
-  s.password = EditPassword->text();
-  s.topicPrefix = EditPrefix->text().trimmed();
-  s.publishInterval = ComboBox1->currentIndex() - 1;
-  s.discovery = CheckBox3->isChecked();
+  s.useTls = tlsBox_->isChecked();
+  s.user = userEdit_->text();
+  s.password = passwordEdit_->text();
+  s.topicPrefix = prefixEdit_->text().trimmed();
+  s.publishInterval = intervalCombo_->currentIndex() - 1;
+  s.discovery = discoveryBox_->isChecked();
   return s;
 }
 
@@ -186,20 +188,20 @@ void MqttWindow::Button1Click() {
   MqttSettings s = Settings();
   s.enabled = true;  // a test always needs a host
   if (const MqttProblem problem = ValidateMqttSettings(s); problem != MqttProblem::None) {
-    StatusPanel->setText(MqttProblemText(problem));
+    statusPanel_->setText(MqttProblemText(problem));
     return;
   }
   EndTest();
   testBroker_ = Broker(s);
   tester_ = std::make_unique<MqttPublisher>(MqttPublisher::Mode::Test);
   connect(tester_.get(), &MqttPublisher::statusChanged, this, [this](const MqttStatus& status) {
-    StatusPanel->setText(MqttStatusText(status, testBroker_));
+    statusPanel_->setText(MqttStatusText(status, testBroker_));
     if (status.kind != MqttStatus::Kind::Connecting && status.kind != MqttStatus::Kind::Connected) {
       // Ended: the test message was published, or the attempt failed.
       QTimer::singleShot(0, this, &MqttWindow::EndTest);
     }
   });
-  Button1->setEnabled(false);
+  testButton_->setEnabled(false);
   testTimer_->start(testTimeoutMs_);
   tester_->Configure(s);
 }
@@ -210,12 +212,12 @@ void MqttWindow::EndTest() {
     tester_->disconnect(this);
     tester_.reset();
   }
-  Button1->setEnabled(true);
+  testButton_->setEnabled(true);
 }
 
 void MqttWindow::ShowStatus(const MqttStatus& status) {
   if (tester_) return;
-  StatusPanel->setText(MqttStatusText(status, Broker(Settings())));
+  statusPanel_->setText(MqttStatusText(status, Broker(Settings())));
 }
 
 void MqttWindow::done(int result) {

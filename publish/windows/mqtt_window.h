@@ -52,25 +52,6 @@ class MqttWindow : public QDialog {
   // How long a test waits for the broker (tests shorten it).
   void SetTestTimeout(int ms) { testTimeoutMs_ = ms; }
 
-  QCheckBox* CheckBox1;  // Enabled
-  QLabel* Label1;
-  QLineEdit* EditHost;
-  QLabel* Label2;
-  QLineEdit* EditPort;
-  QCheckBox* CheckBox2;  // UseTLS
-  QLabel* Label3;
-  QLineEdit* EditUser;
-  QLabel* Label4;
-  QLineEdit* EditPassword;
-  QLabel* Label5;
-  QLineEdit* EditPrefix;
-  QLabel* Label6;
-  QComboBox* ComboBox1;  // PublishInterval + 1
-  QCheckBox* CheckBox3;  // Discovery
-  QPushButton* Button1;  // Test
-  QLabel* Label7;
-  QLabel* StatusPanel;
-
  public slots:
   void done(int result) override;
 
@@ -84,6 +65,25 @@ class MqttWindow : public QDialog {
   int testTimeoutMs_ = 10000;
   QString testBroker_;
   QString testTopic_;
+  // The controls; each comment is the object name.
+  QCheckBox* enabledBox_;     // CheckBox1, Enabled
+  QLabel* hostLabel_;         // Label1
+  QLineEdit* hostEdit_;       // EditHost
+  QLabel* portLabel_;         // Label2
+  QLineEdit* portEdit_;       // EditPort
+  QCheckBox* tlsBox_;         // CheckBox2, UseTLS
+  QLabel* userLabel_;         // Label3
+  QLineEdit* userEdit_;       // EditUser
+  QLabel* passwordLabel_;     // Label4
+  QLineEdit* passwordEdit_;   // EditPassword
+  QLabel* prefixLabel_;       // Label5
+  QLineEdit* prefixEdit_;     // EditPrefix
+  QLabel* intervalLabel_;     // Label6
+  QComboBox* intervalCombo_;  // ComboBox1, PublishInterval + 1
+  QCheckBox* discoveryBox_;   // CheckBox3, Discovery
+  QPushButton* testButton_;   // Button1, Test
+  QLabel* statusLabel_;       // Label7
+  QLabel* statusPanel_;       // StatusPanel
 };
 
 }  // namespace kestrova::publish

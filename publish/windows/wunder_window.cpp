@@ -31,70 +31,74 @@ TfWunder::TfWunder(settings::SettingsModel& settings, WundergroundReports& repor
     : QDialog(parent), settings_(settings), reports_(reports) {
   setObjectName("TfWunder");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  GroupBox1 = platform::widgets::Named(new QGroupBox(this), "GroupBox1");
-  Label7 = platform::widgets::Named(new QLabel(GroupBox1), "Label7");
-  HotLabel1 = platform::widgets::Named(new QLabel(GroupBox1), "HotLabel1");
-  Label1 = platform::widgets::Named(new QLabel(GroupBox1), "Label1");
-  Edit1 = platform::widgets::Named(new QLineEdit(GroupBox1), "Edit1");
-  Label2 = platform::widgets::Named(new QLabel(GroupBox1), "Label2");
-  Edit2 = platform::widgets::Named(new QLineEdit(GroupBox1), "Edit2");
-  platform::widgets::ShowPasswordAsStars(*Edit2);
-  Label5 = platform::widgets::Named(new QLabel(GroupBox1), "Label5");
-  Memo1 = platform::widgets::Named(new QPlainTextEdit(GroupBox1), "Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setFocusPolicy(Qt::NoFocus);
-  Memo1->setFixedHeight(Memo1->fontMetrics().lineSpacing() * 2 + 10);
-  Label3 = platform::widgets::Named(new QLabel(GroupBox1), "Label3");
-  Panel1 = SunkenPanel(GroupBox1, "Panel1");
-  Label4 = platform::widgets::Named(new QLabel(GroupBox1), "Label4");
-  Panel2 = SunkenPanel(GroupBox1, "Panel2");
-  Label6 = platform::widgets::Named(new QLabel(GroupBox1), "Label6");
-  ComboBox1 = platform::widgets::Named(new QComboBox(GroupBox1), "ComboBox1");
+  accountGroup_ = platform::widgets::Named(new QGroupBox(this), "GroupBox1");
+  moreInfoLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label7");
+  homePageLink_ = platform::widgets::Named(new QLabel(accountGroup_), "HotLabel1");
+  stationIdLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label1");
+  stationIdEdit_ = platform::widgets::Named(new QLineEdit(accountGroup_), "Edit1");
+  passwordLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label2");
+  passwordEdit_ = platform::widgets::Named(new QLineEdit(accountGroup_), "Edit2");
+  platform::widgets::ShowPasswordAsStars(*passwordEdit_);
+  replyLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label5");
+  replyMemo_ = platform::widgets::Named(new QPlainTextEdit(accountGroup_), "Memo1");
+  replyMemo_->setReadOnly(true);
+  replyMemo_->setFocusPolicy(Qt::NoFocus);
+  replyMemo_->setFixedHeight(replyMemo_->fontMetrics().lineSpacing() * 2 + 10);
+  pressureLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label3");
+  pressurePanel_ = SunkenPanel(accountGroup_, "Panel1");
+  temperatureLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label4");
+  temperaturePanel_ = SunkenPanel(accountGroup_, "Panel2");
+  intervalLabel_ = platform::widgets::Named(new QLabel(accountGroup_), "Label6");
+  intervalCombo_ = platform::widgets::Named(new QComboBox(accountGroup_), "ComboBox1");
   // A drop-down list: the ten intervals and nothing typed in.
-  ComboBox1->setEditable(false);
-  ComboBox1->addItems(QStringList(10, QString()));
-  for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
-                     static_cast<QWidget*>(Memo1), static_cast<QWidget*>(ComboBox1)})
+  intervalCombo_->setEditable(false);
+  intervalCombo_->addItems(QStringList(10, QString()));
+  for (QWidget* w : {static_cast<QWidget*>(stationIdEdit_), static_cast<QWidget*>(passwordEdit_),
+                     static_cast<QWidget*>(replyMemo_), static_cast<QWidget*>(intervalCombo_)})
     w->setStyleSheet(platform::widgets::kFieldStyle);
 
-  auto* g = new QGridLayout(GroupBox1);
+  auto* g = new QGridLayout(accountGroup_);
   int row = 0;
-  for (auto [label, field] : {std::pair<QWidget*, QWidget*>{Label7, HotLabel1}, {Label1, Edit1},
-                              {Label2, Edit2}, {Label5, Memo1}, {Label3, Panel1}, {Label4, Panel2},
-                              {Label6, ComboBox1}}) {
+  for (auto [label, field] : {std::pair<QWidget*, QWidget*>{moreInfoLabel_, homePageLink_},
+                              {stationIdLabel_, stationIdEdit_},
+                              {passwordLabel_, passwordEdit_},
+                              {replyLabel_, replyMemo_},
+                              {pressureLabel_, pressurePanel_},
+                              {temperatureLabel_, temperaturePanel_},
+                              {intervalLabel_, intervalCombo_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(field, row++, 1);
   }
   auto* outer = new QVBoxLayout(this);
-  outer->addWidget(GroupBox1);
+  outer->addWidget(accountGroup_);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   language::ApplyBuiltInWindowTexts(this, u"TfWunder");
-  ComboBox1->setCurrentIndex(0);
+  intervalCombo_->setCurrentIndex(0);
 
-  HotLabel1->setText(QString::fromLatin1(kWundergroundHomePage));
-  HotLabel1->setTextFormat(Qt::PlainText);
-  HotLabel1->setCursor(Qt::PointingHandCursor);
-  HotLabel1->setAttribute(Qt::WA_Hover);
+  homePageLink_->setText(QString::fromLatin1(kWundergroundHomePage));
+  homePageLink_->setTextFormat(Qt::PlainText);
+  homePageLink_->setCursor(Qt::PointingHandCursor);
+  homePageLink_->setAttribute(Qt::WA_Hover);
   SetHotLabelHot(false);
-  HotLabel1->installEventFilter(this);
-  Edit1->installEventFilter(this);
+  homePageLink_->installEventFilter(this);
+  stationIdEdit_->installEventFilter(this);
 
   using S = settings::StationSettings;
   settings::SettingsModel* m = &settings_;
-  connect(Edit1, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuStationId, t); });
-  connect(Edit2, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuPassword, t); });
-  connect(ComboBox1, &QComboBox::currentIndexChanged, m, [m](int i) { m->Set(&S::wuUploadInterval, i); });
+  connect(stationIdEdit_, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuStationId, t); });
+  connect(passwordEdit_, &QLineEdit::textChanged, m, [m](const QString& t) { m->Set(&S::wuPassword, t); });
+  connect(intervalCombo_, &QComboBox::currentIndexChanged, m, [m](int i) { m->Set(&S::wuUploadInterval, i); });
   connect(m, &settings::SettingsModel::loaded, this, &TfWunder::LoadControls);
   connect(&reports_, &WundergroundReports::replied, this, &TfWunder::ShowReply);
-  connect(&reports_, &WundergroundReports::skipped, Memo1, &QPlainTextEdit::setPlainText);
+  connect(&reports_, &WundergroundReports::skipped, replyMemo_, &QPlainTextEdit::setPlainText);
 }
 
 void TfWunder::LoadControls() {
   const settings::StationSettings v = settings_.Values();  // a copy: filling a control changes the model
-  if (Edit2->text() != v.wuPassword) Edit2->setText(v.wuPassword);
-  if (Edit1->text() != v.wuStationId) Edit1->setText(v.wuStationId);
-  ComboBox1->setCurrentIndex(v.wuUploadInterval);
+  if (passwordEdit_->text() != v.wuPassword) passwordEdit_->setText(v.wuPassword);
+  if (stationIdEdit_->text() != v.wuStationId) stationIdEdit_->setText(v.wuStationId);
+  intervalCombo_->setCurrentIndex(v.wuUploadInterval);
 }
 
 void TfWunder::showEvent(QShowEvent* event) {
@@ -103,17 +107,17 @@ void TfWunder::showEvent(QShowEvent* event) {
 }
 
 void TfWunder::ShowValues(const WeatherValues& values) {
-  Panel1->setText(values.baromin);
-  Panel2->setText(values.tempf);
+  pressurePanel_->setText(values.baromin);
+  temperaturePanel_->setText(values.tempf);
 }
 
 void TfWunder::SetHotLabelHot(bool hot) {
-  QPalette palette = HotLabel1->palette();
+  QPalette palette = homePageLink_->palette();
   palette.setColor(QPalette::WindowText, hot ? QColor(Qt::red) : QColor(0, 0, 128));  // navy
-  HotLabel1->setPalette(palette);
-  QFont font = HotLabel1->font();
+  homePageLink_->setPalette(palette);
+  QFont font = homePageLink_->font();
   font.setUnderline(hot);
-  HotLabel1->setFont(font);
+  homePageLink_->setFont(font);
 }
 
 void TfWunder::HotLabel1Click() { platform::OpenUrl(QUrl(QString::fromLatin1(kWundergroundHomePage))); }
@@ -123,7 +127,7 @@ void TfWunder::Edit1KeyPress(QChar& key) {
 }
 
 bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == HotLabel1) {
+  if (watched == homePageLink_) {
     switch (event->type()) {
       case QEvent::Enter:
         SetHotLabelHot(true);
@@ -133,7 +137,7 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            HotLabel1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            homePageLink_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
           HotLabel1Click();
           return true;
         }
@@ -141,7 +145,7 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
       default:
         break;
     }
-  } else if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+  } else if (watched == stationIdEdit_ && event->type() == QEvent::KeyPress) {
     // Only typed characters pass here; pasted text arrives another way and
     // keeps its case. Shortcuts (Ctrl, Alt, Meta) are left alone.
     auto* key = static_cast<QKeyEvent*>(event);
@@ -152,7 +156,7 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
       if (text != key->text()) {
         QKeyEvent upper(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
                         static_cast<ushort>(key->count()));
-        QCoreApplication::sendEvent(Edit1, &upper);
+        QCoreApplication::sendEvent(stationIdEdit_, &upper);
         return true;
       }
     }
@@ -162,7 +166,7 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
 
 void TfWunder::ShowReply(QString reply) {
   if (reply.endsWith(u'\n')) reply.chop(1);
-  Memo1->setPlainText(reply);
+  replyMemo_->setPlainText(reply);
 }
 
 }  // namespace kestrova::publish

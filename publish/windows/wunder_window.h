@@ -28,24 +28,8 @@ class TfWunder : public QDialog {
 
   // The controls take the model's values.
   void LoadControls();
-  // Panel1 and Panel2 show the values the next report sends.
+  // Shows the values the next report sends.
   void ShowValues(const WeatherValues& values);
-
-  QGroupBox* GroupBox1;
-  QLabel* Label7;
-  QLabel* HotLabel1;
-  QLabel* Label1;
-  QLineEdit* Edit1;  // station ID
-  QLabel* Label2;
-  QLineEdit* Edit2;  // password
-  QLabel* Label5;
-  QPlainTextEdit* Memo1;
-  QLabel* Label3;
-  QLabel* Panel1;  // pressure text for the next upload
-  QLabel* Label4;
-  QLabel* Panel2;  // temperature text
-  QLabel* Label6;
-  QComboBox* ComboBox1;  // upload interval
 
   // Typed letters a-z become A-Z in the station ID.
   void Edit1KeyPress(QChar& key);
@@ -62,6 +46,22 @@ class TfWunder : public QDialog {
 
   settings::SettingsModel& settings_;
   WundergroundReports& reports_;
+  // The controls; each comment is the object name.
+  QGroupBox* accountGroup_;    // GroupBox1
+  QLabel* moreInfoLabel_;      // Label7
+  QLabel* homePageLink_;       // HotLabel1
+  QLabel* stationIdLabel_;     // Label1
+  QLineEdit* stationIdEdit_;   // Edit1, station ID
+  QLabel* passwordLabel_;      // Label2
+  QLineEdit* passwordEdit_;    // Edit2, password
+  QLabel* replyLabel_;         // Label5
+  QPlainTextEdit* replyMemo_;  // Memo1
+  QLabel* pressureLabel_;      // Label3
+  QLabel* pressurePanel_;      // Panel1, pressure text for the next upload
+  QLabel* temperatureLabel_;   // Label4
+  QLabel* temperaturePanel_;   // Panel2, temperature text
+  QLabel* intervalLabel_;      // Label6
+  QComboBox* intervalCombo_;   // ComboBox1, upload interval
 };
 
 }  // namespace kestrova::publish

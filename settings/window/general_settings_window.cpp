@@ -47,74 +47,80 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   setWindowTitle("Measurement data");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  RadioGroup1 = platform::widgets::Named(new platform::widgets::RadioGroup(this, 2), "RadioGroup1");
-  RadioGroup1->setTitle(" Measure every:");
-  RadioGroup1->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute",
-                         " 2 minutes", " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
-  RadioGroup1->setItemIndex(1);
+  intervalGroup_ = platform::widgets::Named(new platform::widgets::RadioGroup(this, 2), "RadioGroup1");
+  intervalGroup_->setTitle(" Measure every:");
+  intervalGroup_->setItems({" 5 seconds", "10 seconds", "20 seconds", "30 seconds", " 1 minute", " 2 minutes",
+                            " 5 minutes", "10 minutes", "20 minutes", "30 minutes"});
+  intervalGroup_->setItemIndex(1);
 
-  GroupBox1 = platform::widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
-  Label1 = platform::widgets::Named(new QLabel("Average of", GroupBox1), "Label1");
-  SpinEdit1 = platform::widgets::Named(MakeSpin(GroupBox1, 1, 10, 1, true), "SpinEdit1");
-  Label2 = platform::widgets::Named(new QLabel("measurements", GroupBox1), "Label2");
-  CheckBox1 = platform::widgets::Named(new QCheckBox("Smoothing of graphic data", GroupBox1), "CheckBox1");
-  auto* avg = new QGridLayout(GroupBox1);
-  avg->addWidget(Label1, 0, 0);
-  avg->addWidget(SpinEdit1, 0, 1);
-  avg->addWidget(Label2, 0, 2);
-  avg->addWidget(CheckBox1, 1, 0, 1, 3);
+  averagingGroup_ = platform::widgets::Named(new QGroupBox(" Averaging:", this), "GroupBox1");
+  averageOfLabel_ = platform::widgets::Named(new QLabel("Average of", averagingGroup_), "Label1");
+  averagingSpin_ = platform::widgets::Named(MakeSpin(averagingGroup_, 1, 10, 1, true), "SpinEdit1");
+  measurementsLabel_ = platform::widgets::Named(new QLabel("measurements", averagingGroup_), "Label2");
+  smoothingBox_ = platform::widgets::Named(new QCheckBox("Smoothing of graphic data", averagingGroup_), "CheckBox1");
+  auto* avg = new QGridLayout(averagingGroup_);
+  avg->addWidget(averageOfLabel_, 0, 0);
+  avg->addWidget(averagingSpin_, 0, 1);
+  avg->addWidget(measurementsLabel_, 0, 2);
+  avg->addWidget(smoothingBox_, 1, 0, 1, 3);
 
-  RadioGroup2 = platform::widgets::Named(new platform::widgets::RadioGroup(this), "RadioGroup2");
-  RadioGroup2->setTitle(" Save data as:");
-  RadioGroup2->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
-  RadioGroup2->setItemIndex(0);
+  listFormatGroup_ = platform::widgets::Named(new platform::widgets::RadioGroup(this), "RadioGroup2");
+  listFormatGroup_->setTitle(" Save data as:");
+  listFormatGroup_->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
+  listFormatGroup_->setItemIndex(0);
 
-  GroupBox2 = buildGraphGroup("Pressure graph:", Label3, ColorPickCombo1, Label4, SpinEdit2, CheckBox2,
-                              CheckBox4, Label7, Edit1, "Text above pressure graph:",
-                              "Barometric Pressure (hPa.)", Label9, Edit3, Label11, IntEdit1, Label13,
-                              IntEdit2, 700, 1100, CheckBox6);
-  GroupBox3 = buildGraphGroup(" Temperature graph:", Label5, ColorPickCombo2, Label6, SpinEdit3, CheckBox3,
-                              CheckBox5, Label8, Edit2, "Text above temperature graph:",
-                              QString::fromUtf8("Sensor Temperature (\u00B0C.)"), Label10, Edit4, Label12,
-                              IntEdit3, Label14, IntEdit4, -40, 80, CheckBox7);
+  pressureGroup_ = buildGraphGroup("Pressure graph:", pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
+                                   pressureWidthSpin_, pressureSteppedBox_, pressureDotsBox_, pressureTitleLabel_,
+                                   pressureTitleEdit_, "Text above pressure graph:", "Barometric Pressure (hPa.)",
+                                   pressureDateLabel_, pressureDateEdit_, pressureScaleLabel_, pressureBottomEdit_,
+                                   pressureDashLabel_, pressureTopEdit_, 700, 1100, pressureAutoScaleBox_);
+  temperatureGroup_ = buildGraphGroup(
+      " Temperature graph:", temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
+      temperatureWidthSpin_, temperatureSteppedBox_, temperatureDotsBox_, temperatureTitleLabel_, temperatureTitleEdit_,
+      "Text above temperature graph:", QString::fromUtf8("Sensor Temperature (\u00B0C.)"), temperatureDateLabel_,
+      temperatureDateEdit_, temperatureScaleLabel_, temperatureBottomEdit_, temperatureDashLabel_, temperatureTopEdit_,
+      -40, 80, temperatureAutoScaleBox_);
   const char* names[] = {"GroupBox2", "Label3", "ColorPickCombo1", "Label4", "SpinEdit2", "CheckBox2",
                          "CheckBox4", "Label7", "Edit1", "Label9", "Edit3", "Label11", "IntEdit1",
                          "Label13", "IntEdit2", "CheckBox6"};
-  QObject* pressureControls[] = {GroupBox2, Label3, ColorPickCombo1, Label4, SpinEdit2, CheckBox2,
-                                 CheckBox4, Label7, Edit1, Label9, Edit3, Label11, IntEdit1,
-                                 Label13, IntEdit2, CheckBox6};
+  QObject* pressureControls[] = {pressureGroup_,      pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
+                                 pressureWidthSpin_,  pressureSteppedBox_, pressureDotsBox_,    pressureTitleLabel_,
+                                 pressureTitleEdit_,  pressureDateLabel_,  pressureDateEdit_,   pressureScaleLabel_,
+                                 pressureBottomEdit_, pressureDashLabel_,  pressureTopEdit_,    pressureAutoScaleBox_};
   const char* tnames[] = {"GroupBox3", "Label5", "ColorPickCombo2", "Label6", "SpinEdit3", "CheckBox3",
                           "CheckBox5", "Label8", "Edit2", "Label10", "Edit4", "Label12", "IntEdit3",
                           "Label14", "IntEdit4", "CheckBox7"};
-  QObject* temperatureControls[] = {GroupBox3, Label5, ColorPickCombo2, Label6, SpinEdit3, CheckBox3,
-                                    CheckBox5, Label8, Edit2, Label10, Edit4, Label12, IntEdit3,
-                                    Label14, IntEdit4, CheckBox7};
+  QObject* temperatureControls[] = {
+      temperatureGroup_,      temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
+      temperatureWidthSpin_,  temperatureSteppedBox_, temperatureDotsBox_,    temperatureTitleLabel_,
+      temperatureTitleEdit_,  temperatureDateLabel_,  temperatureDateEdit_,   temperatureScaleLabel_,
+      temperatureBottomEdit_, temperatureDashLabel_,  temperatureTopEdit_,    temperatureAutoScaleBox_};
   for (int i = 0; i < 16; ++i) {
     pressureControls[i]->setObjectName(names[i]);
     temperatureControls[i]->setObjectName(tnames[i]);
   }
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(RadioGroup1, 0, 0, 2, 1);
-  grid->addWidget(GroupBox1, 0, 1);
-  grid->addWidget(RadioGroup2, 1, 1);
-  grid->addWidget(GroupBox2, 2, 0);
-  grid->addWidget(GroupBox3, 2, 1);
+  grid->addWidget(intervalGroup_, 0, 0, 2, 1);
+  grid->addWidget(averagingGroup_, 0, 1);
+  grid->addWidget(listFormatGroup_, 1, 1);
+  grid->addWidget(pressureGroup_, 2, 0);
+  grid->addWidget(temperatureGroup_, 2, 1);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
+  for (auto* picker : {pressureColorCombo_, temperatureColorCombo_}) {
     picker->setChooser([this](const QColor& current) { return seams_.Ask().chooseColor(this, current); });
   }
   // Every change goes to the model first, so the handlers below read it.
   ConnectToModel();
   connect(&settings_, &SettingsModel::loaded, this, &TForm4::SettingsLoaded);
 
-  connect(ColorPickCombo1, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
-  connect(ColorPickCombo2, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
+  connect(pressureColorCombo_, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo1Changed);
+  connect(temperatureColorCombo_, &platform::widgets::ColorPickCombo::changed, this, &TForm4::ColorPickCombo2Changed);
   // The graphs follow the model's keys themselves; the window only keeps
   // the fixed limits from being edited while the automatic scale is on.
-  connect(CheckBox6, &QCheckBox::toggled, this, &TForm4::CheckBox6Click);
-  connect(CheckBox7, &QCheckBox::toggled, this, &TForm4::CheckBox7Click);
+  connect(pressureAutoScaleBox_, &QCheckBox::toggled, this, &TForm4::CheckBox6Click);
+  connect(temperatureAutoScaleBox_, &QCheckBox::toggled, this, &TForm4::CheckBox7Click);
 
   // A dense screen gets the smaller font.
   if (QScreen* screen = this->screen(); screen && screen->logicalDotsPerInch() > 96) {
@@ -195,50 +201,58 @@ void TForm4::ConnectToModel() {
   auto number = [m](platform::widgets::IntEdit* edit, int S::*field) {
     connect(edit, &QLineEdit::textChanged, m, [m, field, edit] { m->Set(field, edit->value()); });
   };
-  index(RadioGroup1, &S::measurementInterval);
-  spin(SpinEdit1, &S::averaging);
-  check(CheckBox1, &S::smoothing);
-  index(RadioGroup2, &S::saveFormat);
-  spin(SpinEdit2, &S::pressureGraphWidth);
-  check(CheckBox2, &S::pressureGraphStepped);
-  check(CheckBox4, &S::pressureGraphDotted);
-  text(Edit1, &S::pressureGraphHeader);
-  text(Edit3, &S::pressureDateText);
-  number(IntEdit1, &S::pressureScaleMin);
-  number(IntEdit2, &S::pressureScaleMax);
-  check(CheckBox6, &S::pressureAutoScale);
-  spin(SpinEdit3, &S::temperatureGraphWidth);
-  check(CheckBox3, &S::temperatureGraphStepped);
-  check(CheckBox5, &S::temperatureGraphDotted);
-  text(Edit2, &S::temperatureGraphHeader);
-  text(Edit4, &S::temperatureDateText);
-  number(IntEdit3, &S::temperatureScaleMin);
-  number(IntEdit4, &S::temperatureScaleMax);
-  check(CheckBox7, &S::temperatureAutoScale);
+  index(intervalGroup_, &S::measurementInterval);
+  spin(averagingSpin_, &S::averaging);
+  check(smoothingBox_, &S::smoothing);
+  index(listFormatGroup_, &S::saveFormat);
+  spin(pressureWidthSpin_, &S::pressureGraphWidth);
+  check(pressureSteppedBox_, &S::pressureGraphStepped);
+  check(pressureDotsBox_, &S::pressureGraphDotted);
+  text(pressureTitleEdit_, &S::pressureGraphHeader);
+  text(pressureDateEdit_, &S::pressureDateText);
+  number(pressureBottomEdit_, &S::pressureScaleMin);
+  number(pressureTopEdit_, &S::pressureScaleMax);
+  check(pressureAutoScaleBox_, &S::pressureAutoScale);
+  spin(temperatureWidthSpin_, &S::temperatureGraphWidth);
+  check(temperatureSteppedBox_, &S::temperatureGraphStepped);
+  check(temperatureDotsBox_, &S::temperatureGraphDotted);
+  text(temperatureTitleEdit_, &S::temperatureGraphHeader);
+  text(temperatureDateEdit_, &S::temperatureDateText);
+  number(temperatureBottomEdit_, &S::temperatureScaleMin);
+  number(temperatureTopEdit_, &S::temperatureScaleMax);
+  check(temperatureAutoScaleBox_, &S::temperatureAutoScale);
 }
 
 void TForm4::LoadControls() {
   const StationSettings v = settings_.Values();  // a copy: filling a control changes the model
-  RadioGroup1->setItemIndex(v.measurementInterval);
-  SetIfDifferent(SpinEdit1, SpinEdit1->value(), v.averaging, &QSpinBox::setValue);
-  SetIfDifferent(CheckBox1, CheckBox1->isChecked(), v.smoothing, &QCheckBox::setChecked);
-  RadioGroup2->setItemIndex(v.saveFormat);
-  SetIfDifferent(SpinEdit2, SpinEdit2->value(), v.pressureGraphWidth, &QSpinBox::setValue);
-  SetIfDifferent(CheckBox2, CheckBox2->isChecked(), v.pressureGraphStepped, &QCheckBox::setChecked);
-  SetIfDifferent(CheckBox4, CheckBox4->isChecked(), v.pressureGraphDotted, &QCheckBox::setChecked);
-  SetIfDifferent(Edit1, Edit1->text(), v.pressureGraphHeader, &QLineEdit::setText);
-  SetIfDifferent(Edit3, Edit3->text(), v.pressureDateText, &QLineEdit::setText);
-  SetIfDifferent(IntEdit1, IntEdit1->value(), v.pressureScaleMin, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(IntEdit2, IntEdit2->value(), v.pressureScaleMax, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(CheckBox6, CheckBox6->isChecked(), v.pressureAutoScale, &QCheckBox::setChecked);
-  SetIfDifferent(SpinEdit3, SpinEdit3->value(), v.temperatureGraphWidth, &QSpinBox::setValue);
-  SetIfDifferent(CheckBox3, CheckBox3->isChecked(), v.temperatureGraphStepped, &QCheckBox::setChecked);
-  SetIfDifferent(CheckBox5, CheckBox5->isChecked(), v.temperatureGraphDotted, &QCheckBox::setChecked);
-  SetIfDifferent(Edit2, Edit2->text(), v.temperatureGraphHeader, &QLineEdit::setText);
-  SetIfDifferent(Edit4, Edit4->text(), v.temperatureDateText, &QLineEdit::setText);
-  SetIfDifferent(IntEdit3, IntEdit3->value(), v.temperatureScaleMin, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(IntEdit4, IntEdit4->value(), v.temperatureScaleMax, &platform::widgets::IntEdit::setValue);
-  SetIfDifferent(CheckBox7, CheckBox7->isChecked(), v.temperatureAutoScale, &QCheckBox::setChecked);
+  intervalGroup_->setItemIndex(v.measurementInterval);
+  SetIfDifferent(averagingSpin_, averagingSpin_->value(), v.averaging, &QSpinBox::setValue);
+  SetIfDifferent(smoothingBox_, smoothingBox_->isChecked(), v.smoothing, &QCheckBox::setChecked);
+  listFormatGroup_->setItemIndex(v.saveFormat);
+  SetIfDifferent(pressureWidthSpin_, pressureWidthSpin_->value(), v.pressureGraphWidth, &QSpinBox::setValue);
+  SetIfDifferent(pressureSteppedBox_, pressureSteppedBox_->isChecked(), v.pressureGraphStepped, &QCheckBox::setChecked);
+  SetIfDifferent(pressureDotsBox_, pressureDotsBox_->isChecked(), v.pressureGraphDotted, &QCheckBox::setChecked);
+  SetIfDifferent(pressureTitleEdit_, pressureTitleEdit_->text(), v.pressureGraphHeader, &QLineEdit::setText);
+  SetIfDifferent(pressureDateEdit_, pressureDateEdit_->text(), v.pressureDateText, &QLineEdit::setText);
+  SetIfDifferent(pressureBottomEdit_, pressureBottomEdit_->value(), v.pressureScaleMin,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(pressureTopEdit_, pressureTopEdit_->value(), v.pressureScaleMax,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(pressureAutoScaleBox_, pressureAutoScaleBox_->isChecked(), v.pressureAutoScale,
+                 &QCheckBox::setChecked);
+  SetIfDifferent(temperatureWidthSpin_, temperatureWidthSpin_->value(), v.temperatureGraphWidth, &QSpinBox::setValue);
+  SetIfDifferent(temperatureSteppedBox_, temperatureSteppedBox_->isChecked(), v.temperatureGraphStepped,
+                 &QCheckBox::setChecked);
+  SetIfDifferent(temperatureDotsBox_, temperatureDotsBox_->isChecked(), v.temperatureGraphDotted,
+                 &QCheckBox::setChecked);
+  SetIfDifferent(temperatureTitleEdit_, temperatureTitleEdit_->text(), v.temperatureGraphHeader, &QLineEdit::setText);
+  SetIfDifferent(temperatureDateEdit_, temperatureDateEdit_->text(), v.temperatureDateText, &QLineEdit::setText);
+  SetIfDifferent(temperatureBottomEdit_, temperatureBottomEdit_->value(), v.temperatureScaleMin,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(temperatureTopEdit_, temperatureTopEdit_->value(), v.temperatureScaleMax,
+                 &platform::widgets::IntEdit::setValue);
+  SetIfDifferent(temperatureAutoScaleBox_, temperatureAutoScaleBox_->isChecked(), v.temperatureAutoScale,
+                 &QCheckBox::setChecked);
 }
 
 void TForm4::SettingsLoaded() {
@@ -254,28 +268,28 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::FormActivate() {
-  ColorPickCombo1->setSelectedColor(ColorFromValue(settings_.Values().pressureGraphColor));
-  ColorPickCombo2->setSelectedColor(ColorFromValue(settings_.Values().temperatureGraphColor));
+  pressureColorCombo_->setSelectedColor(ColorFromValue(settings_.Values().pressureGraphColor));
+  temperatureColorCombo_->setSelectedColor(ColorFromValue(settings_.Values().temperatureGraphColor));
 }
 
 void TForm4::ColorPickCombo1Changed() {
-  settings_.Set(&StationSettings::pressureGraphColor, ColorToValue(ColorPickCombo1->selectedColor()));
+  settings_.Set(&StationSettings::pressureGraphColor, ColorToValue(pressureColorCombo_->selectedColor()));
 }
 
 void TForm4::ColorPickCombo2Changed() {
-  settings_.Set(&StationSettings::temperatureGraphColor, ColorToValue(ColorPickCombo2->selectedColor()));
+  settings_.Set(&StationSettings::temperatureGraphColor, ColorToValue(temperatureColorCombo_->selectedColor()));
 }
 
 void TForm4::CheckBox6Click() {
   const bool on = settings_.Values().pressureAutoScale;
-  IntEdit1->setEnabled(!on);
-  IntEdit2->setEnabled(!on);
+  pressureBottomEdit_->setEnabled(!on);
+  pressureTopEdit_->setEnabled(!on);
 }
 
 void TForm4::CheckBox7Click() {
   const bool on = settings_.Values().temperatureAutoScale;
-  IntEdit3->setEnabled(!on);
-  IntEdit4->setEnabled(!on);
+  temperatureBottomEdit_->setEnabled(!on);
+  temperatureTopEdit_->setEnabled(!on);
 }
 
 }  // namespace kestrova::settings

@@ -27,48 +27,6 @@ class TForm4 : public QDialog {
   // The model is the program's; it outlives this window.
   explicit TForm4(SettingsModel& settings, QWidget* parent = nullptr, platform::WindowSeams seams = {});
 
-  platform::widgets::RadioGroup* RadioGroup1;  // measurement interval
-  QGroupBox* GroupBox1;
-  QLabel* Label1;
-  QSpinBox* SpinEdit1;  // averaging count
-  QLabel* Label2;
-  QCheckBox* CheckBox1;  // smoothing
-  platform::widgets::RadioGroup* RadioGroup2;  // list file format
-
-  QGroupBox* GroupBox2;  // pressure graph
-  QLabel* Label3;
-  platform::widgets::ColorPickCombo* ColorPickCombo1;
-  QLabel* Label4;
-  QSpinBox* SpinEdit2;
-  QCheckBox* CheckBox2;
-  QCheckBox* CheckBox4;
-  QLabel* Label7;
-  QLineEdit* Edit1;
-  QLabel* Label9;
-  QLineEdit* Edit3;
-  QLabel* Label11;
-  platform::widgets::IntEdit* IntEdit1;
-  QLabel* Label13;
-  platform::widgets::IntEdit* IntEdit2;
-  QCheckBox* CheckBox6;
-
-  QGroupBox* GroupBox3;  // temperature graph
-  QLabel* Label5;
-  platform::widgets::ColorPickCombo* ColorPickCombo2;
-  QLabel* Label6;
-  QSpinBox* SpinEdit3;
-  QCheckBox* CheckBox3;
-  QCheckBox* CheckBox5;
-  QLabel* Label8;
-  QLineEdit* Edit2;
-  QLabel* Label10;
-  QLineEdit* Edit4;
-  QLabel* Label12;
-  platform::widgets::IntEdit* IntEdit3;
-  QLabel* Label14;
-  platform::widgets::IntEdit* IntEdit4;
-  QCheckBox* CheckBox7;
-
   // The controls take the model's values (only those that differ change).
   void LoadControls();
 
@@ -98,6 +56,46 @@ class TForm4 : public QDialog {
 
   SettingsModel& settings_;
   platform::WindowSeams seams_;
+  // The controls; each comment is the object name.
+  platform::widgets::RadioGroup* intervalGroup_;              // RadioGroup1, measurement interval
+  QGroupBox* averagingGroup_;                                 // GroupBox1
+  QLabel* averageOfLabel_;                                    // Label1
+  QSpinBox* averagingSpin_;                                   // SpinEdit1, averaging count
+  QLabel* measurementsLabel_;                                 // Label2
+  QCheckBox* smoothingBox_;                                   // CheckBox1, smoothing
+  platform::widgets::RadioGroup* listFormatGroup_;            // RadioGroup2, list file format
+  QGroupBox* pressureGroup_;                                  // GroupBox2, pressure graph
+  QLabel* pressureColorLabel_;                                // Label3
+  platform::widgets::ColorPickCombo* pressureColorCombo_;     // ColorPickCombo1
+  QLabel* pressureWidthLabel_;                                // Label4
+  QSpinBox* pressureWidthSpin_;                               // SpinEdit2
+  QCheckBox* pressureSteppedBox_;                             // CheckBox2
+  QCheckBox* pressureDotsBox_;                                // CheckBox4
+  QLabel* pressureTitleLabel_;                                // Label7
+  QLineEdit* pressureTitleEdit_;                              // Edit1
+  QLabel* pressureDateLabel_;                                 // Label9
+  QLineEdit* pressureDateEdit_;                               // Edit3
+  QLabel* pressureScaleLabel_;                                // Label11
+  platform::widgets::IntEdit* pressureBottomEdit_;            // IntEdit1
+  QLabel* pressureDashLabel_;                                 // Label13
+  platform::widgets::IntEdit* pressureTopEdit_;               // IntEdit2
+  QCheckBox* pressureAutoScaleBox_;                           // CheckBox6
+  QGroupBox* temperatureGroup_;                               // GroupBox3, temperature graph
+  QLabel* temperatureColorLabel_;                             // Label5
+  platform::widgets::ColorPickCombo* temperatureColorCombo_;  // ColorPickCombo2
+  QLabel* temperatureWidthLabel_;                             // Label6
+  QSpinBox* temperatureWidthSpin_;                            // SpinEdit3
+  QCheckBox* temperatureSteppedBox_;                          // CheckBox3
+  QCheckBox* temperatureDotsBox_;                             // CheckBox5
+  QLabel* temperatureTitleLabel_;                             // Label8
+  QLineEdit* temperatureTitleEdit_;                           // Edit2
+  QLabel* temperatureDateLabel_;                              // Label10
+  QLineEdit* temperatureDateEdit_;                            // Edit4
+  QLabel* temperatureScaleLabel_;                             // Label12
+  platform::widgets::IntEdit* temperatureBottomEdit_;         // IntEdit3
+  QLabel* temperatureDashLabel_;                              // Label14
+  platform::widgets::IntEdit* temperatureTopEdit_;            // IntEdit4
+  QCheckBox* temperatureAutoScaleBox_;                        // CheckBox7
 };
 
 }  // namespace kestrova::settings

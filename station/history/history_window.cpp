@@ -208,80 +208,80 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
   setSizeGripEnabled(true);
 
-  Label1 = Named(new QLabel(this), "Label1");
-  ComboBox1 = Named(new QComboBox(this), "ComboBox1");
-  ComboBox1->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
-  Button1 = Named(new QPushButton(this), "Button1");
-  DateEdit1 = Named(new QDateEdit(this), "DateEdit1");
-  DateEdit1->setCalendarPopup(true);
-  DateEdit1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
-  Button2 = Named(new QPushButton(this), "Button2");
-  PeriodPanel = Named(new QLabel(this), "PeriodPanel");
-  QFont bold = PeriodPanel->font();
+  periodLabel_ = Named(new QLabel(this), "Label1");
+  periodCombo_ = Named(new QComboBox(this), "ComboBox1");
+  periodCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
+  previousButton_ = Named(new QPushButton(this), "Button1");
+  dateEdit_ = Named(new QDateEdit(this), "DateEdit1");
+  dateEdit_->setCalendarPopup(true);
+  dateEdit_->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  nextButton_ = Named(new QPushButton(this), "Button2");
+  periodPanel_ = Named(new QLabel(this), "PeriodPanel");
+  QFont bold = periodPanel_->font();
   bold.setBold(true);
-  PeriodPanel->setFont(bold);
-  Button3 = Named(new QPushButton(this), "Button3");
-  PressureGraph = Named(new HistoryGraphView(this), "PressureGraph");
-  TemperatureGraph = Named(new HistoryGraphView(this), "TemperatureGraph");
-  HistoryPages = Named(new QTabWidget(this), "HistoryPages");
+  periodPanel_->setFont(bold);
+  exportButton_ = Named(new QPushButton(this), "Button3");
+  pressureGraph_ = Named(new HistoryGraphView(this), "PressureGraph");
+  temperatureGraph_ = Named(new HistoryGraphView(this), "TemperatureGraph");
+  pages_ = Named(new QTabWidget(this), "HistoryPages");
   auto* statisticsPage = Named(new QWidget, "StatisticsPage");
   auto* daysPage = Named(new QWidget, "DaysPage");
-  StatisticsGrid = Named(new QTableView(statisticsPage), "StatisticsGrid");
-  DaysGrid = Named(new QTableView(daysPage), "DaysGrid");
+  statisticsGrid_ = Named(new QTableView(statisticsPage), "StatisticsGrid");
+  daysGrid_ = Named(new QTableView(daysPage), "DaysGrid");
   statisticsModel_ = new StatisticsModel(this);
   daysModel_ = new DaysModel(this);
-  StatisticsGrid->setModel(statisticsModel_);
-  DaysGrid->setModel(daysModel_);
-  for (QTableView* grid : {StatisticsGrid, DaysGrid}) {
+  statisticsGrid_->setModel(statisticsModel_);
+  daysGrid_->setModel(daysModel_);
+  for (QTableView* grid : {statisticsGrid_, daysGrid_}) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);
   }
-  StatisticsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  DaysGrid->verticalHeader()->hide();
-  DaysGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  for (auto [page, grid] : {std::pair<QWidget*, QTableView*>{statisticsPage, StatisticsGrid}, {daysPage, DaysGrid}}) {
+  statisticsGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  daysGrid_->verticalHeader()->hide();
+  daysGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  for (auto [page, grid] : {std::pair<QWidget*, QTableView*>{statisticsPage, statisticsGrid_}, {daysPage, daysGrid_}}) {
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(grid);
   }
-  HistoryPages->addTab(statisticsPage, QString());
-  HistoryPages->addTab(daysPage, QString());
-  HistoryPages->setMinimumHeight(230);
-  StatusPanel = Named(new QLabel(this), "StatusPanel");
-  StatusPanel->setTextFormat(Qt::PlainText);
+  pages_->addTab(statisticsPage, QString());
+  pages_->addTab(daysPage, QString());
+  pages_->setMinimumHeight(230);
+  statusPanel_ = Named(new QLabel(this), "StatusPanel");
+  statusPanel_->setTextFormat(Qt::PlainText);
 
   auto* bar = new QHBoxLayout;
-  bar->addWidget(Label1);
-  bar->addWidget(ComboBox1);
+  bar->addWidget(periodLabel_);
+  bar->addWidget(periodCombo_);
   bar->addSpacing(12);
-  bar->addWidget(Button1);
-  bar->addWidget(DateEdit1);
-  bar->addWidget(Button2);
+  bar->addWidget(previousButton_);
+  bar->addWidget(dateEdit_);
+  bar->addWidget(nextButton_);
   bar->addSpacing(12);
-  bar->addWidget(PeriodPanel, 1);
-  bar->addWidget(Button3);
+  bar->addWidget(periodPanel_, 1);
+  bar->addWidget(exportButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
-  layout->addWidget(PressureGraph, 1);
-  layout->addWidget(TemperatureGraph, 1);
-  layout->addWidget(HistoryPages);
-  layout->addWidget(StatusPanel);
+  layout->addWidget(pressureGraph_, 1);
+  layout->addWidget(temperatureGraph_, 1);
+  layout->addWidget(pages_);
+  layout->addWidget(statusPanel_);
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);
   following_ = true;
-  DateEdit1->setDate(seams_.Today());
+  dateEdit_->setDate(seams_.Today());
   following_ = false;
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+  connect(periodCombo_, &QComboBox::currentIndexChanged, this, [this] {
     if (!following_) Reload();
   });
-  connect(DateEdit1, &QDateEdit::dateChanged, this, [this] {
+  connect(dateEdit_, &QDateEdit::dateChanged, this, [this] {
     if (!following_) Reload();
   });
-  connect(Button1, &QPushButton::clicked, this, &HistoryWindow::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &HistoryWindow::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &HistoryWindow::Button3Click);
+  connect(previousButton_, &QPushButton::clicked, this, &HistoryWindow::Button1Click);
+  connect(nextButton_, &QPushButton::clicked, this, &HistoryWindow::Button2Click);
+  connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::Button3Click);
   loaded_.span = SpanOf(Period(), Date());
   ShowStatus();
 }
@@ -310,15 +310,15 @@ void HistoryWindow::SetColors(QRgb pressure, QRgb temperature) {
 }
 
 HistoryPeriod HistoryWindow::Period() const {
-  return static_cast<HistoryPeriod>(std::clamp(ComboBox1->currentIndex(), 0, int(HistoryPeriod::All)));
+  return static_cast<HistoryPeriod>(std::clamp(periodCombo_->currentIndex(), 0, int(HistoryPeriod::All)));
 }
 
-QDate HistoryWindow::Date() const { return DateEdit1->date(); }
+QDate HistoryWindow::Date() const { return dateEdit_->date(); }
 
 void HistoryWindow::ShowPeriod(HistoryPeriod kind, const QDate& date) {
   following_ = true;
-  ComboBox1->setCurrentIndex(static_cast<int>(kind));
-  DateEdit1->setDate(date);
+  periodCombo_->setCurrentIndex(static_cast<int>(kind));
+  dateEdit_->setDate(date);
   following_ = false;
   Reload();
 }
@@ -329,9 +329,9 @@ void HistoryWindow::Reload() {
   const HistoryPeriod kind = Period();
   const QDate date = Date();
   const bool all = kind == HistoryPeriod::All;
-  Button1->setEnabled(!all);
-  Button2->setEnabled(!all);
-  DateEdit1->setEnabled(!all);
+  previousButton_->setEnabled(!all);
+  nextButton_->setEnabled(!all);
+  dateEdit_->setEnabled(!all);
   ++generation_;
   loaded_ = {};
   loaded_.kind = kind;
@@ -399,14 +399,14 @@ void HistoryWindow::Statistics(int generation, HistoryStatistics statistics) {
 void HistoryWindow::ShowGraphs() {
   const bool all = loaded_.kind == HistoryPeriod::All;
   const QString period = PeriodText(loaded_.kind, loaded_.span, all && loaded_.empty);
-  PeriodPanel->setText(period);
+  periodPanel_->setText(period);
   const bool bands = loaded_.raw.empty() && !loaded_.buckets.empty();
   const QString footer = bands ? Tr(TextId::HistoryWindow_BandFooter).arg(period) : period;
   const bool read = !station_.isEmpty();
-  PressureGraph->Show(SeriesOf(loaded_, HistoryQuantity::Pressure), Tr(TextId::HistoryWindow_PressureTitle), footer,
-                      pressureColor_, read);
-  TemperatureGraph->Show(SeriesOf(loaded_, HistoryQuantity::Temperature), Tr(TextId::HistoryWindow_TemperatureTitle),
-                         footer, temperatureColor_, read);
+  pressureGraph_->Show(SeriesOf(loaded_, HistoryQuantity::Pressure), Tr(TextId::HistoryWindow_PressureTitle), footer,
+                       pressureColor_, read);
+  temperatureGraph_->Show(SeriesOf(loaded_, HistoryQuantity::Temperature), Tr(TextId::HistoryWindow_TemperatureTitle),
+                          footer, temperatureColor_, read);
 }
 
 void HistoryWindow::ShowStatus() {
@@ -422,7 +422,7 @@ void HistoryWindow::ShowStatus() {
   } else {
     text = Tr(TextId::HistoryWindow_CountStatus).arg(QLocale::system().toString(loaded_.rows), station_);
   }
-  StatusPanel->setText(text);
+  statusPanel_->setText(text);
 }
 
 void HistoryWindow::ApplyLanguage() {
@@ -436,11 +436,11 @@ void HistoryWindow::ApplyLanguage() {
 }
 
 void HistoryWindow::Button1Click() {
-  if (Period() != HistoryPeriod::All) DateEdit1->setDate(Step(Period(), Date(), -1));
+  if (Period() != HistoryPeriod::All) dateEdit_->setDate(Step(Period(), Date(), -1));
 }
 
 void HistoryWindow::Button2Click() {
-  if (Period() != HistoryPeriod::All) DateEdit1->setDate(Step(Period(), Date(), +1));
+  if (Period() != HistoryPeriod::All) dateEdit_->setDate(Step(Period(), Date(), +1));
 }
 
 void HistoryWindow::Button3Click() { ExportClicked(loaded_.span.first, loaded_.span.last); }

@@ -90,20 +90,6 @@ class HistoryWindow : public QDialog {
   // The Export button: the period shown, for the export window.
   std::function<void(const QDate& first, const QDate& last)> ExportClicked = [](const QDate&, const QDate&) {};
 
-  QLabel* Label1;
-  QComboBox* ComboBox1;  // the period
-  QPushButton* Button1;
-  QDateEdit* DateEdit1;
-  QPushButton* Button2;
-  QLabel* PeriodPanel;
-  QPushButton* Button3;
-  HistoryGraphView* PressureGraph;
-  HistoryGraphView* TemperatureGraph;
-  QTabWidget* HistoryPages;
-  QTableView* StatisticsGrid;
-  QTableView* DaysGrid;
-  QLabel* StatusPanel;
-
  private:
   class StatisticsModel;
   class DaysModel;
@@ -126,6 +112,20 @@ class HistoryWindow : public QDialog {
   bool graphsPending_ = false;
   bool statisticsPending_ = false;
   bool following_ = false;  // the controls are being set from code
+  // The controls; each comment is the object name.
+  QLabel* periodLabel_;                 // Label1
+  QComboBox* periodCombo_;              // ComboBox1, the period
+  QPushButton* previousButton_;         // Button1
+  QDateEdit* dateEdit_;                 // DateEdit1
+  QPushButton* nextButton_;             // Button2
+  QLabel* periodPanel_;                 // PeriodPanel
+  QPushButton* exportButton_;           // Button3
+  HistoryGraphView* pressureGraph_;     // PressureGraph
+  HistoryGraphView* temperatureGraph_;  // TemperatureGraph
+  QTabWidget* pages_;                   // HistoryPages
+  QTableView* statisticsGrid_;          // StatisticsGrid
+  QTableView* daysGrid_;                // DaysGrid
+  QLabel* statusPanel_;                 // StatusPanel
 };
 
 }  // namespace kestrova::station::history

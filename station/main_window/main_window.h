@@ -61,9 +61,6 @@ class TForm1 : public QMainWindow {
   std::function<void()> Webserver1Click = [] {};
 
   Station& Core() { return station_; }
-  // Chart1 and Chart2. The other controls are found by their object names.
-  charts::StationChart& PressureChart() { return *pressureChart_; }
-  charts::StationChart& TemperatureChart() { return *temperatureChart_; }
 
   // --- handlers ---------------------------------------------------------------
   void FormShow();

@@ -1,4 +1,6 @@
 // The FTP window against a real FTP server on loopback.
+#include "publish/windows/ftp_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,13 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "publish/ftp/curl_ftp_session.h"
-#include "platform/dialogs/dialogs.h"
-#include "tests/publish_ftp/ftp_server.h"
-#include "publish/windows/ftp_window.h"
 #include "language/language.h"
+#include "platform/dialogs/dialogs.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "tests/publish_ftp/ftp_server.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::publish {
+using kestrova::testing::FindControl;
 namespace {
 using platform::MessageIcon;
 using platform::RecordingDialogs;
@@ -67,9 +70,9 @@ class FtpWindow : public ::testing::Test {
     ASSERT_NE(server->Port(), 0) << "the FTP server did not start";
     language::SetCurrentLanguage("English");
     UsePort(server->Port());
-    form.EdtFtpHost->setText(" 127.0.0.1 ");
-    form.edtFtpUser->setText(FtpServer::kUser);
-    form.edtFtpPassword->setText(FtpServer::kPassword);
+    FindControl<QLineEdit>(form, "EdtFtpHost")->setText(" 127.0.0.1 ");
+    FindControl<QLineEdit>(form, "edtFtpUser")->setText(FtpServer::kUser);
+    FindControl<QLineEdit>(form, "edtFtpPassword")->setText(FtpServer::kPassword);
   }
   void TearDown() override { language::SetCurrentLanguage("English"); }
 
@@ -103,9 +106,10 @@ class FtpWindow : public ::testing::Test {
 FtpServer* FtpWindow::server = nullptr;
 
 TEST_F(FtpWindow, PasswordShowsStars) {
-  EXPECT_EQ(form.edtFtpPassword->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(form.edtFtpPassword->displayText(), QString(form.edtFtpPassword->text().size(), u'*'));
-  EXPECT_FALSE(form.edtFtpPassword->text().isEmpty());
+  auto* passwordEdit = FindControl<QLineEdit>(form, "edtFtpPassword");
+  EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(passwordEdit->displayText(), QString(passwordEdit->text().size(), u'*'));
+  EXPECT_FALSE(passwordEdit->text().isEmpty());
 }
 
 TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
@@ -121,15 +125,17 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
   const QByteArray pressure = Pattern(8192, 1), thermometer = Pattern(3 * 8192 + 17, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form.Edit1->setText(c.typedDir);
-    form.Edit2->setText("Druk #1 %41;?.png");  // reaches the server as typed
-    form.CheckBox1->setChecked(true);
-    form.CheckBox2->setChecked(true);
-    form.CheckBox3->setChecked(false);
-    form.CheckBox4->setChecked(true);
-    Upload(Local(form.Edit2->text(), pressure), Local(form.Edit3->text(), {}), Local(form.Edit4->text(), "baro"),
-           Local(form.Edit5->text(), thermometer));
-    EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+    FindControl<QLineEdit>(form, "Edit1")->setText(c.typedDir);
+    FindControl<QLineEdit>(form, "Edit2")->setText("Druk #1 %41;?.png");  // reaches the server as typed
+    FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
+    FindControl<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    FindControl<QCheckBox>(form, "CheckBox3")->setChecked(false);
+    FindControl<QCheckBox>(form, "CheckBox4")->setChecked(true);
+    Upload(Local(FindControl<QLineEdit>(form, "Edit2")->text(), pressure),
+           Local(FindControl<QLineEdit>(form, "Edit3")->text(), {}),
+           Local(FindControl<QLineEdit>(form, "Edit4")->text(), "baro"),
+           Local(FindControl<QLineEdit>(form, "Edit5")->text(), thermometer));
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
     const QDir dir(server->Path(c.serverDir));
     EXPECT_EQ(ReadAll(dir.filePath("Druk #1 %41;?.png")), pressure);
     EXPECT_EQ(ReadAll(dir.filePath("Temperature.png")), QByteArray());
@@ -140,8 +146,9 @@ TEST_F(FtpWindow, UploadsTheCheckedPicturesByteForByte) {
 }
 
 TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
-  form.Edit1->setText("up");
-  for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) box->setChecked(true);
+  FindControl<QLineEdit>(form, "Edit1")->setText("up");
+  for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"})
+    FindControl<QCheckBox>(form, box)->setChecked(true);
   const QByteArray bytes[] = {Pattern(20000, 1), "t", "b", "th"};
   const QString files[] = {Local("Pressure.png", bytes[0]), Local("Temperature.png", bytes[1]),
                            Local("Barometer.png", bytes[2]), Local("Thermometer.png", bytes[3])};
@@ -149,15 +156,15 @@ TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
   const int commandsBefore = server->Commands().size();
   uploads.Transfer({files[0], files[1], files[2], files[3]}, false);
   ASSERT_TRUE(uploads.Running()) << "the run goes on after the call has returned";
-  EXPECT_FALSE(form.Button1->isEnabled());
+  EXPECT_FALSE(FindControl<QPushButton>(form, "Button1")->isEnabled());
   // Due again before the first run has ended: nothing starts, the status says so.
   uploads.Transfer({files[0], files[1], files[2], files[3]}, false);
-  EXPECT_EQ(form.FTPstatusPanel->text(), "Previous upload still running, this one skipped");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Previous upload still running, this one skipped");
   WaitForTheRun();
-  EXPECT_TRUE(form.Button1->isEnabled());
+  EXPECT_TRUE(FindControl<QPushButton>(form, "Button1")->isEnabled());
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(server->Sessions() - sessionsBefore, 1);
-  EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadAll(server->Path("up/" + QFileInfo(files[i]).fileName())), bytes[i]);
   EXPECT_EQ(PartialFiles(server->Home()), QStringList());
   // The directory is made once and entered by its name from the root, never
@@ -171,8 +178,8 @@ TEST_F(FtpWindow, OneRunAtATimeOnOneConnectionIntoTheCreatedDirectory) {
 // their own, made on the first run and found on the next; a run that fails
 // hands them back; a test of the login takes none.
 TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
-  form.Edit1->setText("site");
-  form.CheckBox1->setChecked(true);
+  FindControl<QLineEdit>(form, "Edit1")->setText("site");
+  FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
   std::vector<FtpSlot> offered, handedBack;
   int takes = 0;
   uploads.SetExtraFiles({[&] {
@@ -185,7 +192,7 @@ TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
   for (const QByteArray& day : {QByteArray("{\"day\":1}"), QByteArray("{\"day\":2}")}) {
     offered = {{false, "index.html", Local("index.html", "<html>")}, {false, "data/day.json", Local("data/day.json", day)}};
     Upload(picture, {}, {}, {});
-    EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
     EXPECT_EQ(ReadAll(server->Path("site/Pressure.png")), "p");
     EXPECT_EQ(ReadAll(server->Path("site/index.html")), "<html>");
     EXPECT_EQ(ReadAll(server->Path("site/data/day.json")), day);
@@ -198,44 +205,44 @@ TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
   WaitForTheRun();
   EXPECT_EQ(takes, 2) << "a test takes no files";
 
-  form.edtFtpPassword->setText("wrong");
+  FindControl<QLineEdit>(form, "edtFtpPassword")->setText("wrong");
   Upload(picture, {}, {}, {});
-  EXPECT_EQ(form.FTPstatusPanel->text(), "No FTP access");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "No FTP access");
   ASSERT_EQ(handedBack.size(), 2u);
   EXPECT_EQ(handedBack[1].remoteName, "data/day.json");
 }
 
 TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
-  form.Edit1->setText("skip");
-  form.CheckBox1->setChecked(true);
-  form.CheckBox2->setChecked(true);
+  FindControl<QLineEdit>(form, "Edit1")->setText("skip");
+  FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
+  FindControl<QCheckBox>(form, "CheckBox2")->setChecked(true);
   Upload(local.filePath("Pressure.png"), Local("Temperature.png", "t"), QString(), QString());
-  EXPECT_EQ(form.FTPstatusPanel->text(), "Closed Internet connection");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
   EXPECT_FALSE(QFile::exists(server->Path("skip/Pressure.png")));
   EXPECT_EQ(ReadAll(server->Path("skip/Temperature.png")), "t");
 }
 
 TEST_F(FtpWindow, LineBreaksInNamesSendNoExtraCommands) {
-  form.CheckBox1->setChecked(true);
+  FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
   const QString file = Local("p.png", "p");
-  form.Edit1->setText("crlf");
-  form.Edit2->setText("p.png\r\nMKD injected");
+  FindControl<QLineEdit>(form, "Edit1")->setText("crlf");
+  FindControl<QLineEdit>(form, "Edit2")->setText("p.png\r\nMKD injected");
   Upload(file, QString(), QString(), QString());
-  EXPECT_EQ(form.FTPstatusPanel->text(), "Can not create FTP file");
-  form.Edit1->setText("x\r\nMKD injected");
-  form.Edit2->setText("p.png");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Can not create FTP file");
+  FindControl<QLineEdit>(form, "Edit1")->setText("x\r\nMKD injected");
+  FindControl<QLineEdit>(form, "Edit2")->setText("p.png");
   Upload(file, QString(), QString(), QString());
-  EXPECT_EQ(form.FTPstatusPanel->text(), "ChangeDir failed");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "ChangeDir failed");
   EXPECT_TRUE(QDir(server->Path("crlf")).isEmpty());
   EXPECT_FALSE(QDir(server->Path("injected")).exists());
   EXPECT_FALSE(QDir(server->Path("crlf/injected")).exists());
 }
 
 TEST_F(FtpWindow, UploadWithNothingCheckedDoesNotConnect) {
-  form.FTPstatusPanel->setText("as before");
+  FindControl<QLabel>(form, "FTPstatusPanel")->setText("as before");
   Upload(Local("Pressure.png", "p"), Local("Temperature.png", "t"), QString(), QString());
   EXPECT_EQ(opened, 0);
-  EXPECT_EQ(form.FTPstatusPanel->text(), "as before");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "as before");
 }
 
 TEST_F(FtpWindow, FailuresShowTheirStatus) {
@@ -265,18 +272,19 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
        "Kan FTP bestand niet aanmaken"},
       {"Dutch upload", "Nederlands", 0, "127.0.0.1", FtpServer::kPassword, "nl", 3, "Internet verbinding gesloten"},
   };
-  QCheckBox* boxes[] = {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4};
+  QCheckBox* boxes[] = {FindControl<QCheckBox>(form, "CheckBox1"), FindControl<QCheckBox>(form, "CheckBox2"),
+                        FindControl<QCheckBox>(form, "CheckBox3"), FindControl<QCheckBox>(form, "CheckBox4")};
   const QString files[] = {Local("1.png", "1"), Local("2.png", "2"), Local("3.png", "3"), Local("4.png", "4")};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
     UsePort(c.port ? c.port : server->Port());
-    form.EdtFtpHost->setText(c.host);
-    form.edtFtpPassword->setText(c.password);
-    form.Edit1->setText(c.dir);
+    FindControl<QLineEdit>(form, "EdtFtpHost")->setText(c.host);
+    FindControl<QLineEdit>(form, "edtFtpPassword")->setText(c.password);
+    FindControl<QLineEdit>(form, "Edit1")->setText(c.dir);
     for (int i = 0; i < 4; ++i) boxes[i]->setChecked(i == c.slot);
     Upload(files[0], files[1], files[2], files[3]);
-    EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
     EXPECT_TRUE(recorder.calls().isEmpty()) << "an upload shows no box";
   }
   EXPECT_EQ(ReadAll(server->Path("nl/Thermometer.png")), "4");
@@ -286,21 +294,22 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
 TEST_F(FtpWindow, TestButtonWithAFieldMissingAsksForItWithoutTheNetwork) {
   struct Case {
     const char* language;
-    QLineEdit* TForm2::*field;
+    const char* field;
     QString message, caption;
   } cases[] = {
-      {"English", &TForm2::EdtFtpHost, "Please fill all fields!", "Information is missing"},
-      {"English", &TForm2::edtFtpUser, "Please fill all fields!", "Information is missing"},
-      {"Nederlands", &TForm2::edtFtpPassword, "A.u.b. alle velden invullen!", "Informatie ontbreekt"},
+      {"English", "EdtFtpHost", "Please fill all fields!", "Information is missing"},
+      {"English", "edtFtpUser", "Please fill all fields!", "Information is missing"},
+      {"Nederlands", "edtFtpPassword", "A.u.b. alle velden invullen!", "Informatie ontbreekt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     language::SetCurrentLanguage(c.language);
-    const QString kept = (form.*c.field)->text();
-    (form.*c.field)->setText(QString());
+    QLineEdit* field = FindControl<QLineEdit>(form, c.field);
+    const QString kept = field->text();
+    field->setText(QString());
     recorder.clear();
-    form.Button1->click();
-    (form.*c.field)->setText(kept);
+    FindControl<QPushButton>(form, "Button1")->click();
+    field->setText(kept);
     ASSERT_EQ(recorder.calls().size(), 1);
     EXPECT_EQ(recorder.lastCall().text, c.message);
     EXPECT_EQ(recorder.lastCall().caption, c.caption);
@@ -323,20 +332,21 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
       {"Dutch", "Nederlands", "tested", "Internet verbinding OK", "FTP instellingen zijn correct"},
       {"directory impossible", "English", "locked/x", "ChangeDir failed", ""},
   };
-  form.edtFtpPassword->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
-  form.CheckBox1->setChecked(true);
+  FindControl<QLineEdit>(form, "edtFtpPassword")
+      ->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
+  FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
-    form.Edit1->setText(c.dir);
+    FindControl<QLineEdit>(form, "Edit1")->setText(c.dir);
     recorder.clear();
-    form.Button1->click();
+    FindControl<QPushButton>(form, "Button1")->click();
     EXPECT_TRUE(uploads.Running());
-    EXPECT_FALSE(form.Button1->isEnabled()) << "disabled while its run goes";
+    EXPECT_FALSE(FindControl<QPushButton>(form, "Button1")->isEnabled()) << "disabled while its run goes";
     EXPECT_TRUE(recorder.calls().isEmpty()) << "the box waits for the run's end";
     WaitForTheRun();
-    EXPECT_TRUE(form.Button1->isEnabled());
-    EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
+    EXPECT_TRUE(FindControl<QPushButton>(form, "Button1")->isEnabled());
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
     if (c.message.isEmpty()) {
       EXPECT_TRUE(recorder.calls().isEmpty());
     } else {
@@ -405,11 +415,12 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     const FtpTimeouts timeouts = c.timeouts;
     const int port = server.Port();
     uploads.SetSessionFactory([port, timeouts] { return std::make_unique<CurlFtpSession>(port, timeouts); });
-    form.EdtFtpHost->setText("127.0.0.1");
-    form.edtFtpUser->setText(FtpServer::kUser);
-    form.edtFtpPassword->setText(FtpServer::kPassword);
-    form.Edit1->setText("www");
-    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4}) box->setChecked(true);
+    FindControl<QLineEdit>(form, "EdtFtpHost")->setText("127.0.0.1");
+    FindControl<QLineEdit>(form, "edtFtpUser")->setText(FtpServer::kUser);
+    FindControl<QLineEdit>(form, "edtFtpPassword")->setText(FtpServer::kPassword);
+    FindControl<QLineEdit>(form, "Edit1")->setText("www");
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"})
+      FindControl<QCheckBox>(form, box)->setChecked(true);
 
     int measurements = 0;
     QStringList statusAtDueMoments;
@@ -417,7 +428,7 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
       ++measurements;
       if (second % 10 == 0) {
         uploads.Transfer({paths[0], paths[1], paths[2], paths[3]}, false);
-        statusAtDueMoments << form.FTPstatusPanel->text();
+        statusAtDueMoments << FindControl<QLabel>(form, "FTPstatusPanel")->text();
       }
       QCoreApplication::processEvents();
     }
@@ -426,7 +437,7 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     EXPECT_EQ(statusAtDueMoments.mid(1), QStringList(5, "Previous upload still running, this one skipped"));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000));
-    EXPECT_EQ(form.FTPstatusPanel->text(), c.status);
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
     EXPECT_TRUE(recorder.calls().isEmpty());
     QStringList present = QDir(server.Path("www")).entryList(QDir::Files | QDir::Hidden);
     present.sort();

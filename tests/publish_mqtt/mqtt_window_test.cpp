@@ -10,6 +10,7 @@
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
 #include "platform/dialogs/dialogs.h"
+#include "tests/support/find_control.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 
@@ -20,6 +21,7 @@ using kestrova::testing::MosquittoBroker;
 using kestrova::testing::MqttSubscriber;
 
 namespace {
+using kestrova::testing::FindControl;
 
 bool WaitForText(QLabel* label, const QString& part, int timeoutMs = 10000) {
   QElapsedTimer t;
@@ -45,8 +47,8 @@ TEST(MqttWindowTest, ShowsAndGivesBackTheSettings) {
   s.publishInterval = 9;
   s.discovery = false;
   w.LoadSettings(s);
-  EXPECT_EQ(w.EditPassword->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(w.ComboBox1->currentText(), "After 6 hours");
+  EXPECT_EQ(FindControl<QLineEdit>(w, "EditPassword")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(FindControl<QComboBox>(w, "ComboBox1")->currentText(), "After 6 hours");
   EXPECT_EQ(w.Settings(), s);
 
   RecordingDialogs dialogs;
@@ -64,13 +66,19 @@ TEST(MqttWindowTest, RefusesSettingsThatCannotBeSent) {
     std::function<void(MqttWindow&)> edit;
     const char* message;
   } cases[] = {
-      {"host with a blank", [](MqttWindow& w) { w.EditHost->setText("my broker"); }, "may not contain spaces"},
-      {"port too big", [](MqttWindow& w) { w.EditPort->setText("70000"); }, "from 1 to 65535"},
-      {"port not a number", [](MqttWindow& w) { w.EditPort->setText("18x3"); }, "from 1 to 65535"},
-      {"prefix with +", [](MqttWindow& w) { w.EditPrefix->setText("a/+/b"); }, "topic prefix"},
-      {"prefix with #", [](MqttWindow& w) { w.EditPrefix->setText("a/#"); }, "topic prefix"},
-      {"prefix from the root", [](MqttWindow& w) { w.EditPrefix->setText("/wx"); }, "topic prefix"},
-      {"on without host", [](MqttWindow& w) { w.EditHost->clear(); }, "host name of the MQTT broker"},
+      {"host with a blank", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->setText("my broker"); },
+       "may not contain spaces"},
+      {"port too big", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("70000"); },
+       "from 1 to 65535"},
+      {"port not a number", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPort")->setText("18x3"); },
+       "from 1 to 65535"},
+      {"prefix with +", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("a/+/b"); },
+       "topic prefix"},
+      {"prefix with #", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("a/#"); }, "topic prefix"},
+      {"prefix from the root", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditPrefix")->setText("/wx"); },
+       "topic prefix"},
+      {"on without host", [](MqttWindow& w) { FindControl<QLineEdit>(w, "EditHost")->clear(); },
+       "host name of the MQTT broker"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,8 +100,8 @@ TEST(MqttWindowTest, RefusesSettingsThatCannotBeSent) {
     EXPECT_TRUE(dialogs.lastCall().text.contains(c.message)) << dialogs.lastCall().text.toStdString();
     // The Test button refuses the same, in the status line, without sending.
     w.Button1Click();
-    EXPECT_TRUE(w.StatusPanel->text().contains(c.message));
-    EXPECT_TRUE(w.Button1->isEnabled());
+    EXPECT_TRUE(FindControl<QLabel>(w, "StatusPanel")->text().contains(c.message));
+    EXPECT_TRUE(FindControl<QPushButton>(w, "Button1")->isEnabled());
     w.hide();
   }
 }
@@ -110,25 +118,26 @@ TEST(MqttWindowTest, TestButtonPublishesOnceAndReportsWithoutThePassword) {
   s.topicPrefix = "wx";
   w.LoadSettings(s);
   w.Button1Click();
-  EXPECT_FALSE(w.Button1->isEnabled()) << "one test at a time";
-  ASSERT_TRUE(WaitForText(w.StatusPanel, "refused the user name or password")) << w.StatusPanel->text().toStdString();
-  EXPECT_FALSE(w.StatusPanel->text().contains("pw"));
-  EXPECT_TRUE(WaitForText(w.StatusPanel, "", 0));
+  EXPECT_FALSE(FindControl<QPushButton>(w, "Button1")->isEnabled()) << "one test at a time";
+  auto* statusPanel = FindControl<QLabel>(w, "StatusPanel");
+  ASSERT_TRUE(WaitForText(statusPanel, "refused the user name or password")) << statusPanel->text().toStdString();
+  EXPECT_FALSE(statusPanel->text().contains("pw"));
+  EXPECT_TRUE(WaitForText(statusPanel, "", 0));
 
-  w.EditPassword->setText("s3cret-pw");
+  FindControl<QLineEdit>(w, "EditPassword")->setText("s3cret-pw");
   QElapsedTimer t;
   t.start();
-  while (!w.Button1->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
+  while (!FindControl<QPushButton>(w, "Button1")->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
   w.Button1Click();
-  ASSERT_TRUE(WaitForText(w.StatusPanel, "Test message published on 127.0.0.1:" + QString::number(broker.Port())))
-      << w.StatusPanel->text().toStdString();
-  EXPECT_FALSE(w.StatusPanel->text().contains("s3cret"));
+  ASSERT_TRUE(WaitForText(statusPanel, "Test message published on 127.0.0.1:" + QString::number(broker.Port())))
+      << statusPanel->text().toStdString();
+  EXPECT_FALSE(statusPanel->text().contains("s3cret"));
 
   // Dutch.
   kestrova::language::SetCurrentLanguage("Nederlands");
   kestrova::language::ApplyWindowTexts(&w, u"MqttWindow", kestrova::language::Language::Dutch);
-  EXPECT_EQ(w.Label2->text(), "Poort:");
-  EXPECT_EQ(w.ComboBox1->itemText(0), "Elke meting");
+  EXPECT_EQ(FindControl<QLabel>(w, "Label2")->text(), "Poort:");
+  EXPECT_EQ(FindControl<QComboBox>(w, "ComboBox1")->itemText(0), "Elke meting");
   EXPECT_EQ(MqttStatusText({MqttStatus::Kind::AuthRefused, 5, {}, 0}, "h:1"),
             "h:1 weigert de gebruikersnaam of het wachtwoord");
   kestrova::language::SetCurrentLanguage("English");
@@ -141,12 +150,13 @@ TEST(MqttWindowTest, TestWithoutAnyBrokerReportsAndFreesTheButton) {
   s.port = 1;  // nothing listens on port 1
   w.LoadSettings(s);
   w.Button1Click();
-  ASSERT_TRUE(WaitForText(w.StatusPanel, "No connection to 127.0.0.1:1: nothing accepts connections on this port"))
-      << w.StatusPanel->text().toStdString();
+  ASSERT_TRUE(WaitForText(FindControl<QLabel>(w, "StatusPanel"),
+                          "No connection to 127.0.0.1:1: nothing accepts connections on this port"))
+      << FindControl<QLabel>(w, "StatusPanel")->text().toStdString();
   QElapsedTimer t;
   t.start();
-  while (!w.Button1->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_TRUE(w.Button1->isEnabled());
+  while (!FindControl<QPushButton>(w, "Button1")->isEnabled() && t.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_TRUE(FindControl<QPushButton>(w, "Button1")->isEnabled());
 }
 
 // Each refusal and failure in the user's language, in our own words; the

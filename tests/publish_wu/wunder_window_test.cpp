@@ -1,5 +1,7 @@
 // The Weather Underground window: typing the station ID, the home page link,
 // and SendObservation against a real HTTP server on loopback.
+#include "publish/windows/wunder_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -8,14 +10,15 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "language/language.h"
 #include "platform/clock/clock.h"
+#include "publish/wunderground/wunderground.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
-#include "publish/windows/wunder_window.h"
-#include "language/language.h"
-#include "publish/wunderground/wunderground.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::publish {
+using kestrova::testing::FindControl;
 namespace {
 
 using kestrova::testing::LoopbackHttpServer;
@@ -35,16 +38,17 @@ TEST(WunderWindowTest, TypedLettersBecomeCapitalsPastedTextKeepsItsCase) {
   settings::SettingsModel settings;
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
-  w.Edit1->setFocus();
-  QTest::keyClicks(w.Edit1, "ks-ut1 z");
-  EXPECT_EQ(w.Edit1->text(), "KS-UT1 Z");
-  QTest::keyClick(w.Edit1, Qt::Key_A, Qt::ControlModifier);  // select all, not "A"
-  QTest::sendKeyEvent(QTest::Click, w.Edit1, Qt::Key_unknown, QString::fromUtf8("\u00e4"), Qt::NoModifier);
-  QTest::keyClicks(w.Edit1, "b");  // only a-z change
-  EXPECT_EQ(w.Edit1->text(), QString::fromUtf8("\u00e4B"));
-  w.Edit1->clear();
-  w.Edit1->insert("pasted");
-  EXPECT_EQ(w.Edit1->text(), "pasted");
+  auto* stationIdEdit = FindControl<QLineEdit>(w, "Edit1");
+  stationIdEdit->setFocus();
+  QTest::keyClicks(stationIdEdit, "ks-ut1 z");
+  EXPECT_EQ(stationIdEdit->text(), "KS-UT1 Z");
+  QTest::keyClick(stationIdEdit, Qt::Key_A, Qt::ControlModifier);  // select all, not "A"
+  QTest::sendKeyEvent(QTest::Click, stationIdEdit, Qt::Key_unknown, QString::fromUtf8("\u00e4"), Qt::NoModifier);
+  QTest::keyClicks(stationIdEdit, "b");  // only a-z change
+  EXPECT_EQ(stationIdEdit->text(), QString::fromUtf8("\u00e4B"));
+  stationIdEdit->clear();
+  stationIdEdit->insert("pasted");
+  EXPECT_EQ(stationIdEdit->text(), "pasted");
 }
 
 TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
@@ -52,23 +56,25 @@ TEST(WunderWindowTest, IntervalListTakesNoTypedEntry) {
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
   w.show();
-  w.ComboBox1->setCurrentIndex(3);
-  w.ComboBox1->setFocus();
-  QTest::keyClicks(w.ComboBox1, "10");
-  QTest::keyClick(w.ComboBox1, Qt::Key_Return);
-  EXPECT_FALSE(w.ComboBox1->isEditable());
-  EXPECT_EQ(w.ComboBox1->count(), 10);
-  EXPECT_GE(w.ComboBox1->currentIndex(), 0);
-  EXPECT_LT(w.ComboBox1->currentIndex(), 10);
+  auto* intervalCombo = FindControl<QComboBox>(w, "ComboBox1");
+  intervalCombo->setCurrentIndex(3);
+  intervalCombo->setFocus();
+  QTest::keyClicks(intervalCombo, "10");
+  QTest::keyClick(intervalCombo, Qt::Key_Return);
+  EXPECT_FALSE(intervalCombo->isEditable());
+  EXPECT_EQ(intervalCombo->count(), 10);
+  EXPECT_GE(intervalCombo->currentIndex(), 0);
+  EXPECT_LT(intervalCombo->currentIndex(), 10);
 }
 
 TEST(WunderWindowTest, PasswordShowsStars) {
   settings::SettingsModel settings;
   WundergroundReports reports(settings);
   TfWunder w(settings, reports);
-  w.Edit2->setText("s3cret");
-  EXPECT_EQ(w.Edit2->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(w.Edit2->displayText(), "******");
+  auto* passwordEdit = FindControl<QLineEdit>(w, "Edit2");
+  passwordEdit->setText("s3cret");
+  EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(passwordEdit->displayText(), "******");
 }
 
 TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
@@ -77,20 +83,21 @@ TEST(WunderWindowTest, HomePageLinkTurnsRedUnderTheMouseAndOpensThePage) {
   TfWunder w(settings, reports);
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler("https", &catcher, "Open");
-  EXPECT_EQ(w.HotLabel1->text(), QString::fromLatin1(kWundergroundHomePage));
-  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-  EXPECT_FALSE(w.HotLabel1->font().underline());
+  auto* homePageLink = FindControl<QLabel>(w, "HotLabel1");
+  EXPECT_EQ(homePageLink->text(), QString::fromLatin1(kWundergroundHomePage));
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(homePageLink->font().underline());
 
   QEvent enter(QEvent::Enter);
-  QCoreApplication::sendEvent(w.HotLabel1, &enter);
-  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_TRUE(w.HotLabel1->font().underline());
+  QCoreApplication::sendEvent(homePageLink, &enter);
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(homePageLink->font().underline());
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(w.HotLabel1, &leave);
-  EXPECT_EQ(w.HotLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-  EXPECT_FALSE(w.HotLabel1->font().underline());
+  QCoreApplication::sendEvent(homePageLink, &leave);
+  EXPECT_EQ(homePageLink->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_FALSE(homePageLink->font().underline());
 
-  QTest::mouseClick(w.HotLabel1, Qt::LeftButton);
+  QTest::mouseClick(homePageLink, Qt::LeftButton);
   QDesktopServices::unsetUrlHandler("https");
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls.front(), QUrl(kWundergroundHomePage));
@@ -126,8 +133,8 @@ class SendObservationTest : public ::testing::Test {
   }
 
   void Fill(const QString& id, const QString& password, const QString& baromin, const QString& tempf) {
-    w_.Edit1->setText(id);
-    w_.Edit2->setText(password);
+    FindControl<QLineEdit>(w_, "Edit1")->setText(id);
+    FindControl<QLineEdit>(w_, "Edit2")->setText(password);
     values_ = {baromin, tempf};
   }
 
@@ -148,7 +155,7 @@ TEST_F(SendObservationTest, SendsTheExactRequestAndShowsTheReply) {
                            "?ID=iutrecht12&PASSWORD=p%26ss%3Dw%23rd&dateutc=2013-03-07+9%3A05%3A02"
                            "&baromin=29.925&tempf=70.47&softwaretype=Vintaro&action=updateraw");
   EXPECT_EQ(seen.agent, "Vintaro");
-  EXPECT_EQ(w_.Memo1->toPlainText(), "success");
+  EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "success");
 }
 
 TEST_F(SendObservationTest, MissingFieldsSendNothingAndKeepTheMemo) {
@@ -167,10 +174,10 @@ TEST_F(SendObservationTest, MissingFieldsSendNothingAndKeepTheMemo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    w_.Memo1->setPlainText("earlier reply");
+    FindControl<QPlainTextEdit>(w_, "Memo1")->setPlainText("earlier reply");
     Fill(c.id, c.password, c.baromin, c.tempf);
     Send();
-    EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply");
+    EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "earlier reply");
   }
   // The first request the server saw is this one: none of the above went out.
   Fill("KS2", "pw", "29.925", "70.47");
@@ -201,10 +208,10 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Start(c.status, c.body));
     env_.Set(kWundergroundAddressVariable, server.Address());
-    w_.Memo1->setPlainText("earlier reply");
+    FindControl<QPlainTextEdit>(w_, "Memo1")->setPlainText("earlier reply");
     Fill("KS1", "pw", "29.925", "70.47");
     Send();
-    EXPECT_EQ(w_.Memo1->toPlainText(), c.memo);
+    EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), c.memo);
     EXPECT_TRUE(server.NextRequest().path.startsWith(kPath));
     EXPECT_EQ(server.Unread(), QByteArray());  // one request, no retry, no redirect followed
   }
@@ -212,10 +219,10 @@ TEST_F(SendObservationTest, ReplyTextAsTheServiceSentIt) {
 
 TEST_F(SendObservationTest, ServerThatNeverAnswersGivesAnEmptyMemoAndReturns) {
   StartServer(200, "", /*silent=*/true);
-  w_.Memo1->setPlainText("earlier reply");
+  FindControl<QPlainTextEdit>(w_, "Memo1")->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
   Send();  // the reply comes at the total time-out
-  EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText().isEmpty());
   EXPECT_FALSE(server_.NextRequest().path.isEmpty());
 }
 
@@ -226,10 +233,10 @@ TEST_F(SendObservationTest, NoServerGivesAnEmptyMemo) {
   const QByteArray address = "http://127.0.0.1:" + QByteArray::number(probe.serverPort());
   probe.close();
   env_.Set(kWundergroundAddressVariable, address);
-  w_.Memo1->setPlainText("earlier reply");
+  FindControl<QPlainTextEdit>(w_, "Memo1")->setPlainText("earlier reply");
   Fill("KS1", "pw", "29.925", "70.47");
   Send();
-  EXPECT_TRUE(w_.Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText().isEmpty());
 }
 
 // Servers that hang or drip, against the ticks of a minute: a report is due
@@ -252,19 +259,21 @@ TEST_F(SendObservationTest, HangingAndDrippingServersHoldUpNothing) {
     ASSERT_TRUE(server.Start(c.mode));
     env_.Set(kWundergroundAddressVariable, server.Address());
     Fill("KS1", "pw", "29.925", "70.47");
-    w_.Memo1->setPlainText("earlier reply");
+    FindControl<QPlainTextEdit>(w_, "Memo1")->setPlainText("earlier reply");
     int measurements = 0;
     for (int second = 0; second < 60; second += 5) {
       ++measurements;
       reports_.Send(values_);
-      if (second == 0) EXPECT_EQ(w_.Memo1->toPlainText(), "earlier reply") << "nothing to show yet";
+      if (second == 0)
+        EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "earlier reply") << "nothing to show yet";
       QCoreApplication::processEvents();
     }
     EXPECT_EQ(measurements, 12);
     EXPECT_TRUE(reports_.Running()) << "the request outlasts the minute's ticks";
-    EXPECT_EQ(w_.Memo1->toPlainText(), "Previous report still running, this one skipped");
+    EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(),
+              "Previous report still running, this one skipped");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
-    const QString reply = w_.Memo1->toPlainText();
+    const QString reply = FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText();
     if (c.someReply) {
       EXPECT_FALSE(reply.isEmpty());
       EXPECT_EQ(reply, QString(reply.size(), u'x'));
@@ -283,7 +292,7 @@ TEST_F(SendObservationTest, SkipWordInDutch) {
   Fill("KS1", "pw", "29.925", "70.47");
   reports_.Send(values_);
   reports_.Send(values_);
-  EXPECT_EQ(w_.Memo1->toPlainText(), "Vorig rapport loopt nog, dit is overgeslagen");
+  EXPECT_EQ(FindControl<QPlainTextEdit>(w_, "Memo1")->toPlainText(), "Vorig rapport loopt nog, dit is overgeslagen");
   language::SetCurrentLanguage("English");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !reports_.Running(); }, 10000));
 }

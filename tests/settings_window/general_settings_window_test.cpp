@@ -1,18 +1,21 @@
+#include "settings/window/general_settings_window.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
-#include "settings/window/general_settings_window.h"
 #include "settings/graph_color.h"
 #include "station/core/graph_settings.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::settings {
+using kestrova::testing::FindControl;
 namespace {
 
 // The window edits the settings; the graphs of the station follow them.
@@ -34,21 +37,20 @@ class GeneralSettings : public ::testing::Test {
 
 TEST_F(GeneralSettings, BuiltInValues) {
   EXPECT_EQ(form.windowTitle(), "Measurement data");
-  EXPECT_EQ(form.RadioGroup1->itemIndex(), 1);
-  EXPECT_EQ(form.RadioGroup1->count(), 10);
-  EXPECT_EQ(form.RadioGroup2->itemIndex(), 0);
-  EXPECT_EQ(form.SpinEdit1->value(), 1);
-  EXPECT_EQ(form.IntEdit1->value(), 700);
-  EXPECT_EQ(form.IntEdit2->value(), 1100);
-  EXPECT_EQ(form.IntEdit3->value(), -40);
-  EXPECT_EQ(form.IntEdit4->value(), 80);
-  EXPECT_EQ(form.Edit2->text(), QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
-  EXPECT_EQ(form.findChild<QWidget*>("IntEdit4"), form.IntEdit4) << "controls carry their names";
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(form, "RadioGroup1")->itemIndex(), 1);
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(form, "RadioGroup1")->count(), 10);
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(form, "RadioGroup2")->itemIndex(), 0);
+  EXPECT_EQ(FindControl<QSpinBox>(form, "SpinEdit1")->value(), 1);
+  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->value(), 700);
+  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit2")->value(), 1100);
+  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit3")->value(), -40);
+  EXPECT_EQ(FindControl<platform::widgets::IntEdit>(form, "IntEdit4")->value(), 80);
+  EXPECT_EQ(FindControl<QLineEdit>(form, "Edit2")->text(), QString::fromUtf8("Sensor Temperature (\u00B0C.)"));
 }
 
 TEST_F(GeneralSettings, PickedColourRecoloursTheLine) {
   AddPoints(2);
-  form.ColorPickCombo1->setSelectedColor(Qt::blue);
+  FindControl<platform::widgets::ColorPickCombo>(form, "ColorPickCombo1")->setSelectedColor(Qt::blue);
   EXPECT_EQ(pressure.Look().color, QColor(Qt::blue).rgba());
   EXPECT_EQ(PressureGraphColor(), QColor(Qt::blue));
   EXPECT_EQ(TemperatureGraphColor(), QColor(Qt::red)) << "the other graph keeps its colour";
@@ -59,7 +61,7 @@ TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
   platform::RecordingDialogs recorder;
   platform::ScopedDialogs scoped(&recorder);
   recorder.setNextColor(QColor(1, 2, 3));
-  QAction* other = form.ColorPickCombo2->menu()->actions().last();
+  QAction* other = FindControl<platform::widgets::ColorPickCombo>(form, "ColorPickCombo2")->menu()->actions().last();
   other->trigger();
   EXPECT_EQ(recorder.lastCall().owner, &form);
   EXPECT_EQ(TemperatureGraphColor(), QColor(1, 2, 3));
@@ -68,18 +70,19 @@ TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
 }
 
 TEST_F(GeneralSettings, AutomaticScaleSwitch) {
-  form.CheckBox6->setChecked(true);  // before the first point: the fixed limits
-  EXPECT_FALSE(form.IntEdit1->isEnabled());
-  EXPECT_FALSE(form.IntEdit2->isEnabled());
+  auto* pressureAutoScaleBox = FindControl<QCheckBox>(form, "CheckBox6");
+  pressureAutoScaleBox->setChecked(true);  // before the first point: the fixed limits
+  EXPECT_FALSE(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->isEnabled());
+  EXPECT_FALSE(FindControl<platform::widgets::IntEdit>(form, "IntEdit2")->isEnabled());
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700);
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
   AddPoints(2);
-  form.CheckBox6->setChecked(false);
-  form.CheckBox6->setChecked(true);
+  pressureAutoScaleBox->setChecked(false);
+  pressureAutoScaleBox->setChecked(true);
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 1012) << "with points: one unit around them";
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1015);
-  form.CheckBox6->setChecked(false);
-  EXPECT_TRUE(form.IntEdit1->isEnabled());
+  pressureAutoScaleBox->setChecked(false);
+  EXPECT_TRUE(FindControl<platform::widgets::IntEdit>(form, "IntEdit1")->isEnabled());
   EXPECT_DOUBLE_EQ(pressure.AxisMinimum(), 700) << "unchecking puts the fixed limits back";
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 1100);
   EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), -50) << "the other graph is left alone";
@@ -88,53 +91,55 @@ TEST_F(GeneralSettings, AutomaticScaleSwitch) {
 TEST_F(GeneralSettings, FixedLimitsOnCloseOnlyWithoutAutomaticScale) {
   pressure.SetDesignRange(0, 10);
   temperature.SetDesignRange(0, 10);
-  form.CheckBox6->setChecked(true);
+  FindControl<QCheckBox>(form, "CheckBox6")->setChecked(true);
   pressure.SetDesignRange(0, 10);
   // Typed limits wait for the window to close: 1000, then 1050, one key at a
   // time, would go through the axis rule at every step.
-  form.IntEdit3->setValue(5);
-  form.IntEdit4->setValue(8);
+  FindControl<platform::widgets::IntEdit>(form, "IntEdit3")->setValue(5);
+  FindControl<platform::widgets::IntEdit>(form, "IntEdit4")->setValue(8);
   EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 0);
   graphs.ApplyFixedLimits();
   EXPECT_DOUBLE_EQ(pressure.AxisMaximum(), 10) << "automatic scale keeps the axis";
   EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 5);
   EXPECT_DOUBLE_EQ(temperature.AxisMaximum(), 8);
-  form.IntEdit3->setValue(80);
-  form.IntEdit4->setValue(-40);
+  FindControl<platform::widgets::IntEdit>(form, "IntEdit3")->setValue(80);
+  FindControl<platform::widgets::IntEdit>(form, "IntEdit4")->setValue(-40);
   graphs.ApplyFixedLimits();
   EXPECT_DOUBLE_EQ(temperature.AxisMinimum(), 5) << "reversed limits are not applied";
 }
 
 TEST_F(GeneralSettings, GraphLookFollowsTheControls) {
-  form.SpinEdit3->setValue(4);
+  FindControl<QSpinBox>(form, "SpinEdit3")->setValue(4);
   EXPECT_EQ(temperature.Look().lineWidth, 4);
-  form.CheckBox2->click();
+  FindControl<QCheckBox>(form, "CheckBox2")->click();
   EXPECT_TRUE(pressure.Look().stairs);
-  form.CheckBox5->click();
+  FindControl<QCheckBox>(form, "CheckBox5")->click();
   EXPECT_TRUE(temperature.Look().markers);
-  form.Edit1->setText("");
+  FindControl<QLineEdit>(form, "Edit1")->setText("");
   EXPECT_EQ(pressure.Title(), "") << "an empty title empties the title line";
 
   const QString date = QLocale::system().toString(QDate(2013, 3, 6), QLocale::ShortFormat);
-  form.Edit3->setText("  Datum:\t");
+  FindControl<QLineEdit>(form, "Edit3")->setText("  Datum:\t");
   EXPECT_EQ(pressure.Footer(), "Datum: " + date);
-  form.Edit4->setText("");
+  FindControl<QLineEdit>(form, "Edit4")->setText("");
   EXPECT_EQ(temperature.Footer(), " " + date) << "an empty date text leaves one blank and the date";
 }
 
 TEST_F(GeneralSettings, KeyFilters) {
-  form.IntEdit1->setText("");
-  form.IntEdit1->setFocus();
-  QTest::keyClicks(form.IntEdit1, "-1a2+.x");
-  EXPECT_EQ(form.IntEdit1->text(), "-12+") << "letters and points are refused";
-  EXPECT_EQ(form.IntEdit1->value(), 0) << "a text that is no number reads as 0";
-  QTest::keyClick(form.IntEdit1, Qt::Key_Backspace);
-  EXPECT_EQ(form.IntEdit1->value(), -12);
+  auto* pressureBottomEdit = FindControl<platform::widgets::IntEdit>(form, "IntEdit1");
+  pressureBottomEdit->setText("");
+  pressureBottomEdit->setFocus();
+  QTest::keyClicks(pressureBottomEdit, "-1a2+.x");
+  EXPECT_EQ(pressureBottomEdit->text(), "-12+") << "letters and points are refused";
+  EXPECT_EQ(pressureBottomEdit->value(), 0) << "a text that is no number reads as 0";
+  QTest::keyClick(pressureBottomEdit, Qt::Key_Backspace);
+  EXPECT_EQ(pressureBottomEdit->value(), -12);
 
-  QTest::keyClicks(form.SpinEdit2, "5");
-  EXPECT_EQ(form.SpinEdit2->value(), 1) << "typing into a line-width edit does nothing";
-  QTest::keyClick(form.SpinEdit2, Qt::Key_Up);
-  EXPECT_EQ(form.SpinEdit2->value(), 2) << "the arrows still work";
+  auto* pressureWidthSpin = FindControl<QSpinBox>(form, "SpinEdit2");
+  QTest::keyClicks(pressureWidthSpin, "5");
+  EXPECT_EQ(pressureWidthSpin->value(), 1) << "typing into a line-width edit does nothing";
+  QTest::keyClick(pressureWidthSpin, Qt::Key_Up);
+  EXPECT_EQ(pressureWidthSpin->value(), 2) << "the arrows still work";
   EXPECT_EQ(pressure.Look().lineWidth, 2);
 }
 

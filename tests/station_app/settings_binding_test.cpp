@@ -50,22 +50,22 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
   {
     Windows w(Folder());
     auto& f4 = w.form4;
-    f4.SpinEdit1->setValue(7);
-    f4.RadioGroup1->setItemIndex(5);
-    f4.RadioGroup2->setItemIndex(2);
-    f4.CheckBox1->setChecked(false);
-    f4.Edit1->setText("Luchtdruk");
-    f4.Edit2->setText(QString::fromUtf8("Binnen \u00B0C"));
-    f4.Edit3->setText("Dag:");
-    f4.Edit4->setText("Dag2:");
-    f4.IntEdit1->setValue(950);
-    f4.IntEdit2->setValue(1050);
-    f4.IntEdit3->setValue(-10);
-    f4.IntEdit4->setValue(40);
-    f4.CheckBox2->setChecked(true);
-    f4.CheckBox5->setChecked(true);
-    f4.CheckBox7->setChecked(true);
-    f4.SpinEdit3->setValue(4);
+    FindControl<QSpinBox>(f4, "SpinEdit1")->setValue(7);
+    FindControl<platform::widgets::RadioGroup>(f4, "RadioGroup1")->setItemIndex(5);
+    FindControl<platform::widgets::RadioGroup>(f4, "RadioGroup2")->setItemIndex(2);
+    FindControl<QCheckBox>(f4, "CheckBox1")->setChecked(false);
+    FindControl<QLineEdit>(f4, "Edit1")->setText("Luchtdruk");
+    FindControl<QLineEdit>(f4, "Edit2")->setText(QString::fromUtf8("Binnen \u00B0C"));
+    FindControl<QLineEdit>(f4, "Edit3")->setText("Dag:");
+    FindControl<QLineEdit>(f4, "Edit4")->setText("Dag2:");
+    FindControl<platform::widgets::IntEdit>(f4, "IntEdit1")->setValue(950);
+    FindControl<platform::widgets::IntEdit>(f4, "IntEdit2")->setValue(1050);
+    FindControl<platform::widgets::IntEdit>(f4, "IntEdit3")->setValue(-10);
+    FindControl<platform::widgets::IntEdit>(f4, "IntEdit4")->setValue(40);
+    FindControl<QCheckBox>(f4, "CheckBox2")->setChecked(true);
+    FindControl<QCheckBox>(f4, "CheckBox5")->setChecked(true);
+    FindControl<QCheckBox>(f4, "CheckBox7")->setChecked(true);
+    FindControl<QSpinBox>(f4, "SpinEdit3")->setValue(4);
     w.settings.Set(&StationSettings::pressureGraphColor, ColorToValue(QColor(0, 128, 255)));
     w.settings.Set(&StationSettings::temperatureGraphColor, ColorToValue(QColor(10, 20, 30)));
     FindControl<QSlider>(w.form1, "Slider1")->setValue(150);
@@ -73,17 +73,17 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
     FindControl<QRadioButton>(w.form1, "RadioButton2")->setChecked(true);
     w.settings.Set(&StationSettings::listSaveDir, QStringLiteral("/tmp/lists/"));
     w.settings.Set(&StationSettings::pngSaveDir, QStringLiteral("/tmp/pictures/"));
-    w.form2.EdtFtpHost->setText("ftp.example.org");
-    w.form2.edtFtpUser->setText("station");
-    w.form2.edtFtpPassword->setText("s3cr\"et =x");
-    w.form2.Edit1->setText("/www/weather");
-    w.form2.Edit2->setText("P.png");
-    w.form2.CheckBox1->setChecked(true);
-    w.form2.CheckBox4->setChecked(true);
-    w.form2.RadioGroup1->setItemIndex(13);
-    w.wunder.Edit1->setText("KXYZ123");
-    w.wunder.Edit2->setText("wu pass");
-    w.wunder.ComboBox1->setCurrentIndex(9);
+    FindControl<QLineEdit>(w.form2, "EdtFtpHost")->setText("ftp.example.org");
+    FindControl<QLineEdit>(w.form2, "edtFtpUser")->setText("station");
+    FindControl<QLineEdit>(w.form2, "edtFtpPassword")->setText("s3cr\"et =x");
+    FindControl<QLineEdit>(w.form2, "Edit1")->setText("/www/weather");
+    FindControl<QLineEdit>(w.form2, "Edit2")->setText("P.png");
+    FindControl<QCheckBox>(w.form2, "CheckBox1")->setChecked(true);
+    FindControl<QCheckBox>(w.form2, "CheckBox4")->setChecked(true);
+    FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->setItemIndex(13);
+    FindControl<QLineEdit>(w.wunder, "Edit1")->setText("KXYZ123");
+    FindControl<QLineEdit>(w.wunder, "Edit2")->setText("wu pass");
+    FindControl<QComboBox>(w.wunder, "ComboBox1")->setCurrentIndex(9);
     w.form1.Nederlands1Click();
     before = w.settings.Values();
     EXPECT_EQ(before.averaging, 7);
@@ -101,12 +101,12 @@ TEST_F(SettingsBinding, EveryControlComesBackAfterARestart) {
   Windows w(Folder());
   w.LoadSettings();
   EXPECT_TRUE(w.settings.Values() == before);
-  EXPECT_EQ(w.form4.SpinEdit1->value(), 7);
-  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 13);
-  EXPECT_EQ(w.wunder.Edit1->text(), "KXYZ123");
+  EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 7);
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->itemIndex(), 13);
+  EXPECT_EQ(FindControl<QLineEdit>(w.wunder, "Edit1")->text(), "KXYZ123");
   EXPECT_TRUE(FindControl<QRadioButton>(w.form1, "RadioButton2")->isChecked());
   EXPECT_EQ(language::CurrentLanguage(), "Nederlands");
-  EXPECT_EQ(w.form2.edtFtpPassword->text(), "s3cr\"et =x");
+  EXPECT_EQ(FindControl<QLineEdit>(w.form2, "edtFtpPassword")->text(), "s3cr\"et =x");
 }
 
 TEST_F(SettingsBinding, TheGraphsFollowTheFileAtLoad) {
@@ -135,21 +135,25 @@ TEST_F(SettingsBinding, ValuesTheControlsRefuse) {
       "[FTP]\r\nUploadInterval=-7\r\nUploadPictures=$FF\r\n[Wunderground]\r\nUploadInterval=12\r\n");
   Windows w(Folder());
   w.LoadSettings();
-  EXPECT_EQ(w.form4.RadioGroup1->itemIndex(), 9) << "a radio group moves a value to the nearer end";
-  EXPECT_EQ(w.form4.RadioGroup2->itemIndex(), -1) << "nothing selected";
-  EXPECT_EQ(w.form4.SpinEdit1->value(), 1);
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form4, "RadioGroup1")->itemIndex(), 9)
+      << "a radio group moves a value to the nearer end";
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form4, "RadioGroup2")->itemIndex(), -1) << "nothing selected";
+  EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 1);
   EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 290);
-  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), -1);
-  EXPECT_TRUE(w.form2.CheckBox1->isChecked() && w.form2.CheckBox4->isChecked()) << "bits 0..3 of $FF";
-  EXPECT_EQ(w.wunder.ComboBox1->currentIndex(), -1) << "out of range selects nothing";
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->itemIndex(), -1);
+  EXPECT_TRUE(FindControl<QCheckBox>(w.form2, "CheckBox1")->isChecked() &&
+              FindControl<QCheckBox>(w.form2, "CheckBox4")->isChecked())
+      << "bits 0..3 of $FF";
+  EXPECT_EQ(FindControl<QComboBox>(w.wunder, "ComboBox1")->currentIndex(), -1) << "out of range selects nothing";
 }
 
 TEST_F(SettingsBinding, MissingFileGivesTheTableDefaults) {
   Windows w(Folder());
   w.LoadSettings();
-  EXPECT_EQ(w.form4.SpinEdit1->value(), 5) << "the file's default, not the control's built-in 1";
-  EXPECT_TRUE(w.form4.CheckBox1->isChecked());
-  EXPECT_EQ(w.form2.RadioGroup1->itemIndex(), 7);
+  EXPECT_EQ(FindControl<QSpinBox>(w.form4, "SpinEdit1")->value(), 5)
+      << "the file's default, not the control's built-in 1";
+  EXPECT_TRUE(FindControl<QCheckBox>(w.form4, "CheckBox1")->isChecked());
+  EXPECT_EQ(FindControl<platform::widgets::RadioGroup>(w.form2, "RadioGroup1")->itemIndex(), 7);
   EXPECT_EQ(FindControl<QSlider>(w.form1, "Slider1")->value(), 275);
   EXPECT_FALSE(QFile::exists(Folder() + "Kestrova.ini")) << "reading creates nothing";
 }

@@ -6,6 +6,7 @@
 // user who changes nothing), and an archive in trouble named in the title.
 #include "archive/window/archive_window.h"
 #include "tests/station_window/station_fixture.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::testing {
 namespace {
@@ -67,8 +68,8 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     EXPECT_TRUE(history.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.Loading(); }, 20000));
     EXPECT_EQ(history.Span().first, QDate(2013, 3, 6)) << "opens on the station's today";
-    EXPECT_EQ(history.StatusPanel->text(), "3 measurements of station station");
-    EXPECT_EQ(history.PressureGraph->Series().rawValues.size(), 3u);
+    EXPECT_EQ(FindControl<QLabel>(history, "StatusPanel")->text(), "3 measurements of station station");
+    EXPECT_EQ(FindControl<station::history::HistoryGraphView>(history, "PressureGraph")->Series().rawValues.size(), 3u);
     history.close();
   }
 
@@ -83,19 +84,20 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     auto& import = windows_->importWindow;
     dialogs_.setNextPaths({folder});
     WithWindowOf("ImportArchive1", [&] {
-      EXPECT_EQ(import.StationPanel->text(), "Into the archive of station station");
-      import.Button2->click();
+      EXPECT_EQ(FindControl<QLabel>(import, "StationPanel")->text(), "Into the archive of station station");
+      FindControl<QPushButton>(import, "Button2")->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !import.Running(); }, 20000));
       import.reject();
     });
     EXPECT_TRUE(dialogs_.lastCall().openRequest.chooseFolder);
     EXPECT_EQ(import.Summary().rowsAdded, 2);
     EXPECT_EQ(import.Summary().linesSkipped, 1);
-    EXPECT_EQ(import.SummaryPanel->text(),
+    EXPECT_EQ(FindControl<QLabel>(import, "SummaryPanel")->text(),
               "Files read: 1, could not be read: 0. Rows added: 2, already in the archive: 0. Lines skipped: 1.");
-    EXPECT_TRUE(import.ProblemsList->toPlainText().contains("1-5-2012.txt, line 3: "))
-        << import.ProblemsList->toPlainText().toStdString();
-    EXPECT_EQ(import.ProgressBar1->value(), import.ProgressBar1->maximum());
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(import, "ProblemsList")->toPlainText().contains("1-5-2012.txt, line 3: "))
+        << FindControl<QPlainTextEdit>(import, "ProblemsList")->toPlainText().toStdString();
+    EXPECT_EQ(FindControl<QProgressBar>(import, "ProgressBar1")->value(),
+              FindControl<QProgressBar>(import, "ProgressBar1")->maximum());
   }
 
   {
@@ -107,11 +109,11 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     QObject::connect(&exporter, &archive::ExportWindow::exported, [&](bool ok) { written = ok; });
     WithWindowOf("ExportArchive1", [&] {
       exporter.SetRange(QDate(2013, 3, 6), QDate(2013, 3, 6));
-      exporter.Button1->click();
+      FindControl<QPushButton>(exporter, "Button1")->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !exporter.Writing(); }, 20000));
       exporter.reject();
     });
-    EXPECT_TRUE(written) << exporter.StatusPanel->text().toStdString();
+    EXPECT_TRUE(written) << FindControl<QLabel>(exporter, "StatusPanel")->text().toStdString();
     const QList<QByteArray> lines = ReadAll(path).split('\n');
     ASSERT_EQ(lines.size(), 5) << "a header, three rows and the last line end";
     EXPECT_TRUE(lines[1].startsWith("2013-03-06T09:05:00.000+01:00,")) << lines[1].toStdString();
@@ -121,10 +123,10 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     SCOPED_TRACE("Settings");
     auto& settingsWindow = windows_->archiveWindow;
     WithWindowOf("Archive1", [&] {
-      EXPECT_EQ(settingsWindow.IdentityPanel->text(), "station");
-      EXPECT_EQ(settingsWindow.EditPassword->echoMode(), QLineEdit::Password);
-      settingsWindow.EditStation->setText("Garden");
-      settingsWindow.EditPassword->setText("geheim");
+      EXPECT_EQ(FindControl<QLabel>(settingsWindow, "IdentityPanel")->text(), "station");
+      EXPECT_EQ(FindControl<QLineEdit>(settingsWindow, "EditPassword")->echoMode(), QLineEdit::Password);
+      FindControl<QLineEdit>(settingsWindow, "EditStation")->setText("Garden");
+      FindControl<QLineEdit>(settingsWindow, "EditPassword")->setText("geheim");
       settingsWindow.close();
     });
     EXPECT_EQ(station().Archive().Identity(), "Garden") << "the archive is opened again under the new name";
@@ -149,7 +151,8 @@ TEST_F(ArchiveWindows, TroubleShowsInTheTitleAndNothingIsWrittenForNothingChange
       << form1().windowTitle().toStdString();
   form1().Engels1Click();
   WithWindowOf("Archive1", [&] {
-    EXPECT_TRUE(windows_->archiveWindow.StatusPanel->text().startsWith("The archive cannot be opened"));
+    EXPECT_TRUE(
+        FindControl<QLabel>(windows_->archiveWindow, "StatusPanel")->text().startsWith("The archive cannot be opened"));
     windows_->archiveWindow.close();
   });
   EXPECT_FALSE(SettingsText().contains("[Archive]"));

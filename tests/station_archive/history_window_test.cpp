@@ -18,6 +18,7 @@
 #include "language/language.h"
 #include "station/pictures/chart_axes.h"
 #include "station/pictures/history_painter.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::testing {
 namespace {
@@ -102,26 +103,27 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   Show(*w, HistoryPeriod::Day, QDate(2024, 10, 27));
 
   EXPECT_EQ(Hours(w->Span()), 25);
-  const auto& series = w->PressureGraph->Series();
+  const auto& series = FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")->Series();
   EXPECT_EQ(series.rawValues.size(), 25u * 60) << "few enough: every measurement is drawn";
   EXPECT_TRUE(series.bands.empty());
   EXPECT_EQ(series.toMs - series.fromMs, 25 * 3600e3);
-  EXPECT_EQ(Cell(w->StatisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
-  EXPECT_EQ(w->DaysGrid->model()->rowCount(), 1);
-  EXPECT_EQ(Cell(w->DaysGrid, 0, 1), QLocale::system().toString(25 * 60));
-  EXPECT_EQ(w->PeriodPanel->text(), QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
+  auto* statisticsGrid = FindControl<QTableView>(*w, "StatisticsGrid");
+  EXPECT_EQ(Cell(statisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(FindControl<QTableView>(*w, "DaysGrid"), 0, 1), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(),
+            QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
 
   // Recounted from the rows of the day.
   archive::ArchiveReader reader(Factory());
   const auto rows = *reader.Rows(kStation, archive::LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)));
   const auto lowest =
       std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
-  EXPECT_TRUE(Cell(w->StatisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
-      << Cell(w->StatisticsGrid, 1, 0).toStdString();
-  for (int row = 5; row <= 8; ++row)
-    EXPECT_NE(Cell(w->StatisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
-  EXPECT_TRUE(Cell(w->StatisticsGrid, 1, 1).contains("(UTC+0"))
-      << "a time of the changed day carries its offset: " << Cell(w->StatisticsGrid, 1, 1).toStdString();
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
+      << Cell(statisticsGrid, 1, 0).toStdString();
+  for (int row = 5; row <= 8; ++row) EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 1).contains("(UTC+0"))
+      << "a time of the changed day carries its offset: " << Cell(statisticsGrid, 1, 1).toStdString();
 
   QTest::qWait(50);
   const QImage shot = w->grab().toImage();
@@ -130,7 +132,9 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
                              : dir_.path();
   QDir().mkpath(folder);
   EXPECT_TRUE(shot.save(folder + "/history-autumn-day.png"));
-  EXPECT_TRUE(w->PressureGraph->Picture().save(folder + "/history-autumn-day-pressure.png"));
+  EXPECT_TRUE(FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")
+                  ->Picture()
+                  .save(folder + "/history-autumn-day-pressure.png"));
 }
 
 // Back and on through the periods: a week across the year end, the month and
@@ -171,20 +175,22 @@ TEST_F(HistoryWindowTest, NavigationAcrossTheYearEndAndTheSpringDay) {
     Wait(*w);
     EXPECT_EQ(w->Span().first, step.first);
     EXPECT_EQ(w->Span().last, step.last);
-    EXPECT_EQ(w->DaysGrid->model()->rowCount(), step.days);
+    EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), step.days);
     if (step.days == 0)
-      EXPECT_EQ(w->StatusPanel->text(), QStringLiteral("No measurements of station %1 in this period").arg(kStation));
+      EXPECT_EQ(FindControl<QLabel>(*w, "StatusPanel")->text(),
+                QStringLiteral("No measurements of station %1 in this period").arg(kStation));
   }
   EXPECT_EQ(Hours(w->Span()), 24 * 278) << "the spring day's hour short, the autumn day's hour long";
-  EXPECT_FALSE(w->Button1->isEnabled()) << "no previous of everything";
-  EXPECT_EQ(w->PeriodPanel->text(), QStringLiteral("All measurements: %1 to %2")
-                                        .arg(QLocale::system().toString(QDate(2024, 3, 31), QLocale::ShortFormat),
-                                             QLocale::system().toString(QDate(2025, 1, 2), QLocale::ShortFormat)));
+  EXPECT_FALSE(FindControl<QPushButton>(*w, "Button1")->isEnabled()) << "no previous of everything";
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(),
+            QStringLiteral("All measurements: %1 to %2")
+                .arg(QLocale::system().toString(QDate(2024, 3, 31), QLocale::ShortFormat),
+                     QLocale::system().toString(QDate(2025, 1, 2), QLocale::ShortFormat)));
 
   w->ShowPeriod(HistoryPeriod::Day, QDate(2024, 3, 31));
   Wait(*w);
   EXPECT_EQ(Hours(w->Span()), 23);
-  EXPECT_EQ(w->PressureGraph->Series().rawValues.size(), 23u * 4);
+  EXPECT_EQ(FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")->Series().rawValues.size(), 23u * 4);
 }
 
 // A day of 5-second rows is too many to draw each: a band of 5 minutes per
@@ -195,17 +201,19 @@ TEST_F(HistoryWindowTest, ADayOfFiveSecondRowsIsDrawnAsBands) {
   auto w = Open();
   w->ApplyLanguage();
   Show(*w, HistoryPeriod::Day, QDate(2024, 5, 1));
-  const auto& bands = w->TemperatureGraph->Series().bands;
+  auto* temperatureGraph = FindControl<station::history::HistoryGraphView>(*w, "TemperatureGraph");
+  const auto& bands = temperatureGraph->Series().bands;
   ASSERT_EQ(bands.size(), 288u);
-  EXPECT_TRUE(w->TemperatureGraph->Series().rawValues.empty());
+  EXPECT_TRUE(temperatureGraph->Series().rawValues.empty());
   for (const auto& b : bands) {
     EXPECT_EQ(b.endMs - b.startMs, 300e3);
     EXPECT_LE(b.min, b.mean);
     EXPECT_LE(b.mean, b.max);
   }
-  EXPECT_EQ(w->TemperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
-  EXPECT_EQ(w->ComboBox1->itemText(0), "Dag");
-  EXPECT_EQ(w->StatisticsGrid->model()->headerData(5, Qt::Vertical).toString(), "Grootste daling binnen 3 uur");
+  EXPECT_EQ(temperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
+  EXPECT_EQ(FindControl<QComboBox>(*w, "ComboBox1")->itemText(0), "Dag");
+  EXPECT_EQ(FindControl<QTableView>(*w, "StatisticsGrid")->model()->headerData(5, Qt::Vertical).toString(),
+            "Grootste daling binnen 3 uur");
 }
 
 // The band is drawn between the lowest and the highest value of each bucket,

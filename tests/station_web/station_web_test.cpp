@@ -36,6 +36,7 @@
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/station_window/station_fixture.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/find_control.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/sim_process.h"
 #include "tests/web/http_client.h"
@@ -718,8 +719,8 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   auto whileOpen = [&](const std::function<void()>& edit) {
     QTimer::singleShot(0, [&, edit] {
       title = window.windowTitle();
-      shownPort = window.EditPort->text();
-      shownStatus = window.ServerPanel->text();
+      shownPort = FindControl<QLineEdit>(window, "EditPort")->text();
+      shownStatus = FindControl<QLabel>(window, "ServerPanel")->text();
       if (edit) edit();
       window.accept();
       // Settings it refuses keep it open: that must not hang the test.
@@ -732,8 +733,8 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
     item->trigger();
   };
   whileOpen([&] {
-    window.CheckBox1->setChecked(true);
-    window.EditPort->setText(QString::number(taken));
+    FindControl<QCheckBox>(window, "CheckBox1")->setChecked(true);
+    FindControl<QLineEdit>(window, "EditPort")->setText(QString::number(taken));
   });
   EXPECT_EQ(title, "Webserver");
   EXPECT_EQ(shownPort, "8080");

@@ -182,7 +182,7 @@ TEST_F(Language, SwitchingRelabelsTheWindows) {
   EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "Lijst");
   EXPECT_EQ(FindControl<QAction>(form1(), "EraseList1")->text(), "Lijst wissen");
   EXPECT_EQ(windows_->form4.windowTitle(), "Meet gegevens");
-  EXPECT_EQ(windows_->form2.Edit2->text(), "Druk.png");
+  EXPECT_EQ(FindControl<QLineEdit>(windows_->form2, "Edit2")->text(), "Druk.png");
   form1().Options1Click();
   EXPECT_TRUE(FindControl<QAction>(form1(), "Nederlands1")->isChecked());
   form1().Engels1Click();

@@ -56,19 +56,18 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   const struct Case {
     const char* name;
     const char* item;  // the menu item's object name
-    station::charts::StationChart& (station::TForm1::*chart)();
+    const char* chart;  // the chart's object name
     QString language;
     const char* title;
     const char* filter;
   } cases[] = {
-      {"pressure", "SavePressureGraphas1", &station::TForm1::PressureChart, kEnglish,
-       "Save pressure graph", "PNG files (*.png)|*.png"},
-      {"temperature", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kEnglish,
-       "Save temperature graph", "PNG files (*.png)|*.png"},
-      {"pressure, Dutch", "SavePressureGraphas1", &station::TForm1::PressureChart, kDutch,
-       "Druk grafiek opslaan", "PNG bestanden (*.png)|*.png"},
-      {"temperature, Dutch", "SaveTemperatureGraphas1", &station::TForm1::TemperatureChart, kDutch,
-       "Temperatuur grafiek opslaan", "PNG bestanden (*.png)|*.png"},
+      {"pressure", "SavePressureGraphas1", "Chart1", kEnglish, "Save pressure graph", "PNG files (*.png)|*.png"},
+      {"temperature", "SaveTemperatureGraphas1", "Chart2", kEnglish, "Save temperature graph",
+       "PNG files (*.png)|*.png"},
+      {"pressure, Dutch", "SavePressureGraphas1", "Chart1", kDutch, "Druk grafiek opslaan",
+       "PNG bestanden (*.png)|*.png"},
+      {"temperature, Dutch", "SaveTemperatureGraphas1", "Chart2", kDutch, "Temperatuur grafiek opslaan",
+       "PNG bestanden (*.png)|*.png"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -92,8 +91,9 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(call.saveRequest.folder, before) << "starts in the folder of the last picture";
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-              (form1().*c.chart)().RenderImage().convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), FindControl<station::charts::StationChart>(form1(), c.chart)
+                                                               ->RenderImage()
+                                                               .convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
   }
 
@@ -133,7 +133,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language.toStdString() + " format " + std::to_string(c.format));
     language::SetCurrentLanguage(c.language);
-    form4().RadioGroup2->setItemIndex(c.format);
+    FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(c.format);
     const QString before = windows_->settings.Values().listSaveDir;
     const QString folder = Home() + QString("/lists%1/").arg(n++);
     QDir().mkpath(folder);
@@ -158,7 +158,7 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   }
 
   // Cancelled: nothing changes.
-  form4().RadioGroup2->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
   const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
   dialogs_.clear();
@@ -321,7 +321,7 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
   AddSensor();
   Start();
   language::SetCurrentLanguage(c.language);
-  form4().RadioGroup2->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 10));
 

@@ -44,7 +44,9 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
       ASSERT_TRUE(QDir(DocumentsFolder()).removeRecursively());
       PutFileAt(Home() + "/Documents/Kestrova");
       break;
-    case Arrange::FtpEveryTenSeconds: windows_->form2.RadioGroup1->setItemIndex(0); break;
+    case Arrange::FtpEveryTenSeconds:
+      FindControl<platform::widgets::RadioGroup>(windows_->form2, "RadioGroup1")->setItemIndex(0);
+      break;
     case Arrange::SensorThrows:
       onCommand_ = [] { throw std::runtime_error("the bus failed"); };
       break;
@@ -158,7 +160,7 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   TickAt(At(6, 9, 5, 5));
   ASSERT_EQ(station().PressureGraph().Count(), 2);
   EXPECT_NEAR(station().PressureGraph().Series().values[1], 1011.0, 0.05) << "smoothed over two";
-  EXPECT_EQ(ShownTrend(form1().PressureChart()), measurement::Trend::Up);
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart1")), measurement::Trend::Up);
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
@@ -180,8 +182,8 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   TickAt(At(6, 9, 5, 10));
   ASSERT_EQ(station().PressureGraph().Count(), 3);
   EXPECT_NEAR(station().PressureGraph().Series().values[2], 1010.4, 0.05);
-  EXPECT_EQ(ShownTrend(form1().PressureChart()), measurement::Trend::Down);
-  EXPECT_EQ(ShownTrend(form1().TemperatureChart()), measurement::Trend::Right);
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart1")), measurement::Trend::Down);
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart2")), measurement::Trend::Right);
   EXPECT_TRUE(dialogs_.calls().isEmpty());
 }
 

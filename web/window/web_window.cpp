@@ -46,34 +46,35 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
 
-  CheckBox1 = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
-  Label1 = platform::widgets::Named(new QLabel(panel), "Label1");
-  EditAddress = Edit(panel, "EditAddress");
-  Label2 = platform::widgets::Named(new QLabel(panel), "Label2");
-  EditPort = Edit(panel, "EditPort");
-  Label3 = platform::widgets::Named(new QLabel(panel), "Label3");
-  EditFolder = Edit(panel, "EditFolder");
-  Label4 = platform::widgets::Named(new QLabel(panel), "Label4");
-  CheckBox2 = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
-  Label5 = platform::widgets::Named(new QLabel(panel), "Label5");
-  ServerPanel = Panel(panel, "ServerPanel");
-  Label6 = platform::widgets::Named(new QLabel(panel), "Label6");
-  ExportPanel = Panel(panel, "ExportPanel");
+  enabledBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox1");
+  addressLabel_ = platform::widgets::Named(new QLabel(panel), "Label1");
+  addressEdit_ = Edit(panel, "EditAddress");
+  portLabel_ = platform::widgets::Named(new QLabel(panel), "Label2");
+  portEdit_ = Edit(panel, "EditPort");
+  folderLabel_ = platform::widgets::Named(new QLabel(panel), "Label3");
+  folderEdit_ = Edit(panel, "EditFolder");
+  folderHintLabel_ = platform::widgets::Named(new QLabel(panel), "Label4");
+  ftpUploadBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox2");
+  serverLabel_ = platform::widgets::Named(new QLabel(panel), "Label5");
+  serverPanel_ = Panel(panel, "ServerPanel");
+  exportLabel_ = platform::widgets::Named(new QLabel(panel), "Label6");
+  exportPanel_ = Panel(panel, "ExportPanel");
 
   auto* g = new QGridLayout(panel);
   int row = 0;
-  g->addWidget(CheckBox1, row++, 0, 1, 2);
-  for (auto [label, edit] :
-       {std::pair<QWidget*, QWidget*>{Label1, EditAddress}, {Label2, EditPort}, {Label3, EditFolder}}) {
+  g->addWidget(enabledBox_, row++, 0, 1, 2);
+  for (auto [label, edit] : {std::pair<QWidget*, QWidget*>{addressLabel_, addressEdit_},
+                             {portLabel_, portEdit_},
+                             {folderLabel_, folderEdit_}}) {
     g->addWidget(label, row, 0);
     g->addWidget(edit, row++, 1);
   }
-  g->addWidget(Label4, row++, 1);
-  g->addWidget(CheckBox2, row++, 1);
-  g->addWidget(Label5, row, 0);
-  g->addWidget(ServerPanel, row++, 1);
-  g->addWidget(Label6, row, 0);
-  g->addWidget(ExportPanel, row++, 1);
+  g->addWidget(folderHintLabel_, row++, 1);
+  g->addWidget(ftpUploadBox_, row++, 1);
+  g->addWidget(serverLabel_, row, 0);
+  g->addWidget(serverPanel_, row++, 1);
+  g->addWidget(exportLabel_, row, 0);
+  g->addWidget(exportPanel_, row++, 1);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(panel);
   outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,22 +86,22 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
 }
 
 void WebWindow::LoadSettings(const WebSettings& s) {
-  CheckBox1->setChecked(s.enabled);
-  EditAddress->setText(s.address);
-  EditPort->setText(QString::number(s.port));
-  EditFolder->setText(s.exportFolder);
-  CheckBox2->setChecked(s.ftpUpload);
+  enabledBox_->setChecked(s.enabled);
+  addressEdit_->setText(s.address);
+  portEdit_->setText(QString::number(s.port));
+  folderEdit_->setText(s.exportFolder);
+  ftpUploadBox_->setChecked(s.ftpUpload);
 }
 
 WebSettings WebWindow::Settings() const {
   WebSettings s;
-  s.enabled = CheckBox1->isChecked();
-  s.address = EditAddress->text().trimmed();
+  s.enabled = enabledBox_->isChecked();
+  s.address = addressEdit_->text().trimmed();
   bool ok = false;
-  s.port = EditPort->text().trimmed().toInt(&ok);
+  s.port = portEdit_->text().trimmed().toInt(&ok);
   if (!ok) s.port = 0;  // refused as out of range
-  s.exportFolder = EditFolder->text().trimmed();
-  s.ftpUpload = CheckBox2->isChecked();
+  s.exportFolder = folderEdit_->text().trimmed();
+  s.ftpUpload = ftpUploadBox_->isChecked();
   return s;
 }
 
@@ -114,12 +115,12 @@ bool WebWindow::CheckSettings() {
 
 void WebWindow::ShowServerStatus(const ServerStatus& status) {
   serverStatus_ = status;
-  ServerPanel->setText(ServerStatusText(status));
+  serverPanel_->setText(ServerStatusText(status));
 }
 
 void WebWindow::ShowExportStatus(const ExportStatus& status) {
   exportStatus_ = status;
-  ExportPanel->setText(ExportStatusText(status));
+  exportPanel_->setText(ExportStatusText(status));
 }
 
 void WebWindow::showEvent(QShowEvent* event) {

@@ -39,20 +39,6 @@ class WebWindow : public QDialog {
   // Called when the window closes with settings the server can use.
   std::function<void(const WebSettings&)> SettingsAccepted = [](const WebSettings&) {};
 
-  QCheckBox* CheckBox1;  // Enabled
-  QLabel* Label1;
-  QLineEdit* EditAddress;
-  QLabel* Label2;
-  QLineEdit* EditPort;
-  QLabel* Label3;
-  QLineEdit* EditFolder;
-  QLabel* Label4;  // what an empty folder means
-  QCheckBox* CheckBox2;  // FtpUpload
-  QLabel* Label5;
-  QLabel* ServerPanel;
-  QLabel* Label6;
-  QLabel* ExportPanel;
-
  public slots:
   void done(int result) override;
 
@@ -63,6 +49,20 @@ class WebWindow : public QDialog {
   platform::WindowSeams seams_;
   ServerStatus serverStatus_;
   ExportStatus exportStatus_;
+  // The controls; each comment is the object name.
+  QCheckBox* enabledBox_;    // CheckBox1, Enabled
+  QLabel* addressLabel_;     // Label1
+  QLineEdit* addressEdit_;   // EditAddress
+  QLabel* portLabel_;        // Label2
+  QLineEdit* portEdit_;      // EditPort
+  QLabel* folderLabel_;      // Label3
+  QLineEdit* folderEdit_;    // EditFolder
+  QLabel* folderHintLabel_;  // Label4, what an empty folder means
+  QCheckBox* ftpUploadBox_;  // CheckBox2, FtpUpload
+  QLabel* serverLabel_;      // Label5
+  QLabel* serverPanel_;      // ServerPanel
+  QLabel* exportLabel_;      // Label6
+  QLabel* exportPanel_;      // ExportPanel
 };
 
 }  // namespace kestrova::web
