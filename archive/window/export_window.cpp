@@ -115,14 +115,14 @@ void ExportWindow::Button1Click() {
   request.fileName =
       QStringLiteral("%1_%2_%3.csv")
           .arg(station_, DateEdit1->date().toString(Qt::ISODate), DateEdit2->date().toString(Qt::ISODate));
-  const QString path = seams_.Ask().saveFileName(this, request);
+  const QString path = seams_.Ask().SaveFileName(this, request);
   if (!path.isEmpty()) ExportTo(path);
 }
 
 bool ExportWindow::ExportTo(const QString& path) {
   const QDate first = DateEdit1->date(), last = DateEdit2->date();
   if (first > last) {
-    seams_.Ask().messageBox(this, Tr(TextId::ExportWindow_RangeMessage), Tr(TextId::ExportWindow_InvalidCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::ExportWindow_RangeMessage), Tr(TextId::ExportWindow_InvalidCaption),
                             platform::MessageIcon::Error);
     return false;
   }
@@ -140,9 +140,9 @@ bool ExportWindow::ExportTo(const QString& path) {
         QString exportError;
         platform::AtomicFileWriter writer;
         // A file that could not be filled whole is not left behind.
-        result.ok = writer.write(
+        result.ok = writer.Write(
             path, [&](QIODevice& out) { return ExportCsv(reader, station, range, step, out, &exportError); });
-        result.error = exportError.isEmpty() ? writer.errorString() : exportError;
+        result.error = exportError.isEmpty() ? writer.ErrorString() : exportError;
         return result;
       },
       [this, path, shown](Written result) {

@@ -81,14 +81,14 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     file.write("1\t1-5-2012  9.05.00\t1013.3\t21.50\r\n2\t1-5-2012  9.05.05\t1013.4\t21.50\r\nbroken line\r\n");
     file.close();
     auto& import = windows_->importWindow;
-    dialogs_.setNextPaths({folder});
+    dialogs_.SetNextPaths({folder});
     WithWindowOf("ImportArchive1", [&] {
       EXPECT_EQ(import.StationPanel->text(), "Into the archive of station station");
       import.Button2->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !import.Running(); }, 20000));
       import.reject();
     });
-    EXPECT_TRUE(dialogs_.lastCall().openRequest.chooseFolder);
+    EXPECT_TRUE(dialogs_.LastCall().openRequest.chooseFolder);
     EXPECT_EQ(import.Summary().rowsAdded, 2);
     EXPECT_EQ(import.Summary().linesSkipped, 1);
     EXPECT_EQ(import.SummaryPanel->text(),
@@ -102,7 +102,7 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     SCOPED_TRACE("Export");
     auto& exporter = windows_->exportWindow;
     const QString path = Home() + "/day.csv";
-    dialogs_.setNextFileName(path);
+    dialogs_.SetNextFileName(path);
     bool written = false;
     QObject::connect(&exporter, &archive::ExportWindow::exported, [&](bool ok) { written = ok; });
     WithWindowOf("ExportArchive1", [&] {

@@ -83,13 +83,13 @@ double Metric(const std::string& text, const std::string& sample) {
 class KeptFtpSession : public publish::FtpSession {
  public:
   KeptFtpSession(std::map<QString, QByteArray>& kept, const bool& refuse) : kept_(kept), refuse_(refuse) {}
-  bool open() override { return true; }
-  LoginResult login(const QString&, const QString&, const QString&) override {
+  bool Open() override { return true; }
+  LoginResult Login(const QString&, const QString&, const QString&) override {
     return refuse_ ? LoginResult::Refused : LoginResult::LoggedIn;
   }
-  bool changeDirectory(const QString&) override { return true; }
-  bool createDirectory(const QString&) override { return true; }
-  StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+  bool ChangeDirectory(const QString&) override { return true; }
+  bool CreateDirectory(const QString&) override { return true; }
+  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
     if (!openLocal()) return StoreResult::LocalOpenFailed;
     QByteArray bytes;
     char buffer[4096];
@@ -97,13 +97,13 @@ class KeptFtpSession : public publish::FtpSession {
     kept_[remoteName] = bytes;
     return StoreResult::Sent;
   }
-  bool renameFile(const QString& from, const QString& to) override {
+  bool RenameFile(const QString& from, const QString& to) override {
     kept_[to] = kept_[from];
     kept_.erase(from);
     return true;
   }
-  bool deleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
-  void close() override {}
+  bool DeleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
+  void Close() override {}
 
  private:
   std::map<QString, QByteArray>& kept_;

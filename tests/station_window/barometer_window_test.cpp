@@ -75,7 +75,7 @@ TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
   // "Very rapidly" no larger than "quickly": refused, nothing set.
   FindControl<QDoubleSpinBox>(window, "SpinFallQuickly")->setValue(6.0);
   window.done(QDialog::Accepted);
-  EXPECT_EQ(dialogs_.lastCall().text.toStdString(),
+  EXPECT_EQ(dialogs_.LastCall().text.toStdString(),
             "The fall for \"very rapidly\" must be larger than the one for \"quickly\", and at most 50 hPa.");
   EXPECT_EQ(station().Barometer().Section(), station::BarometerSection{});
 

@@ -40,13 +40,13 @@ TEST_F(Calibration, NoSensorSaysSoInTheLanguage) {
     SCOPED_TRACE(c.language);
     WriteSettings(QuickSettings(QByteArray("Language=") + c.language + "\r\n"));
     Start();
-    dialogs_.clear();
+    dialogs_.Clear();
     form1().Calibration1Click();
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    EXPECT_EQ(dialogs_.lastCall().text, c.text);
-    EXPECT_EQ(dialogs_.lastCall().caption, c.caption);
-    EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
-    EXPECT_EQ(dialogs_.lastCall().owner, &form1());
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.LastCall().text, c.text);
+    EXPECT_EQ(dialogs_.LastCall().caption, c.caption);
+    EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs_.LastCall().owner, &form1());
     windows_.reset();
   }
 }
@@ -55,7 +55,7 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
 
   Calibrate();  // OK without a change
   EXPECT_EQ(WritesSent(), 0) << "nothing is sent when nothing changed";
@@ -69,7 +69,7 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   Calibrate();
   EXPECT_EQ(shownPressure, "-7.875");
   EXPECT_EQ(WritesSent(), 2);
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 // OK pressed while a reading waits for the sensor: the offsets are written
@@ -78,7 +78,7 @@ TEST_F(Calibration, OffsetsChangedDuringAReadingAreWrittenOrTheWindowSaysSo) {
   AddSensor();
   WriteSettings(QuickSettings("Averaging=10\r\n"));
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
   // A slow sensor: every command takes 20 ms, so a reading of ten takes long
   // enough for the dialog to come and go inside it.
   onCommand_ = [] { QThread::msleep(20); };
@@ -88,15 +88,15 @@ TEST_F(Calibration, OffsetsChangedDuringAReadingAreWrittenOrTheWindowSaysSo) {
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("2"); });
   EXPECT_EQ(model_->Offsets().pressure, 0x20) << "written after the reading";
   EXPECT_EQ(DataRows(), 1) << "and the reading was kept";
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 
   // The sensor is gone by the time the write comes: the window says so.
   onCommand_ = {};
   hid_.specs[kSensorPath].goneAfter = 0;
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("3"); });
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  EXPECT_EQ(dialogs_.lastCall().text, "The offsets could not be written to the sensor");
-  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  EXPECT_EQ(dialogs_.LastCall().text, "The offsets could not be written to the sensor");
+  EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Error);
 }
 
 TEST_F(Calibration, RefusedValues) {
@@ -105,12 +105,12 @@ TEST_F(Calibration, RefusedValues) {
   Start();
   for (const char* text : {"-7.95", "8.5", "abc"}) {
     SCOPED_TRACE(text);
-    dialogs_.clear();
+    dialogs_.Clear();
     Calibrate(
         [text](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit2")->setText(text); });
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    EXPECT_EQ(dialogs_.lastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
-    EXPECT_EQ(dialogs_.lastCall().caption, "Error");
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.LastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
+    EXPECT_EQ(dialogs_.LastCall().caption, "Error");
   }
   EXPECT_EQ(WritesSent(), 0);
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{}));
@@ -144,21 +144,21 @@ TEST(DeviceInfo, VersionAndText) {
 TEST_F(Calibration, HardwareInformation) {
   WriteSettings(QuickSettings());
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
   form1().Hardwareinformation1Click();
-  EXPECT_EQ(dialogs_.lastCall().text, "No information available");
-  EXPECT_EQ(dialogs_.lastCall().caption, "No sensor connected");
+  EXPECT_EQ(dialogs_.LastCall().text, "No information available");
+  EXPECT_EQ(dialogs_.LastCall().caption, "No sensor connected");
   windows_.reset();
 
   AddSensor();
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
   form1().Hardwareinformation1Click();
   WaitForTheSensor();
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  EXPECT_EQ(dialogs_.lastCall().caption, "Device info");
-  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Information);
-  EXPECT_EQ(dialogs_.lastCall().text, "Device:  1.00\r\rManufacturer: \r\rSerial Number: ");
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  EXPECT_EQ(dialogs_.LastCall().caption, "Device info");
+  EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Information);
+  EXPECT_EQ(dialogs_.LastCall().text, "Device:  1.00\r\rManufacturer: \r\rSerial Number: ");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(Saving, SaveGraphsNamesThePicturesAfterToday) {
   ExpectGraphPicture(station().DataFolder() + "P_7-3-2013.png");
   ExpectGraphPicture(station().DataFolder() + "T_7-3-2013.png");
   EXPECT_EQ(Entries(station().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Saving, SaveListNamesTheFileAfterToday) {
@@ -48,7 +48,7 @@ TEST_F(Saving, SaveListNamesTheFileAfterToday) {
   FindControl<QAction>(form1(), "SaveList1")->trigger();
   EXPECT_EQ(Entries(station().DataFolder()), QStringList{"7-3-2013.txt"});
   EXPECT_EQ(ReadAll(station().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
@@ -77,12 +77,12 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     const QString before = windows_->settings.Values().pngSaveDir;
     const QString folder = Home() + QString("/pictures%1/").arg(n++);
     QDir().mkpath(folder);
-    dialogs_.clear();
-    dialogs_.setNextFileName(folder + "graph.png");
+    dialogs_.Clear();
+    dialogs_.SetNextFileName(folder + "graph.png");
     FindControl<QAction>(form1(), c.item)->trigger();
 
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    const RecordingDialogs::Call call = dialogs_.lastCall();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    const RecordingDialogs::Call call = dialogs_.LastCall();
     EXPECT_EQ(call.kind, RecordingDialogs::Kind::SaveFile);
     EXPECT_EQ(call.owner, &form1());
     EXPECT_EQ(call.saveRequest.title, QString::fromUtf8(c.title));
@@ -102,9 +102,9 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   const QStringList home = Entries(Home());
   for (QAction* item : {FindControl<QAction>(form1(), "SavePressureGraphas1"),
                         FindControl<QAction>(form1(), "SaveTemperatureGraphas1")}) {
-    dialogs_.clear();
+    dialogs_.Clear();
     item->trigger();
-    EXPECT_EQ(dialogs_.calls().size(), 1);
+    EXPECT_EQ(dialogs_.Calls().size(), 1);
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, kept);
     EXPECT_EQ(Entries(kept), QStringList{"graph.png"});
     EXPECT_EQ(Entries(Home()), home);
@@ -137,12 +137,12 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
     const QString before = windows_->settings.Values().listSaveDir;
     const QString folder = Home() + QString("/lists%1/").arg(n++);
     QDir().mkpath(folder);
-    dialogs_.clear();
-    dialogs_.setNextFileName(folder + "day.dat");
+    dialogs_.Clear();
+    dialogs_.SetNextFileName(folder + "day.dat");
     FindControl<QAction>(form1(), "SaveListas1")->trigger();
 
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    const RecordingDialogs::Call call = dialogs_.lastCall();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    const RecordingDialogs::Call call = dialogs_.LastCall();
     EXPECT_EQ(call.owner, &form1());
     EXPECT_EQ(call.saveRequest.title, c.language == kDutch ? "Lijst opslaan" : "Save List");
     EXPECT_EQ(call.saveRequest.filter, c.filter);
@@ -161,9 +161,9 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   form4().RadioGroup2->setItemIndex(0);
   const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
-  dialogs_.clear();
+  dialogs_.Clear();
   FindControl<QAction>(form1(), "SaveListas1")->trigger();
-  EXPECT_EQ(dialogs_.calls().size(), 1);
+  EXPECT_EQ(dialogs_.Calls().size(), 1);
   EXPECT_EQ(windows_->settings.Values().listSaveDir, kept);
   EXPECT_EQ(Entries(Home()), home);
 }
@@ -197,12 +197,12 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
-    dialogs_.clear();
-    if (!c.chosen.isEmpty()) dialogs_.setNextFileName(c.chosen);
+    dialogs_.Clear();
+    if (!c.chosen.isEmpty()) dialogs_.SetNextFileName(c.chosen);
     FindControl<QAction>(form1(), c.item)->trigger();
 
     QList<RecordingDialogs::Call> messages;
-    for (const auto& call : dialogs_.calls()) {
+    for (const auto& call : dialogs_.Calls()) {
       if (call.kind == RecordingDialogs::Kind::MessageBox) messages.append(call);
     }
     if (c.failed.isEmpty()) {
@@ -224,10 +224,10 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
 class ClosingDialogs : public RecordingDialogs {
  public:
   std::function<void()> during;
-  platform::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+  platform::MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, platform::MessageButtons buttons) override {
     if (during) std::exchange(during, nullptr)();
-    return RecordingDialogs::messageBox(owner, text, caption, icon, buttons);
+    return RecordingDialogs::MessageBox(owner, text, caption, icon, buttons);
   }
 };
 
@@ -238,8 +238,8 @@ TEST_F(Saving, ClosedDuringTheNoSensorWarningSavesUnderTheDaysName) {
   dialogs.during = [&] { closed = form1().close(); };
   Start(&dialogs);
   EXPECT_TRUE(closed);
-  ASSERT_EQ(dialogs.calls().size(), 1);
-  EXPECT_EQ(dialogs.lastCall().text, "Pressure sensor not found!");
+  ASSERT_EQ(dialogs.Calls().size(), 1);
+  EXPECT_EQ(dialogs.LastCall().text, "Pressure sensor not found!");
   EXPECT_EQ(Entries(DocumentsFolder()), (QStringList{"6-3-2013.txt", "P_6-3-2013.png", "T_6-3-2013.png"}));
   EXPECT_TRUE(ReadAll(SettingsFile()).contains("MeasurementInterval=0\r\n"));
 }
@@ -265,7 +265,7 @@ TEST_P(Closing, WritesTheDaysPicturesListAndPrivateSettings) {
   EXPECT_FALSE(form1().isVisible());
   EXPECT_FALSE(station().TickTimer().isActive());
   EXPECT_FALSE(station().SensorOpen());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 
   ExpectGraphPicture(folder + "P_6-3-2013.png");
   ExpectGraphPicture(folder + "T_6-3-2013.png");
@@ -327,8 +327,8 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
 
   EXPECT_FALSE(form1().close());
   EXPECT_TRUE(form1().isVisible());
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  const RecordingDialogs::Call call = dialogs_.lastCall();
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  const RecordingDialogs::Call call = dialogs_.LastCall();
   EXPECT_EQ(call.kind, RecordingDialogs::Kind::MessageBox);
   EXPECT_EQ(call.text, "Niet mogelijk te schrijven naar " + SettingsFile());
   EXPECT_EQ(call.caption, c.caption);
@@ -346,7 +346,7 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
     ASSERT_TRUE(QDir(SettingsFile()).removeRecursively());
   }
   EXPECT_TRUE(form1().close());
-  EXPECT_EQ(dialogs_.calls().size(), 1);
+  EXPECT_EQ(dialogs_.Calls().size(), 1);
   EXPECT_EQ(FileMode(SettingsFile()), 0600);
 }
 

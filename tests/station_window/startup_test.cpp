@@ -29,7 +29,7 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
   if (!c.openable) hid_.opensBeforeRefusing = 2;
   Start();
 
-  const QList<RecordingDialogs::Call> calls = dialogs_.calls();
+  const QList<RecordingDialogs::Call> calls = dialogs_.Calls();
   if (c.message == nullptr) {
     EXPECT_TRUE(calls.isEmpty()) << calls.value(0).text.toStdString();
   } else {
@@ -50,7 +50,7 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
   EXPECT_EQ(DataRows(), c.measures ? 2 : 0);
   EXPECT_EQ(station().PressureGraph().Count(), c.measures ? 2 : 0);
   EXPECT_EQ(station().TemperatureGraph().Count(), c.measures ? 2 : 0);
-  EXPECT_EQ(dialogs_.calls().size(), calls.size());
+  EXPECT_EQ(dialogs_.Calls().size(), calls.size());
 }
 
 const StartCase kStartCases[] = {
@@ -90,7 +90,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
 
   form1().SaveList1Click();
   EXPECT_TRUE(form1().close());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
   EXPECT_EQ(QDir(Home() + "/Documents").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"Kestrova"});
   EXPECT_TRUE(QFileInfo(Home() + "/Documents/Kestrova").isFile());

@@ -19,16 +19,16 @@ namespace {
 // An FTP server that refuses every login.
 class RefusingFtpSession : public publish::FtpSession {
  public:
-  bool open() override { return true; }
-  LoginResult login(const QString&, const QString&, const QString&) override { return LoginResult::Refused; }
-  bool changeDirectory(const QString&) override { return true; }
-  bool createDirectory(const QString&) override { return true; }
-  StoreResult storeFile(const QString&, const OpenLocal&, const ReadBlock&) override {
+  bool Open() override { return true; }
+  LoginResult Login(const QString&, const QString&, const QString&) override { return LoginResult::Refused; }
+  bool ChangeDirectory(const QString&) override { return true; }
+  bool CreateDirectory(const QString&) override { return true; }
+  StoreResult StoreFile(const QString&, const OpenLocal&, const ReadBlock&) override {
     return StoreResult::CreateFailed;
   }
-  bool renameFile(const QString&, const QString&) override { return false; }
-  bool deleteFile(const QString&) override { return false; }
-  void close() override {}
+  bool RenameFile(const QString&, const QString&) override { return false; }
+  bool DeleteFile(const QString&) override { return false; }
+  void Close() override {}
 };
 
 class StatusLineTest : public StationWindowTest {

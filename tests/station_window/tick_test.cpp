@@ -65,7 +65,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   // A pulled-out sensor stops the timer until one is plugged in again.
   EXPECT_EQ(station().TickTimer().isActive(), c.arrange != Arrange::PulledOutMidReading);
   EXPECT_EQ(DataRows(), c.rows);
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 
   if (c.arrange == Arrange::PulledOutMidReading) {
     // The reading under way was kept; nothing is measured without a sensor.
@@ -182,13 +182,13 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   EXPECT_NEAR(station().PressureGraph().Series().values[2], 1010.4, 0.05);
   EXPECT_EQ(ShownTrend(form1().PressureChart()), measurement::Trend::Down);
   EXPECT_EQ(ShownTrend(form1().TemperatureChart()), measurement::Trend::Right);
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
+  ASSERT_EQ(dialogs_.Calls().size(), 1);  // the no-sensor warning
   ASSERT_FALSE(station().TickTimer().isActive());
 
   AddSensor();
@@ -199,7 +199,7 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   TickAt(At(6, 9, 5, 0));
   EXPECT_EQ(DataRows(), 1);
   EXPECT_NEAR(station().PressureGraph().Series().values[0], 1013.25, 0.05);
-  EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+  EXPECT_EQ(dialogs_.Calls().size(), 1) << "warned once, at the start";
 }
 
 // A sensor that goes away without a removal notice: no watch event comes,
@@ -237,7 +237,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   EXPECT_EQ(DataRows(), 3);
   EXPECT_NEAR(station().PressureGraph().Series().values[2], 1013.25, 1.0);
   EXPECT_TRUE(w.TickTimer().isActive());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 }
 
 TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
