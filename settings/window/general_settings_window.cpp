@@ -103,7 +103,7 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   for (auto* picker : {ColorPickCombo1, ColorPickCombo2}) {
-    picker->setChooser([this](const QColor& current) { return seams_.Ask().ChooseColor(this, current); });
+    picker->SetChooser([this](const QColor& current) { return seams_.Ask().ChooseColor(this, current); });
   }
   // Every change goes to the model first, so the handlers below read it.
   ConnectToModel();

@@ -23,14 +23,14 @@ public:
     ColumnReducer(std::vector<QPointF>& out, double left, double right)
         : out_(out), left_(std::floor(left) - 1), right_(std::ceil(right) + 1) {}
 
-    void add(QPointF p) {
+    void Add(QPointF p) {
         // Everything beyond the area's edges shares one column per side; the
         // first and last of them keep their true place, so the line that
         // leaves or enters the area keeps its slope.
         double column = std::floor(p.x());
         column = std::clamp(column, left_, right_);
         if (count_ == 0 || column != column_) {
-            flush();
+            Flush();
             column_ = column;
             first_ = low_ = high_ = last_ = p;
             lowIndex_ = highIndex_ = 0;
@@ -43,7 +43,7 @@ public:
         ++count_;
     }
 
-    void flush() {
+    void Flush() {
         if (count_ == 0) return;
         out_.push_back(first_);
         if (count_ > 1) {
@@ -90,11 +90,11 @@ std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const 
     double previousY = 0;
     for (size_t i = start; i < end; ++i) {
       const QPointF p(mapping.ToX(times[i]), mapping.ToY(values[i]));
-      if (stairs && i > start) reducer.add(QPointF(p.x(), previousY));
-      reducer.add(p);
+      if (stairs && i > start) reducer.Add(QPointF(p.x(), previousY));
+      reducer.Add(p);
       previousY = p.y();
     }
-    reducer.flush();
+    reducer.Flush();
     runs.push_back(std::move(run));
     start = end;
   }
