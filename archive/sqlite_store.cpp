@@ -94,7 +94,7 @@ class Statement {
     stmt_ = nullptr;
   }
   bool Ready() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3_stmt* Get() const { return stmt_; }
   // Back to the start, bindings cleared.
   void Reset() {
     sqlite3_reset(stmt_);
@@ -247,12 +247,12 @@ bool SqliteStore::Exec(const char* sql, const char* what) {
 std::optional<int> SqliteStore::PragmaInt(const char* pragma) {
   Statement s;
   int rc = s.Prepare(db_, QByteArray("PRAGMA ") + pragma);
-  if (rc == SQLITE_OK) rc = sqlite3_step(s.get());
+  if (rc == SQLITE_OK) rc = sqlite3_step(s.Get());
   if (rc != SQLITE_ROW) {
     FailSqlite(rc, "reading the archive's header");
     return std::nullopt;
   }
-  return sqlite3_column_int(s.get(), 0);
+  return sqlite3_column_int(s.Get(), 0);
 }
 
 void SqliteStore::Close() {
@@ -296,14 +296,14 @@ bool SqliteStore::OpenWriterOnce() {
   sqlite3_busy_timeout(db_, kWriterBusyMs);
   Statement mode;
   int step = mode.Prepare(db_, "PRAGMA journal_mode=WAL");
-  if (step == SQLITE_OK) step = sqlite3_step(mode.get());
+  if (step == SQLITE_OK) step = sqlite3_step(mode.Get());
   if (step != SQLITE_ROW) {
     FailSqlite(step, "opening the archive");
     mode.Finalize();
     Close();
     return false;
   }
-  const QByteArray journalMode(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)));
+  const QByteArray journalMode(reinterpret_cast<const char*>(sqlite3_column_text(mode.Get(), 0)));
   mode.Finalize();
   if (journalMode != "wal") {
     Close();
@@ -355,8 +355,8 @@ std::optional<SqliteStore::Schema> SqliteStore::CheckSchema(bool create) {
   const auto applicationNow = PragmaInt("application_id");
   Statement count;
   int rc = count.Prepare(db_, "SELECT count(*) FROM sqlite_schema");
-  if (rc == SQLITE_OK) rc = sqlite3_step(count.get());
-  const int existing = rc == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : -1;
+  if (rc == SQLITE_OK) rc = sqlite3_step(count.Get());
+  const int existing = rc == SQLITE_ROW ? sqlite3_column_int(count.Get(), 0) : -1;
   count.Finalize();
   bool made = false;
   if (!applicationNow) {
@@ -433,15 +433,15 @@ std::optional<qint64> SqliteStore::StationIdForWrite(const QString& station) {
   if (const auto it = stationIds_.find(station); it != stationIds_.end()) return it->second;
   for (Statement* s : {&insertStation_, &selectStation_}) {
     s->Reset();
-    BindText(s->get(), 1, station);
+    BindText(s->Get(), 1, station);
   }
-  int rc = sqlite3_step(insertStation_.get());
-  if (rc == SQLITE_DONE) rc = sqlite3_step(selectStation_.get());
+  int rc = sqlite3_step(insertStation_.Get());
+  if (rc == SQLITE_DONE) rc = sqlite3_step(selectStation_.Get());
   if (rc != SQLITE_ROW) {
     FailSqlite(rc, "adding the station");
     return std::nullopt;
   }
-  const qint64 id = sqlite3_column_int64(selectStation_.get(), 0);
+  const qint64 id = sqlite3_column_int64(selectStation_.Get(), 0);
   stationIds_.emplace(station, id);
   return id;
 }
@@ -467,7 +467,7 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "starting to write");
 
-  sqlite3_stmt* insert = insertRow_.get();
+  sqlite3_stmt* insert = insertRow_.Get();
   for (const StationRow& r : rows) {
     const auto id = StationIdForWrite(r.station);
     if (!id) return abandon();
@@ -490,9 +490,9 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
   }
   for (const auto& [summaries, statement] : {std::pair{&batch_.Hours(), &mergeHour_}, {&batch_.Days(), &mergeDay_}}) {
     for (const auto& [key, summary] : *summaries) {
-      sqlite3_reset(statement->get());
-      BindSummary(statement->get(), key.first, summary);
-      rc = sqlite3_step(statement->get());
+      sqlite3_reset(statement->Get());
+      BindSummary(statement->Get(), key.first, summary);
+      rc = sqlite3_step(statement->Get());
       if (rc != SQLITE_DONE) return fail(rc, "writing a summary");
     }
   }
@@ -570,11 +570,11 @@ std::optional<qint64> SqliteStore::StationIdForRead(const QString& station, bool
   Statement select;
   int rc = select.Prepare(db_, "SELECT id FROM station WHERE name = ?1");
   if (rc == SQLITE_OK) {
-    BindText(select.get(), 1, station);
-    rc = sqlite3_step(select.get());
+    BindText(select.Get(), 1, station);
+    rc = sqlite3_step(select.Get());
   }
   if (rc == SQLITE_ROW) {
-    const qint64 id = sqlite3_column_int64(select.get(), 0);
+    const qint64 id = sqlite3_column_int64(select.Get(), 0);
     stationIds_.emplace(station, id);
     return id;
   }
@@ -595,7 +595,7 @@ bool SqliteStore::ScanRows(const QString& station, qint64 fromSecond, qint64 toS
                    "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM reading"
                    " WHERE station = ?1 AND utc_second >= ?2 AND utc_second < ?3 ORDER BY utc_second"))
     return false;
-  sqlite3_stmt* s = scanRows_.get();
+  sqlite3_stmt* s = scanRows_.Get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromSecond);
   sqlite3_bind_int64(s, 3, toSecond);
@@ -627,7 +627,7 @@ std::optional<std::vector<Summary>> SqliteStore::HourSummaries(const QString& st
                          " ORDER BY hour_start";
   if (!PrepareRead(hourSummaries_, sql.constData())) return std::nullopt;
   out.reserve(static_cast<size_t>(std::clamp<qint64>((toSecond - fromSecond) / 3600 + 2, 0, 1 << 20)));
-  sqlite3_stmt* s = hourSummaries_.get();
+  sqlite3_stmt* s = hourSummaries_.Get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromSecond);
   sqlite3_bind_int64(s, 3, toSecond);
@@ -653,7 +653,7 @@ std::optional<std::vector<Summary>> SqliteStore::DaySummaries(const QString& sta
                          " ORDER BY local_day";
   if (!PrepareRead(daySummaries_, sql.constData())) return std::nullopt;
   out.reserve(static_cast<size_t>(std::clamp<qint64>(toDay - fromDay + 1, 0, 1 << 20)));
-  sqlite3_stmt* s = daySummaries_.get();
+  sqlite3_stmt* s = daySummaries_.Get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromDay);
   sqlite3_bind_int64(s, 3, toDay);
@@ -678,7 +678,7 @@ std::optional<std::vector<qint64>> SqliteStore::Seconds(const QString& station, 
                    "SELECT utc_second FROM reading WHERE station = ?1 AND utc_second >= ?2 AND utc_second < ?3"
                    " ORDER BY utc_second"))
     return std::nullopt;
-  sqlite3_stmt* s = seconds_.get();
+  sqlite3_stmt* s = seconds_.Get();
   sqlite3_bind_int64(s, 1, *id);
   sqlite3_bind_int64(s, 2, fromSecond);
   sqlite3_bind_int64(s, 3, toSecond);
@@ -700,7 +700,7 @@ std::optional<QStringList> SqliteStore::Stations() {
                    "SELECT name FROM station WHERE EXISTS (SELECT 1 FROM reading WHERE reading.station = station.id)"
                    " ORDER BY name"))
     return std::nullopt;
-  sqlite3_stmt* s = stations_.get();
+  sqlite3_stmt* s = stations_.Get();
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW)
     out.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0)));

@@ -193,9 +193,9 @@ bool IniFile::Save() {
   }
   // The file is ours alone from the start; the rename keeps the mode.
   platform::AtomicFileWriter writer;
-  writer.setPermissions(0600);
-  if (!writer.write(path_, Content())) {
-    error_ = writer.errorString();
+  writer.SetPermissions(0600);
+  if (!writer.Write(path_, Content())) {
+    error_ = writer.ErrorString();
     return false;
   }
   return true;

@@ -156,7 +156,7 @@ ArchiveSettings ArchiveWindow::Settings() const {
 bool ArchiveWindow::CheckSettings() {
   const ArchiveSettingsProblem problem = ValidateArchiveSettings(Settings());
   if (problem == ArchiveSettingsProblem::None) return true;
-  seams_.Ask().messageBox(this, ArchiveSettingsProblemText(problem), Tr(TextId::ArchiveWindow_InvalidCaption),
+  seams_.Ask().MessageBox(this, ArchiveSettingsProblemText(problem), Tr(TextId::ArchiveWindow_InvalidCaption),
                           platform::MessageIcon::Error);
   return false;
 }

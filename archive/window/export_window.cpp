@@ -114,14 +114,14 @@ void ExportWindow::Button1Click() {
   request.defaultExtension = QStringLiteral("csv");
   request.fileName = QStringLiteral("%1_%2_%3.csv")
                          .arg(station_, fromDate_->date().toString(Qt::ISODate), toDate_->date().toString(Qt::ISODate));
-  const QString path = seams_.Ask().saveFileName(this, request);
+  const QString path = seams_.Ask().SaveFileName(this, request);
   if (!path.isEmpty()) ExportTo(path);
 }
 
 bool ExportWindow::ExportTo(const QString& path) {
   const QDate first = fromDate_->date(), last = toDate_->date();
   if (first > last) {
-    seams_.Ask().messageBox(this, Tr(TextId::ExportWindow_RangeMessage), Tr(TextId::ExportWindow_InvalidCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::ExportWindow_RangeMessage), Tr(TextId::ExportWindow_InvalidCaption),
                             platform::MessageIcon::Error);
     return false;
   }
@@ -139,9 +139,9 @@ bool ExportWindow::ExportTo(const QString& path) {
         QString exportError;
         platform::AtomicFileWriter writer;
         // A file that could not be filled whole is not left behind.
-        result.ok = writer.write(
+        result.ok = writer.Write(
             path, [&](QIODevice& out) { return ExportCsv(reader, station, range, step, out, &exportError); });
-        result.error = exportError.isEmpty() ? writer.errorString() : exportError;
+        result.error = exportError.isEmpty() ? writer.ErrorString() : exportError;
         return result;
       },
       [this, path, shown](Written result) {

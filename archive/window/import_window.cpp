@@ -107,7 +107,7 @@ void ImportWindow::Button1Click() {
   platform::OpenPathsRequest request;
   request.title = Tr(TextId::ImportWindow_FilesTitle);
   request.filter = Tr(TextId::ImportWindow_FilesFilter);
-  const QStringList paths = seams_.Ask().openPaths(this, request);
+  const QStringList paths = seams_.Ask().OpenPaths(this, request);
   if (!paths.isEmpty()) Import(paths);
 }
 
@@ -115,7 +115,7 @@ void ImportWindow::Button2Click() {
   platform::OpenPathsRequest request;
   request.title = Tr(TextId::ImportWindow_FolderTitle);
   request.chooseFolder = true;
-  const QStringList paths = seams_.Ask().openPaths(this, request);
+  const QStringList paths = seams_.Ask().OpenPaths(this, request);
   if (!paths.isEmpty()) Import(paths);
 }
 

@@ -34,7 +34,7 @@ void OpenToFirstPaint(benchmark::State& state, const char* archive, HistoryPerio
     state.SkipWithError("run bench_archive first: it makes the archives this one opens");
     return;
   }
-  std::vector<double> ms, allMs;
+  std::vector<double> ms, allMs, setUpMs, readMs;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -43,10 +43,12 @@ void OpenToFirstPaint(benchmark::State& state, const char* archive, HistoryPerio
     window.SetArchive([path](kestrova::archive::StoreRole role) { return kestrova::archive::OpenSqliteStore(path, role); },
                       kStation);
     window.show();
+    setUpMs.push_back(timer.nsecsElapsed() / 1e6);
     window.ShowPeriod(period, date);
     QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
     // The first paint: both graphs of the period drawn.
     while (window.GraphsLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    readMs.push_back(timer.nsecsElapsed() / 1e6);
     window.render(&picture);
     benchmark::DoNotOptimize(picture.constBits());
     ms.push_back(timer.nsecsElapsed() / 1e6);
@@ -61,6 +63,12 @@ void OpenToFirstPaint(benchmark::State& state, const char* archive, HistoryPerio
     state.counters["graphs_median_ms"] = ms[ms.size() / 2];
     state.counters["graphs_max_ms"] = ms.back();
     state.counters["with_statistics_median_ms"] = allMs[allMs.size() / 2];
+    // Where the first paint's time goes: the window made and shown, then the
+    // graphs' buckets read (both medians, from the start).
+    std::sort(setUpMs.begin(), setUpMs.end());
+    std::sort(readMs.begin(), readMs.end());
+    state.counters["shown_median_ms"] = setUpMs[setUpMs.size() / 2];
+    state.counters["read_median_ms"] = readMs[readMs.size() / 2];
   }
 }
 

@@ -84,7 +84,7 @@ QStringList NameFiltersFromPipeText(const QString& filter) {
 
 // QtDialogs ----------------------------------------------------------------
 
-MessageAnswer QtDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
+MessageAnswer QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                     MessageIcon icon, MessageButtons buttons) {
   // Lines may be separated by bare carriage returns; a label breaks on LF.
   QString shown = text;
@@ -95,11 +95,11 @@ MessageAnswer QtDialogs::messageBox(QWidget* owner, const QString& text, const Q
   return FromQt(box.exec(), buttons);
 }
 
-void QtDialogs::about(QWidget* owner, const QString& caption, const QString& text) {
+void QtDialogs::About(QWidget* owner, const QString& caption, const QString& text) {
   QMessageBox::about(owner, caption, text);
 }
 
-QString QtDialogs::saveFileName(QWidget* owner, const SaveFileRequest& request) {
+QString QtDialogs::SaveFileName(QWidget* owner, const SaveFileRequest& request) {
   const QString folder = request.folder.isEmpty() ? lastSaveFolder_ : request.folder;
   QFileDialog dialog(owner, request.title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -116,11 +116,11 @@ QString QtDialogs::saveFileName(QWidget* owner, const SaveFileRequest& request) 
   return chosen;
 }
 
-QColor QtDialogs::chooseColor(QWidget* owner, const QColor& initial, const QString& title) {
+QColor QtDialogs::ChooseColor(QWidget* owner, const QColor& initial, const QString& title) {
   return QColorDialog::getColor(initial, owner, title);
 }
 
-QStringList QtDialogs::openPaths(QWidget* owner, const OpenPathsRequest& request) {
+QStringList QtDialogs::OpenPaths(QWidget* owner, const OpenPathsRequest& request) {
   const QString folder = request.folder.isEmpty() ? lastOpenFolder_ : request.folder;
   QFileDialog dialog(owner, request.title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -140,7 +140,7 @@ QStringList QtDialogs::openPaths(QWidget* owner, const OpenPathsRequest& request
 
 // RecordingDialogs ---------------------------------------------------------
 
-void RecordingDialogs::clear() {
+void RecordingDialogs::Clear() {
   calls_.clear();
   answers_.clear();
   fileNames_.clear();
@@ -148,7 +148,7 @@ void RecordingDialogs::clear() {
   paths_.clear();
 }
 
-MessageAnswer RecordingDialogs::messageBox(QWidget* owner, const QString& text, const QString& caption,
+MessageAnswer RecordingDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                            MessageIcon icon, MessageButtons buttons) {
   Call call;
   call.kind = Kind::MessageBox;
@@ -162,7 +162,7 @@ MessageAnswer RecordingDialogs::messageBox(QWidget* owner, const QString& text, 
   return call.answer;
 }
 
-void RecordingDialogs::about(QWidget* owner, const QString& caption, const QString& text) {
+void RecordingDialogs::About(QWidget* owner, const QString& caption, const QString& text) {
   Call call;
   call.kind = Kind::About;
   call.owner = owner;
@@ -171,7 +171,7 @@ void RecordingDialogs::about(QWidget* owner, const QString& caption, const QStri
   calls_.append(call);
 }
 
-QString RecordingDialogs::saveFileName(QWidget* owner, const SaveFileRequest& request) {
+QString RecordingDialogs::SaveFileName(QWidget* owner, const SaveFileRequest& request) {
   Call call;
   call.kind = Kind::SaveFile;
   call.owner = owner;
@@ -182,7 +182,7 @@ QString RecordingDialogs::saveFileName(QWidget* owner, const SaveFileRequest& re
   return call.fileName;
 }
 
-QColor RecordingDialogs::chooseColor(QWidget* owner, const QColor& initial, const QString& title) {
+QColor RecordingDialogs::ChooseColor(QWidget* owner, const QColor& initial, const QString& title) {
   Call call;
   call.kind = Kind::Color;
   call.owner = owner;
@@ -193,7 +193,7 @@ QColor RecordingDialogs::chooseColor(QWidget* owner, const QColor& initial, cons
   return call.color;
 }
 
-QStringList RecordingDialogs::openPaths(QWidget* owner, const OpenPathsRequest& request) {
+QStringList RecordingDialogs::OpenPaths(QWidget* owner, const OpenPathsRequest& request) {
   Call call;
   call.kind = Kind::OpenPaths;
   call.owner = owner;

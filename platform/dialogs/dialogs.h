@@ -41,17 +41,17 @@ class Dialogs {
   virtual ~Dialogs() = default;
 
   // A modal message box. `owner` null: a box of its own, owned by no window.
-  virtual MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+  virtual MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                    MessageIcon icon, MessageButtons buttons = MessageButtons::Ok) = 0;
   // The About box: caption and text (may hold simple rich text).
-  virtual void about(QWidget* owner, const QString& caption, const QString& text) = 0;
+  virtual void About(QWidget* owner, const QString& caption, const QString& text) = 0;
   // The chosen file name, or empty when the user cancelled.
-  virtual QString saveFileName(QWidget* owner, const SaveFileRequest& request) = 0;
+  virtual QString SaveFileName(QWidget* owner, const SaveFileRequest& request) = 0;
   // The chosen colour, or an invalid QColor when the user cancelled.
-  virtual QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) = 0;
+  virtual QColor ChooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) = 0;
   // The chosen existing files (or the one folder), or none when the user
   // cancelled.
-  virtual QStringList openPaths(QWidget* /*owner*/, const OpenPathsRequest& /*request*/) { return {}; }
+  virtual QStringList OpenPaths(QWidget* /*owner*/, const OpenPathsRequest& /*request*/) { return {}; }
 };
 
 // "desc|pattern|desc|pattern" as name filters for a file dialog:
@@ -63,12 +63,12 @@ QStringList NameFiltersFromPipeText(const QString& filter);
 // The dialogs on Qt widgets (QMessageBox, QFileDialog, QColorDialog).
 class QtDialogs : public Dialogs {
  public:
-  MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+  MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                            MessageButtons buttons = MessageButtons::Ok) override;
-  void about(QWidget* owner, const QString& caption, const QString& text) override;
-  QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
-  QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
-  QStringList openPaths(QWidget* owner, const OpenPathsRequest& request) override;
+  void About(QWidget* owner, const QString& caption, const QString& text) override;
+  QString SaveFileName(QWidget* owner, const SaveFileRequest& request) override;
+  QColor ChooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+  QStringList OpenPaths(QWidget* owner, const OpenPathsRequest& request) override;
 
  private:
   QString lastSaveFolder_;
@@ -100,22 +100,22 @@ class RecordingDialogs : public Dialogs {
     QStringList paths;
   };
 
-  void setNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
-  void setNextFileName(const QString& fileName) { fileNames_.push_back(fileName); }
-  void setNextColor(const QColor& color) { colors_.push_back(color); }
-  void setNextPaths(const QStringList& paths) { paths_.push_back(paths); }
+  void SetNextAnswer(MessageAnswer answer) { answers_.push_back(answer); }
+  void SetNextFileName(const QString& fileName) { fileNames_.push_back(fileName); }
+  void SetNextColor(const QColor& color) { colors_.push_back(color); }
+  void SetNextPaths(const QStringList& paths) { paths_.push_back(paths); }
 
-  const QList<Call>& calls() const { return calls_; }
+  const QList<Call>& Calls() const { return calls_; }
   // The last call; a default Call when there was none.
-  Call lastCall() const { return calls_.isEmpty() ? Call{} : calls_.back(); }
-  void clear();
+  Call LastCall() const { return calls_.isEmpty() ? Call{} : calls_.back(); }
+  void Clear();
 
-  MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+  MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                            MessageButtons buttons = MessageButtons::Ok) override;
-  void about(QWidget* owner, const QString& caption, const QString& text) override;
-  QString saveFileName(QWidget* owner, const SaveFileRequest& request) override;
-  QColor chooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
-  QStringList openPaths(QWidget* owner, const OpenPathsRequest& request) override;
+  void About(QWidget* owner, const QString& caption, const QString& text) override;
+  QString SaveFileName(QWidget* owner, const SaveFileRequest& request) override;
+  QColor ChooseColor(QWidget* owner, const QColor& initial, const QString& title = QString()) override;
+  QStringList OpenPaths(QWidget* owner, const OpenPathsRequest& request) override;
 
  private:
   QList<Call> calls_;

@@ -43,13 +43,13 @@ class FdSink final : public QIODevice {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   }
   bool isSequential() const override { return true; }
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
+  bool Failed() const { return error_ != 0; }
+  int Error() const { return error_; }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
-    if (failed()) return -1;
+    if (Failed()) return -1;
     qint64 done = 0;
     while (done < size) {
       const ssize_t n = calls_.write(fd_, data + done, static_cast<size_t>(size - done));
@@ -77,11 +77,11 @@ const FileCalls& SystemFileCalls() {
   return calls;
 }
 
-bool AtomicFileWriter::write(const QString& path, const QByteArray& bytes) {
-  return write(path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+bool AtomicFileWriter::Write(const QString& path, const QByteArray& bytes) {
+  return Write(path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
 }
 
-bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
+bool AtomicFileWriter::Write(const QString& path, const Fill& fill) {
   error_.clear();
   if (path.isEmpty()) {
     error_ = QStringLiteral("no file name");
@@ -124,7 +124,7 @@ bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
 
   FdSink sink(fd, calls_);
   const bool filled = fill(sink);
-  if (sink.failed()) return fail(sink.errorString(), true);
+  if (sink.Failed()) return fail(sink.errorString(), true);
   if (!filled) return fail(QStringLiteral("the content could not be produced"), true);
 
   int synced;
@@ -147,15 +147,15 @@ bool AtomicFileWriter::write(const QString& path, const Fill& fill) {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   AtomicFileWriter writer;
-  const bool ok = writer.write(path, bytes);
-  if (!ok && error) *error = writer.errorString();
+  const bool ok = writer.Write(path, bytes);
+  if (!ok && error) *error = writer.ErrorString();
   return ok;
 }
 
 bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill, QString* error) {
   AtomicFileWriter writer;
-  const bool ok = writer.write(path, fill);
-  if (!ok && error) *error = writer.errorString();
+  const bool ok = writer.Write(path, fill);
+  if (!ok && error) *error = writer.ErrorString();
   return ok;
 }
 

@@ -42,14 +42,14 @@ class AtomicFileWriter {
 
   // The mode of the new file. Unset: the old file's mode, or for a new file
   // 0666 less the umask, as any newly created file gets.
-  void setPermissions(mode_t mode) { mode_ = mode; }
+  void SetPermissions(mode_t mode) { mode_ = mode; }
 
-  bool write(const QString& path, const QByteArray& bytes);
-  bool write(const QString& path, const Fill& fill);
+  bool Write(const QString& path, const QByteArray& bytes);
+  bool Write(const QString& path, const Fill& fill);
 
   // Why the last write failed (never empty after a failure); empty after a
   // success.
-  const QString& errorString() const { return error_; }
+  const QString& ErrorString() const { return error_; }
 
  private:
   const FileCalls& calls_;

@@ -58,7 +58,7 @@ bool SingleInstance::PrimaryAnswers() {
   return answered;
 }
 
-bool SingleInstance::tryBecomePrimary() {
+bool SingleInstance::TryBecomePrimary() {
   if (server_.isListening()) return true;
   // Two starts at the same moment must not both find the socket stale and
   // both listen: the check and the listen happen under a lock.
@@ -73,7 +73,7 @@ bool SingleInstance::tryBecomePrimary() {
   return server_.listen(serverName_);
 }
 
-bool SingleInstance::notifyPrimary() {
+bool SingleInstance::NotifyPrimary() {
   QLocalSocket socket;
   socket.connectToServer(serverName_);
   if (!socket.waitForConnected(kConnectTimeoutMs)) return false;

@@ -3,7 +3,7 @@
 // asks it to restore and raise its window, and ends.
 //
 //   SingleInstance instance;
-//   if (!instance.tryBecomePrimary()) { instance.notifyPrimary(); return 0; }
+//   if (!instance.TryBecomePrimary()) { instance.NotifyPrimary(); return 0; }
 //   QObject::connect(&instance, &SingleInstance::activationRequested, ...);
 #pragma once
 
@@ -34,15 +34,15 @@ class SingleInstance : public QObject {
   // True when this process is now the primary; false when a primary already
   // runs (or the socket cannot be set up, which also counts as "not first").
   // A socket left behind by a primary that crashed is removed and taken over.
-  bool tryBecomePrimary();
-  bool isPrimary() const { return server_.isListening(); }
+  bool TryBecomePrimary();
+  bool IsPrimary() const { return server_.isListening(); }
 
   // Asks the running primary to show its window. True when the request was
   // delivered.
-  bool notifyPrimary();
+  bool NotifyPrimary();
 
   // Full path of the local socket.
-  QString serverName() const { return serverName_; }
+  QString ServerName() const { return serverName_; }
 
  signals:
   // In the primary: another start asked for the window to be restored and raised.

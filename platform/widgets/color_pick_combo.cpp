@@ -26,23 +26,23 @@ ColorPickCombo::ColorPickCombo(QWidget* parent)
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setIconSize(QSize(80, 12));
   chooser_ = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
-  rebuildMenu();
-  updateIcon();
+  RebuildMenu();
+  UpdateIcon();
 }
 
 void ColorPickCombo::setSelectedColor(const QColor& color) {
   if (!color.isValid() || color == color_) return;
   color_ = color;
-  updateIcon();
+  UpdateIcon();
   emit changed(color_);
 }
 
 void ColorPickCombo::setOtherColorsText(const QString& text) {
   otherText_ = text;
-  rebuildMenu();
+  RebuildMenu();
 }
 
-void ColorPickCombo::rebuildMenu() {
+void ColorPickCombo::RebuildMenu() {
   auto* menu = new QMenu(this);
   auto* grid = new QWidget(menu);
   auto* layout = new QGridLayout(grid);
@@ -74,7 +74,7 @@ void ColorPickCombo::rebuildMenu() {
   setMenu(menu);
 }
 
-void ColorPickCombo::updateIcon() {
+void ColorPickCombo::UpdateIcon() {
   QPixmap pm(iconSize());
   pm.fill(color_);
   QPainter p(&pm);

@@ -20,7 +20,7 @@ class ColorPickCombo : public QToolButton {
   void setOtherColorsText(const QString& text);
   // Asks the user for a free colour; returns an invalid colour on cancel.
   using Chooser = std::function<QColor(const QColor& current)>;
-  void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+  void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
   // The palette offered in the drop-down.
   static const QList<QColor>& Palette();
@@ -29,8 +29,8 @@ class ColorPickCombo : public QToolButton {
   void changed(const QColor& color);
 
  private:
-  void rebuildMenu();
-  void updateIcon();
+  void RebuildMenu();
+  void UpdateIcon();
   QColor color_;
   QString otherText_;
   Chooser chooser_;

@@ -83,28 +83,28 @@ QByteArray EscapedPath(CURL* curl, const QString& absolutePath) {
 
 CurlFtpSession::CurlFtpSession(int port, FtpTimeouts timeouts) : port_(port), timeouts_(timeouts) {}
 
-CurlFtpSession::~CurlFtpSession() { close(); }
+CurlFtpSession::~CurlFtpSession() { Close(); }
 
-bool CurlFtpSession::open() {
+bool CurlFtpSession::Open() {
   static std::once_flag once;
   static bool globalOk = false;
   std::call_once(once, [] { globalOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
   if (!globalOk) return false;
-  close();
+  Close();
   curl_ = curl_easy_init();
   return curl_ != nullptr;
 }
 
-QString CurlFtpSession::absolute(const QString& path) const {
+QString CurlFtpSession::Absolute(const QString& path) const {
   if (path.startsWith(QLatin1Char('/'))) return path;
   return current_.endsWith(QLatin1Char('/')) ? current_ + path : current_ + QLatin1Char('/') + path;
 }
 
-QByteArray CurlFtpSession::urlOf(const QString& absolutePath) const {
-  return urlWithPath(EscapedPath(Handle(curl_), absolutePath));
+QByteArray CurlFtpSession::UrlOf(const QString& absolutePath) const {
+  return UrlWithPath(EscapedPath(Handle(curl_), absolutePath));
 }
 
-QByteArray CurlFtpSession::urlWithPath(const QByteArray& path) const {
+QByteArray CurlFtpSession::UrlWithPath(const QByteArray& path) const {
   CURLU* url = curl_url();
   if (url == nullptr) return {};
   QString host = host_;
@@ -124,7 +124,7 @@ QByteArray CurlFtpSession::urlWithPath(const QByteArray& path) const {
   return result;
 }
 
-FtpSession::LoginResult CurlFtpSession::login(const QString& host, const QString& user, const QString& password) {
+FtpSession::LoginResult CurlFtpSession::Login(const QString& host, const QString& user, const QString& password) {
   if (curl_ == nullptr) return LoginResult::Refused;
   CURL* curl = Handle(curl_);
   host_ = host;
@@ -154,7 +154,7 @@ FtpSession::LoginResult CurlFtpSession::login(const QString& host, const QString
   curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
 
   // Only the login: with an empty path libcurl stops after USER, PASS and PWD.
-  const QByteArray url = urlWithPath("/");
+  const QByteArray url = UrlWithPath("/");
   if (url.isEmpty()) return LoginResult::Refused;
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -164,12 +164,12 @@ FtpSession::LoginResult CurlFtpSession::login(const QString& host, const QString
   return IsTlsFailure(rc) ? LoginResult::CertificateNotVerified : LoginResult::Refused;
 }
 
-bool CurlFtpSession::enterDirectory(const QString& absolutePath) {
+bool CurlFtpSession::EnterDirectory(const QString& absolutePath) {
   if (curl_ == nullptr) return false;
   CURL* curl = Handle(curl_);
   QString dir = absolutePath;
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-  const QByteArray url = urlOf(dir);
+  const QByteArray url = UrlOf(dir);
   if (url.isEmpty()) return false;
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -182,7 +182,7 @@ bool CurlFtpSession::enterDirectory(const QString& absolutePath) {
   return ok;
 }
 
-bool CurlFtpSession::sendCommands(const QList<std::pair<const char*, QString>>& commands) {
+bool CurlFtpSession::SendCommands(const QList<std::pair<const char*, QString>>& commands) {
   if (curl_ == nullptr) return false;
   CURL* curl = Handle(curl_);
   curl_slist* list = nullptr;
@@ -203,7 +203,7 @@ bool CurlFtpSession::sendCommands(const QList<std::pair<const char*, QString>>& 
   bool ok = false;
   // The current directory's URL, so that no CWD goes out: the commands go out
   // on the open connection, nothing is transferred, and their paths are absolute.
-  const QByteArray url = urlOf(current_.endsWith(QLatin1Char('/')) ? current_ : current_ + QLatin1Char('/'));
+  const QByteArray url = UrlOf(current_.endsWith(QLatin1Char('/')) ? current_ : current_ + QLatin1Char('/'));
   if (usable && !url.isEmpty()) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -216,25 +216,25 @@ bool CurlFtpSession::sendCommands(const QList<std::pair<const char*, QString>>& 
   return ok;
 }
 
-bool CurlFtpSession::changeDirectory(const QString& directory) { return enterDirectory(absolute(directory)); }
+bool CurlFtpSession::ChangeDirectory(const QString& directory) { return EnterDirectory(Absolute(directory)); }
 
-bool CurlFtpSession::createDirectory(const QString& directory) {
-  QString path = absolute(directory);
+bool CurlFtpSession::CreateDirectory(const QString& directory) {
+  QString path = Absolute(directory);
   if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-  return sendCommands({{"MKD", path}});
+  return SendCommands({{"MKD", path}});
 }
 
-bool CurlFtpSession::renameFile(const QString& from, const QString& to) {
-  return sendCommands({{"RNFR", absolute(from)}, {"RNTO", absolute(to)}});
+bool CurlFtpSession::RenameFile(const QString& from, const QString& to) {
+  return SendCommands({{"RNFR", Absolute(from)}, {"RNTO", Absolute(to)}});
 }
 
-bool CurlFtpSession::deleteFile(const QString& remoteName) { return sendCommands({{"DELE", absolute(remoteName)}}); }
+bool CurlFtpSession::DeleteFile(const QString& remoteName) { return SendCommands({{"DELE", Absolute(remoteName)}}); }
 
-FtpSession::StoreResult CurlFtpSession::storeFile(const QString& remoteName, const OpenLocal& openLocal,
+FtpSession::StoreResult CurlFtpSession::StoreFile(const QString& remoteName, const OpenLocal& openLocal,
                                                   const ReadBlock& readBlock) {
   if (curl_ == nullptr || remoteName.isEmpty()) return StoreResult::CreateFailed;
   CURL* curl = Handle(curl_);
-  const QByteArray url = urlOf(absolute(remoteName));
+  const QByteArray url = UrlOf(Absolute(remoteName));
   if (url.isEmpty()) return StoreResult::CreateFailed;
   UploadState state;
   state.openLocal = &openLocal;
@@ -259,7 +259,7 @@ FtpSession::StoreResult CurlFtpSession::storeFile(const QString& remoteName, con
   return rc == CURLE_OK ? StoreResult::Sent : StoreResult::WriteFailed;
 }
 
-void CurlFtpSession::close() {
+void CurlFtpSession::Close() {
   if (curl_ != nullptr) curl_easy_cleanup(Handle(curl_));  // sends QUIT on the open connection
   curl_ = nullptr;
 }

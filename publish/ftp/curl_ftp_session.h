@@ -33,28 +33,28 @@ class CurlFtpSession : public FtpSession {
   CurlFtpSession(const CurlFtpSession&) = delete;
   CurlFtpSession& operator=(const CurlFtpSession&) = delete;
 
-  bool open() override;
-  LoginResult login(const QString& host, const QString& user, const QString& password) override;
-  bool changeDirectory(const QString& directory) override;
-  bool createDirectory(const QString& directory) override;
-  StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override;
-  bool renameFile(const QString& from, const QString& to) override;
-  bool deleteFile(const QString& remoteName) override;
-  void close() override;
-  void setCancelFlag(const std::atomic<bool>* cancelled) override { cancelled_ = cancelled; }
+  bool Open() override;
+  LoginResult Login(const QString& host, const QString& user, const QString& password) override;
+  bool ChangeDirectory(const QString& directory) override;
+  bool CreateDirectory(const QString& directory) override;
+  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override;
+  bool RenameFile(const QString& from, const QString& to) override;
+  bool DeleteFile(const QString& remoteName) override;
+  void Close() override;
+  void SetCancelFlag(const std::atomic<bool>* cancelled) override { cancelled_ = cancelled; }
 
  private:
-  QString absolute(const QString& path) const;
+  QString Absolute(const QString& path) const;
   // The URL of an absolute server path; empty when the host is not usable.
-  QByteArray urlOf(const QString& absolutePath) const;
-  QByteArray urlWithPath(const QByteArray& escapedPath) const;
+  QByteArray UrlOf(const QString& absolutePath) const;
+  QByteArray UrlWithPath(const QByteArray& escapedPath) const;
   // Brings the connection to `absolutePath` (a directory ending in '/'),
   // creating it on the way when `create` is set.
-  bool enterDirectory(const QString& absolutePath);
+  bool EnterDirectory(const QString& absolutePath);
   // Sends `verb` + " " + absolute path for each pair, in order, on the
   // logged-in connection; false when one is refused or a path holds a
   // control character (it could end the command early).
-  bool sendCommands(const QList<std::pair<const char*, QString>>& commands);
+  bool SendCommands(const QList<std::pair<const char*, QString>>& commands);
 
   int port_;
   FtpTimeouts timeouts_;

@@ -15,7 +15,7 @@ bool FtpPublisher::Start(const FtpRunSettings& settings) {
   auto result = std::make_shared<FtpRunResult>(FtpRunResult::NotStarted);
   return run_.Start(
       [this, settings, session, result](const BackgroundRun::Context& context) {
-        session->setCancelFlag(&context.Cancelled());
+        session->SetCancelFlag(&context.Cancelled());
         FtpRunHooks hooks;
         // The text is picked when it is shown, on the owner's thread.
         hooks.showStatus = [this, &context](const FtpStatus& s) {
@@ -24,7 +24,7 @@ bool FtpPublisher::Start(const FtpRunSettings& settings) {
           });
         };
         *result = RunFtpTransfer(settings, *session, hooks);
-        session->close();
+        session->Close();
       },
       [this, result] {
         if (reports_.finished) reports_.finished(*result);

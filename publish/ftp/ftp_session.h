@@ -35,26 +35,26 @@ class FtpSession {
   virtual ~FtpSession() = default;
 
   // Makes the client ready; false: no network access at all.
-  virtual bool open() = 0;
+  virtual bool Open() = 0;
   // Connects to `host` and logs in (passive mode, binary transfers).
-  virtual LoginResult login(const QString& host, const QString& user, const QString& password) = 0;
+  virtual LoginResult Login(const QString& host, const QString& user, const QString& password) = 0;
   // A relative `directory` is taken from the current directory.
-  virtual bool changeDirectory(const QString& directory) = 0;
+  virtual bool ChangeDirectory(const QString& directory) = 0;
   // Creates `directory` (relative: from the current directory) without
   // changing into it.
-  virtual bool createDirectory(const QString& directory) = 0;
+  virtual bool CreateDirectory(const QString& directory) = 0;
   // Creates `remoteName` in the current directory and sends what readBlock gives.
-  virtual StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal,
+  virtual StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal,
                                 const ReadBlock& readBlock) = 0;
   // Names in the current directory; false when the server refuses.
-  virtual bool renameFile(const QString& from, const QString& to) = 0;
-  virtual bool deleteFile(const QString& remoteName) = 0;
+  virtual bool RenameFile(const QString& from, const QString& to) = 0;
+  virtual bool DeleteFile(const QString& remoteName) = 0;
   // Ends the login and releases the connection; safe to call more than once.
-  virtual void close() = 0;
+  virtual void Close() = 0;
 
   // While `*cancelled` is false the session may wait as long as its
   // time-outs allow; once it turns true every wait ends soon with a failure.
-  virtual void setCancelFlag(const std::atomic<bool>* cancelled) { (void)cancelled; }
+  virtual void SetCancelFlag(const std::atomic<bool>* cancelled) { (void)cancelled; }
 };
 
 }  // namespace kestrova::publish

@@ -26,16 +26,16 @@ class Run {
     if (!renameRefused_) {
       const FtpSession::StoreResult stored = Store(s, partial);
       if (stored == FtpSession::StoreResult::Sent) {
-        if (session_.renameFile(partial, s.remoteName)) return FtpRunResult::Finished;
+        if (session_.RenameFile(partial, s.remoteName)) return FtpRunResult::Finished;
         // This server keeps what it stores under the name it was sent as:
         // send this picture and the rest of the run under their own names.
         renameRefused_ = true;
-        session_.deleteFile(partial);
+        session_.DeleteFile(partial);
       } else if (stored == FtpSession::StoreResult::CreateFailed) {
         // The server may take only certain names; the picture's own name
         // decides whether it can be created.
       } else {
-        session_.deleteFile(partial);  // the cut-off or empty copy
+        session_.DeleteFile(partial);  // the cut-off or empty copy
         return End(slot, stored);
       }
     }
@@ -55,17 +55,17 @@ class Run {
       // The client's buffer is the one fixed buffer; never more than a block at a time.
       return local.read(out, std::min<std::int64_t>(capacity, kFtpBlockSize));
     };
-    return session_.storeFile(remoteName, openLocal, readBlock);
+    return session_.StoreFile(remoteName, openLocal, readBlock);
   }
 
   FtpRunResult End(int slot, FtpSession::StoreResult stored) {
     switch (stored) {
       case FtpSession::StoreResult::CreateFailed:
-        session_.close();
+        session_.Close();
         Show(slot == 0 ? TextId::TForm2_CannotCreateFirstFileStatus : TextId::TForm2_CannotCreateFileStatus);
         return FtpRunResult::CreateFailed;
       case FtpSession::StoreResult::LocalOpenFailed:
-        session_.close();
+        session_.Close();
         Show(TextId::TForm2_CannotOpenLocalFileStatus);
         return FtpRunResult::LocalOpenFailed;
       case FtpSession::StoreResult::Sent:
@@ -98,38 +98,38 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
   if (!FtpRunHasWork(settings)) return FtpRunResult::NotStarted;
   Run run(session, hooks);
 
-  if (!session.open()) {
+  if (!session.Open()) {
     run.Show(TextId::TForm2_NoInternetStatus);
     return FtpRunResult::NoInternet;
   }
-  switch (session.login(TrimBlanksAndControls(settings.host), TrimBlanksAndControls(settings.user),
+  switch (session.Login(TrimBlanksAndControls(settings.host), TrimBlanksAndControls(settings.user),
                         TrimBlanksAndControls(settings.password))) {
     case FtpSession::LoginResult::LoggedIn:
       break;
     case FtpSession::LoginResult::Refused:
-      session.close();
+      session.Close();
       run.Show(TextId::TForm2_NoFtpAccessStatus);
       return FtpRunResult::NoAccess;
     case FtpSession::LoginResult::CertificateNotVerified:
-      session.close();
+      session.Close();
       run.Show(TextId::TForm2_CertificateNotVerifiedStatus);
       return FtpRunResult::CertificateNotVerified;
   }
   run.Show(TextId::TForm2_ConnectedStatus);
 
-  session.changeDirectory(QStringLiteral("/"));
+  session.ChangeDirectory(QStringLiteral("/"));
   const QString directory = TrimBlanksAndControls(settings.directory);
-  if (!directory.isEmpty() && !session.changeDirectory(directory)) {
-    if (!session.createDirectory(directory)) {
+  if (!directory.isEmpty() && !session.ChangeDirectory(directory)) {
+    if (!session.CreateDirectory(directory)) {
       run.Show(TextId::TForm2_ChangeDirFailedStatus);
-      session.close();
+      session.Close();
       return FtpRunResult::ChangeDirFailed;
     }
-    session.changeDirectory(directory);
+    session.ChangeDirectory(directory);
   }
 
   if (settings.testOnly) {
-    session.close();
+    session.Close();
     return FtpRunResult::TestPassed;
   }
 
@@ -149,14 +149,14 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
       const QString folder = parts.first(depth).join(QLatin1Char('/'));
       if (madeFolders.contains(folder)) continue;
       madeFolders << folder;
-      session.createDirectory(folder);
+      session.CreateDirectory(folder);
     }
     const int slot = int(settings.pictures.size() + i);
     if (FtpRunResult end = run.SendSlot(slot, s); end != FtpRunResult::Finished) return end;
   }
 
   run.Show(TextId::TForm2_ClosedStatus);
-  session.close();
+  session.Close();
   return FtpRunResult::Finished;
 }
 

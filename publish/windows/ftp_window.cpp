@@ -147,7 +147,7 @@ void TForm2::TransferFinished(FtpRunResult result) {
   testButton_->setEnabled(true);
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
-    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
+    seams_.Ask().MessageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
                                    language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
   }
 }
@@ -156,7 +156,7 @@ void TForm2::Button1Click() {
   const settings::StationSettings& v = settings_.Values();
   if (v.ftpHost.isEmpty() || v.ftpUser.isEmpty() || v.ftpPassword.isEmpty()) {
     using language::TextId;
-    seams_.Ask().messageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
+    seams_.Ask().MessageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
                                    language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
     return;
   }

@@ -174,7 +174,7 @@ MqttSettings MqttWindow::Settings() const {
 bool MqttWindow::CheckSettings() {
   const MqttProblem problem = ValidateMqttSettings(Settings());
   if (problem == MqttProblem::None) return true;
-  seams_.Ask().messageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
+  seams_.Ask().MessageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
                                  platform::MessageIcon::Error);
   return false;
 }

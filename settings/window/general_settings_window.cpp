@@ -69,12 +69,12 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   listFormatGroup_->setItems({"Plain text", "Comma Separated Text (CSV)", "Excel data"});
   listFormatGroup_->setItemIndex(0);
 
-  pressureGroup_ = buildGraphGroup("Pressure graph:", pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
+  pressureGroup_ = BuildGraphGroup("Pressure graph:", pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
                                    pressureWidthSpin_, pressureSteppedBox_, pressureDotsBox_, pressureTitleLabel_,
                                    pressureTitleEdit_, "Text above pressure graph:", "Barometric Pressure (hPa.)",
                                    pressureDateLabel_, pressureDateEdit_, pressureScaleLabel_, pressureBottomEdit_,
                                    pressureDashLabel_, pressureTopEdit_, 700, 1100, pressureAutoScaleBox_);
-  temperatureGroup_ = buildGraphGroup(
+  temperatureGroup_ = BuildGraphGroup(
       " Temperature graph:", temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
       temperatureWidthSpin_, temperatureSteppedBox_, temperatureDotsBox_, temperatureTitleLabel_, temperatureTitleEdit_,
       "Text above temperature graph:", QString::fromUtf8("Sensor Temperature (\u00B0C.)"), temperatureDateLabel_,
@@ -109,7 +109,7 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   for (auto* picker : {pressureColorCombo_, temperatureColorCombo_}) {
-    picker->setChooser([this](const QColor& current) { return seams_.Ask().chooseColor(this, current); });
+    picker->SetChooser([this](const QColor& current) { return seams_.Ask().ChooseColor(this, current); });
   }
   // Every change goes to the model first, so the handlers below read it.
   ConnectToModel();
@@ -130,7 +130,7 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
   }
 }
 
-QGroupBox* TForm4::buildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
+QGroupBox* TForm4::BuildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
                                    QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped,
                                    QCheckBox*& dots, QLabel*& titleLabel, QLineEdit*& titleEdit,
                                    const QString& titleCaption, const QString& titleText, QLabel*& dateLabel,

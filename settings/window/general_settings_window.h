@@ -43,7 +43,7 @@ class TForm4 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QGroupBox* buildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
+  QGroupBox* BuildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
                              QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped, QCheckBox*& dots,
                              QLabel*& titleLabel, QLineEdit*& titleEdit, const QString& titleCaption,
                              const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,

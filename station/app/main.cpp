@@ -68,7 +68,7 @@ int RunService(int argc, char** argv) {
   QApplication app(argc, argv);
   SetApplicationNames();
   platform::SingleInstance instance(platform::SingleInstance::ServiceKey());
-  if (!instance.tryBecomePrimary()) {
+  if (!instance.TryBecomePrimary()) {
     std::fprintf(stderr, "kestrova: a station service is running already\n");
     return 0;
   }
@@ -96,14 +96,14 @@ int RunDesktop(int argc, char** argv) {
   // stations on one sensor would each write the same day's files).
   {
     platform::SingleInstance service(platform::SingleInstance::ServiceKey());
-    if (service.notifyPrimary()) {
+    if (service.NotifyPrimary()) {
       const QString text = QStringLiteral(
                                "Kestrova is measuring as a service (kestrova --service). Its day's files are in %1; "
                                "stop it with \"systemctl --user stop kestrova\" to use the windows.")
                                .arg(platform::DataFolder());
       std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(text));
       if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        dialogs.messageBox(nullptr, text, QStringLiteral("Kestrova"), platform::MessageIcon::Information);
+        dialogs.MessageBox(nullptr, text, QStringLiteral("Kestrova"), platform::MessageIcon::Information);
       return 0;
     }
   }
@@ -111,11 +111,11 @@ int RunDesktop(int argc, char** argv) {
   // takes a start from any session too.
   if (platform::SingleInstance::DefaultKey() != platform::SingleInstance::SessionlessKey()) {
     platform::SingleInstance sessionless(platform::SingleInstance::SessionlessKey());
-    if (sessionless.notifyPrimary()) return 0;
+    if (sessionless.NotifyPrimary()) return 0;
   }
   platform::SingleInstance instance;
-  if (!instance.tryBecomePrimary()) {
-    instance.notifyPrimary();
+  if (!instance.TryBecomePrimary()) {
+    instance.NotifyPrimary();
     return 0;
   }
 

@@ -190,7 +190,7 @@ BarometerSection BarometerWindow::Settings() const {
 bool BarometerWindow::CheckSettings() {
   const BarometerProblem problem = ValidateBarometerSection(Settings());
   if (problem == BarometerProblem::None) return true;
-  seams_.Ask().messageBox(this, BarometerProblemText(problem), Tr(TextId::BarometerWindow_InvalidCaption),
+  seams_.Ask().MessageBox(this, BarometerProblemText(problem), Tr(TextId::BarometerWindow_InvalidCaption),
                           platform::MessageIcon::Error);
   return false;
 }

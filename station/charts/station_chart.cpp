@@ -154,7 +154,7 @@ void StationChart::mouseReleaseEvent(QMouseEvent* event) {
     if (d.x() > kDragThreshold && d.y() > kDragThreshold) {
       const pictures::PlotMapping m = MappingOf(PlotArea(), ShownRanges());
       const QRectF box = QRectF(dragStart_, pos).normalized().intersected(m.area);
-      if (!box.isEmpty()) ZoomTo(m.fromX(box.left()), m.fromX(box.right()), m.fromY(box.bottom()), m.fromY(box.top()));
+      if (!box.isEmpty()) ZoomTo(m.FromX(box.left()), m.FromX(box.right()), m.FromY(box.bottom()), m.FromY(box.top()));
     } else if (d.x() < -kDragThreshold && d.y() < -kDragThreshold) {
       // Dragging back towards the upper left undoes the zoom.
       UndoZoom();

@@ -82,7 +82,7 @@ TForm1::TForm1(Station& station, settings::SettingsModel& settings, platform::Wi
   connect(&station_, &Station::instrumentsChanged, this, &TForm1::ShowInstruments);
   connect(&station_, &Station::sensorSearched, this, &TForm1::SensorSearched);
   connect(&station_, &Station::notice, this, [this](const QString& text, const QString& caption) {
-    seams_.Ask().messageBox(this, text, caption, platform::MessageIcon::Error);
+    seams_.Ask().MessageBox(this, text, caption, platform::MessageIcon::Error);
   });
   connect(&station_, &Station::archiveStatusChanged, this, &TForm1::ShowArchiveStatus);
 }
@@ -308,7 +308,7 @@ void TForm1::SensorSearched(bool found) {
   }
   if (!formShown_ || toldNoSensor_ || firstSearchFound_) return;
   toldNoSensor_ = true;
-  seams_.Ask().messageBox(this, Tr(TextId::TForm1_NoSensorMessage), Tr(TextId::TForm1_NoSensorCaption),
+  seams_.Ask().MessageBox(this, Tr(TextId::TForm1_NoSensorMessage), Tr(TextId::TForm1_NoSensorCaption),
                           platform::MessageIcon::Warning);
 }
 
@@ -347,7 +347,7 @@ bool TForm1::FormCloseQuery() {
   station_.SaveDay();
   QString failedPath;
   if (!station_.SaveSettings(&failedPath)) {
-    seams_.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_CannotWriteSettingsMessage).arg(failedPath),
                             Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
     return false;
   }
@@ -374,7 +374,7 @@ void TForm1::About1Click() {
                            "<p>Kestrova weather station for the USB barometric sensor.</p>"
                            "<p>Copyright &copy; the Kestrova developers. All rights reserved.</p>")
                            .arg(QApplication::applicationVersion());
-  seams_.Ask().about(this, aboutAction_->text().remove('&').remove("..."), text);
+  seams_.Ask().About(this, aboutAction_->text().remove('&').remove("..."), text);
 }
 
 void TForm1::Files1Click() {
@@ -384,7 +384,7 @@ void TForm1::Files1Click() {
 // ---- graphs --------------------------------------------------------------------
 
 void TForm1::ReportWriteFailure(const QString& path) {
-  seams_.Ask().messageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
+  seams_.Ask().MessageBox(this, Tr(TextId::TForm1_CannotWriteMessage).arg(QDir::toNativeSeparators(path)),
                           Tr(TextId::TForm1_CannotWriteCaption), platform::MessageIcon::Error);
 }
 
@@ -400,7 +400,7 @@ void TForm1::SaveGraphAs(charts::StationChart& chart, int titleId) {
   request.defaultExtension = "png";
   const QString startFolder = settings_.Values().pngSaveDir;
   if (QFileInfo(startFolder).isDir()) request.folder = startFolder;
-  const QString chosen = seams_.Ask().saveFileName(this, request);
+  const QString chosen = seams_.Ask().SaveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::pngSaveDir, QFileInfo(chosen).absolutePath() + "/");
   if (!pictures::WritePngAtomically(chart.RenderImage(), chosen)) ReportWriteFailure(chosen);
@@ -433,7 +433,7 @@ void TForm1::SaveListas1Click() {
     request.defaultExtension = texts.defaultExtension;
   }
   request.folder = ListSaveDialogStartFolder(settings_.Values().listSaveDir);
-  const QString chosen = seams_.Ask().saveFileName(this, request);
+  const QString chosen = seams_.Ask().SaveFileName(this, request);
   if (chosen.isEmpty()) return;
   settings_.Set(&settings::StationSettings::listSaveDir, ListSaveDirFromFileName(chosen));
   station_.SaveListTo(chosen);
@@ -536,7 +536,7 @@ void TForm1::Calibration1Click() {
   // Measuring goes on again on every path.
   const auto resume = qScopeGuard([this] { station_.ResumeMeasuring(); });
   if (!station_.SensorOpen()) {
-    seams_.Ask().messageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage), Tr(TextId::TForm1_NoSensorConnectedCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage), Tr(TextId::TForm1_NoSensorConnectedCaption),
                             platform::MessageIcon::Error);
     return;
   }
@@ -550,7 +550,7 @@ void TForm1::Calibration1Click() {
   if (pressure == shownPressure && temperature == shownTemperature) return;
   // A text that is no number is refused like a value out of range.
   if (!pressure || !temperature || !sensor::OffsetInRange(*pressure) || !sensor::OffsetInRange(*temperature)) {
-    seams_.Ask().messageBox(this, Tr(TextId::TForm1_OffsetRangeMessage), Tr(TextId::TForm1_OffsetRangeCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_OffsetRangeMessage), Tr(TextId::TForm1_OffsetRangeCaption),
                             platform::MessageIcon::Error);
     return;
   }
@@ -558,7 +558,7 @@ void TForm1::Calibration1Click() {
   // take is told.
   station_.WriteOffsets(*pressure, *temperature, [this](bool written) {
     if (written) return;
-    seams_.Ask().messageBox(this, Tr(TextId::TForm1_OffsetsNotWrittenMessage), Tr(TextId::TForm1_OffsetRangeCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_OffsetsNotWrittenMessage), Tr(TextId::TForm1_OffsetRangeCaption),
                             platform::MessageIcon::Error);
   });
 }
@@ -573,19 +573,19 @@ void TForm1::WeatherUnderground1Click() {
 
 void TForm1::Hardwareinformation1Click() {
   if (!station_.SensorOpen()) {
-    seams_.Ask().messageBox(this, Tr(TextId::TForm1_NoInformationMessage), Tr(TextId::TForm1_NoSensorConnectedCaption),
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_NoInformationMessage), Tr(TextId::TForm1_NoSensorConnectedCaption),
                             platform::MessageIcon::Error);
     return;
   }
   station_.ReadDeviceInfo([this](const SensorDeviceInfo& info) {
     if (!info.open) {
-      seams_.Ask().messageBox(this, Tr(TextId::TForm1_NoInformationMessage),
+      seams_.Ask().MessageBox(this, Tr(TextId::TForm1_NoInformationMessage),
                               Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
       return;
     }
     const QString text = DeviceInfoText(info.product, info.version, info.manufacturer, info.serialNumber,
                                         language::LanguageOf(language::CurrentLanguage()));
-    seams_.Ask().messageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption), platform::MessageIcon::Information);
+    seams_.Ask().MessageBox(this, text, Tr(TextId::TForm1_DeviceInfoCaption), platform::MessageIcon::Information);
   });
 }
 

@@ -6,11 +6,11 @@
 
 namespace kestrova::station::pictures {
 
-double PlotMapping::fromX(double px) const {
+double PlotMapping::FromX(double px) const {
     return area.width() != 0 ? xMin + (px - area.left()) / area.width() * (xMax - xMin) : xMin;
 }
 
-double PlotMapping::fromY(double py) const {
+double PlotMapping::FromY(double py) const {
     return area.height() != 0 ? yMin + (area.bottom() - py) / area.height() * (yMax - yMin) : yMin;
 }
 
@@ -23,14 +23,14 @@ public:
     ColumnReducer(std::vector<QPointF>& out, double left, double right)
         : out_(out), left_(std::floor(left) - 1), right_(std::ceil(right) + 1) {}
 
-    void add(QPointF p) {
+    void Add(QPointF p) {
         // Everything beyond the area's edges shares one column per side; the
         // first and last of them keep their true place, so the line that
         // leaves or enters the area keeps its slope.
         double column = std::floor(p.x());
         column = std::clamp(column, left_, right_);
         if (count_ == 0 || column != column_) {
-            flush();
+            Flush();
             column_ = column;
             first_ = low_ = high_ = last_ = p;
             lowIndex_ = highIndex_ = 0;
@@ -43,7 +43,7 @@ public:
         ++count_;
     }
 
-    void flush() {
+    void Flush() {
         if (count_ == 0) return;
         out_.push_back(first_);
         if (count_ > 1) {
@@ -89,12 +89,12 @@ std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const 
     ColumnReducer reducer(run.points, left, right);
     double previousY = 0;
     for (size_t i = start; i < end; ++i) {
-      const QPointF p(mapping.toX(times[i]), mapping.toY(values[i]));
-      if (stairs && i > start) reducer.add(QPointF(p.x(), previousY));
-      reducer.add(p);
+      const QPointF p(mapping.ToX(times[i]), mapping.ToY(values[i]));
+      if (stairs && i > start) reducer.Add(QPointF(p.x(), previousY));
+      reducer.Add(p);
       previousY = p.y();
     }
-    reducer.flush();
+    reducer.Flush();
     runs.push_back(std::move(run));
     start = end;
   }
@@ -117,8 +117,8 @@ std::vector<QPoint> MarkerSpots(std::span<const double> times, std::span<const d
     const int h = box.height();
     std::vector<bool> taken(static_cast<size_t>(w) * static_cast<size_t>(h), false);
     for (size_t i = 0; i < n; ++i) {
-        const double x = mapping.toX(times[i]);
-        const double y = mapping.toY(values[i]);
+        const double x = mapping.ToX(times[i]);
+        const double y = mapping.ToY(values[i]);
         if (!(x >= box.left() && x < box.left() + w && y >= box.top() && y < box.top() + h))
             continue;
         const int cx = static_cast<int>(x) - box.left();

@@ -23,16 +23,16 @@ struct PlotMapping {
     double xMin = 0, xMax = 1;
     double yMin = 0, yMax = 1;
 
-    double toX(double x) const {
+    double ToX(double x) const {
         const double span = xMax - xMin;
         return span != 0 ? area.left() + (x - xMin) / span * area.width() : area.center().x();
     }
-    double toY(double y) const {
+    double ToY(double y) const {
         const double span = yMax - yMin;
         return span != 0 ? area.bottom() - (y - yMin) / span * area.height() : area.center().y();
     }
-    double fromX(double px) const;
-    double fromY(double py) const;
+    double FromX(double px) const;
+    double FromY(double py) const;
 };
 
 // One stretch of line without a gap. A series breaks where two points lie

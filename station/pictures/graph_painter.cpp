@@ -261,7 +261,7 @@ void GraphPainter::PaintTimeAxis(QPainter& p, QSize size, const GraphSeries& ser
   p.save();
   p.setFont(font);
   for (const TimeTick& t : timeTicks_) {
-    const double x = std::round(m.toX(t.msecs)) + 0.5;
+    const double x = std::round(m.ToX(t.msecs)) + 0.5;
     if (x < m.area.left() - 0.5 || x > m.area.right() + 0.5) continue;
     // Grid line across the plot and a tick mark below the axis.
     p.setPen(frame_->axisY->gridLinePen());

@@ -79,11 +79,11 @@ void HistoryPainter::Paint(QPainter& p, QSize size, const HistorySeries& series,
     QPolygonF outline;
     for (size_t i = begin; i < end; ++i) {
       const BandPoint& b = series.bands[i];
-      outline << QPointF(m.toX(b.startMs), m.toY(b.max)) << QPointF(m.toX(b.endMs), m.toY(b.max));
+      outline << QPointF(m.ToX(b.startMs), m.ToY(b.max)) << QPointF(m.ToX(b.endMs), m.ToY(b.max));
     }
     for (size_t i = end; i-- > begin;) {
       const BandPoint& b = series.bands[i];
-      outline << QPointF(m.toX(b.endMs), m.toY(b.min)) << QPointF(m.toX(b.startMs), m.toY(b.min));
+      outline << QPointF(m.ToX(b.endMs), m.ToY(b.min)) << QPointF(m.ToX(b.startMs), m.ToY(b.min));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(band);
@@ -93,13 +93,13 @@ void HistoryPainter::Paint(QPainter& p, QSize size, const HistorySeries& series,
     p.setBrush(Qt::NoBrush);
     if (end - begin == 1) {
       const BandPoint& b = series.bands[begin];
-      p.drawLine(QPointF(m.toX(b.startMs), m.toY(b.mean)), QPointF(m.toX(b.endMs), m.toY(b.mean)));
+      p.drawLine(QPointF(m.ToX(b.startMs), m.ToY(b.mean)), QPointF(m.ToX(b.endMs), m.ToY(b.mean)));
       continue;
     }
     QPolygonF mean;
     for (size_t i = begin; i < end; ++i) {
       const BandPoint& b = series.bands[i];
-      mean << QPointF(m.toX((b.startMs + b.endMs) / 2), m.toY(b.mean));
+      mean << QPointF(m.ToX((b.startMs + b.endMs) / 2), m.ToY(b.mean));
     }
     p.drawPolyline(mean);
   }

@@ -89,7 +89,7 @@ TEST_F(AtomicFileWriterTest, FailuresLeaveTheOldFileWholeAndNothingElse) {
     SCOPED_TRACE(c.name);
     disk = c.disk;
     kp::AtomicFileWriter writer(kFakeCalls);
-    const bool ok = writer.write(path, [&](QIODevice& out) {
+    const bool ok = writer.Write(path, [&](QIODevice& out) {
       for (int i = 0; i < kNew.size(); i += 1000) {
         const bool wrote = out.write(kNew.mid(i, 1000)) == 1000;
         if (!wrote && !c.ignoreWriteResult) return false;
@@ -97,8 +97,8 @@ TEST_F(AtomicFileWriterTest, FailuresLeaveTheOldFileWholeAndNothingElse) {
       return true;
     });
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(writer.errorString().contains(QString::fromLocal8Bit(std::strerror(c.reason))))
-        << writer.errorString().toStdString();
+    EXPECT_TRUE(writer.ErrorString().contains(QString::fromLocal8Bit(std::strerror(c.reason))))
+        << writer.ErrorString().toStdString();
     EXPECT_EQ(Content(), kOld);
     EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
   }
@@ -107,7 +107,7 @@ TEST_F(AtomicFileWriterTest, FailuresLeaveTheOldFileWholeAndNothingElse) {
 TEST_F(AtomicFileWriterTest, ShortWritesAreCarriedOn) {
   disk.largestWrite = 333;
   kp::AtomicFileWriter writer(kFakeCalls);
-  ASSERT_TRUE(writer.write(path, kNew)) << writer.errorString().toStdString();
+  ASSERT_TRUE(writer.Write(path, kNew)) << writer.ErrorString().toStdString();
   EXPECT_EQ(Content(), kNew);
   EXPECT_EQ(Entries(), QStringList{"P_6-3-2013.png"});
 }
@@ -143,8 +143,8 @@ TEST_F(AtomicFileWriterTest, ModeOfTheOldFileOrANewFileOrTheOneAskedFor) {
   ::umask(mask);
 
   kp::AtomicFileWriter writer;
-  writer.setPermissions(0600);
-  ASSERT_TRUE(writer.write(path, kOld));
+  writer.SetPermissions(0600);
+  ASSERT_TRUE(writer.Write(path, kOld));
   EXPECT_EQ(mode(path), 0600u);
   EXPECT_EQ(Content(), kOld);
 }

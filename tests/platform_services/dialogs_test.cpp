@@ -18,55 +18,55 @@ TEST(RecordingDialogs, RecordsEveryCallAndAnswersFromTheQueue) {
   RecordingDialogs recorder;
   ScopedDialogs installed(&recorder);
 
-  recorder.setNextAnswer(MessageAnswer::Yes);
-  recorder.setNextAnswer(MessageAnswer::No);
-  EXPECT_EQ(dialogs().messageBox(&window, QStringLiteral("Pressure sensor not found!"), QStringLiteral("No sensor"),
+  recorder.SetNextAnswer(MessageAnswer::Yes);
+  recorder.SetNextAnswer(MessageAnswer::No);
+  EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("Pressure sensor not found!"), QStringLiteral("No sensor"),
                                  MessageIcon::Warning),
             MessageAnswer::Yes);
-  EXPECT_EQ(dialogs().messageBox(nullptr, QStringLiteral("Please fill all fields!"), QString(), MessageIcon::Error,
+  EXPECT_EQ(dialogs().MessageBox(nullptr, QStringLiteral("Please fill all fields!"), QString(), MessageIcon::Error,
                                  MessageButtons::YesNo),
             MessageAnswer::No);
   // Queue empty: answered as a box closed with Escape.
-  EXPECT_EQ(dialogs().messageBox(&window, QStringLiteral("q"), QString(), MessageIcon::Question, MessageButtons::YesNo),
+  EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("q"), QString(), MessageIcon::Question, MessageButtons::YesNo),
             MessageAnswer::No);
-  EXPECT_EQ(dialogs().messageBox(&window, QStringLiteral("i"), QString(), MessageIcon::Information),
+  EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("i"), QString(), MessageIcon::Information),
             MessageAnswer::Ok);
 
-  ASSERT_EQ(recorder.calls().size(), 4);
-  const auto& first = recorder.calls()[0];
+  ASSERT_EQ(recorder.Calls().size(), 4);
+  const auto& first = recorder.Calls()[0];
   EXPECT_EQ(first.kind, RecordingDialogs::Kind::MessageBox);
   EXPECT_EQ(first.text, QStringLiteral("Pressure sensor not found!"));
   EXPECT_EQ(first.caption, QStringLiteral("No sensor"));
   EXPECT_EQ(first.icon, MessageIcon::Warning);
   EXPECT_EQ(first.buttons, MessageButtons::Ok);
   EXPECT_EQ(first.owner, &window);
-  EXPECT_EQ(recorder.calls()[1].owner, nullptr);
-  EXPECT_EQ(recorder.calls()[1].icon, MessageIcon::Error);
+  EXPECT_EQ(recorder.Calls()[1].owner, nullptr);
+  EXPECT_EQ(recorder.Calls()[1].icon, MessageIcon::Error);
 
   SaveFileRequest request;
   request.title = QStringLiteral("Save List");
   request.folder = QStringLiteral("/home/u/lists/");
   request.filter = QStringLiteral("Text files (*.txt)|*.txt");
   request.defaultExtension = QStringLiteral("txt");
-  recorder.setNextFileName(QStringLiteral("/home/u/lists/day.txt"));
-  EXPECT_EQ(dialogs().saveFileName(&window, request), QStringLiteral("/home/u/lists/day.txt"));
-  EXPECT_EQ(dialogs().saveFileName(&window, request), QString()) << "nothing queued: cancelled";
-  const auto save = recorder.calls()[4];
+  recorder.SetNextFileName(QStringLiteral("/home/u/lists/day.txt"));
+  EXPECT_EQ(dialogs().SaveFileName(&window, request), QStringLiteral("/home/u/lists/day.txt"));
+  EXPECT_EQ(dialogs().SaveFileName(&window, request), QString()) << "nothing queued: cancelled";
+  const auto save = recorder.Calls()[4];
   EXPECT_EQ(save.kind, RecordingDialogs::Kind::SaveFile);
   EXPECT_EQ(save.caption, QStringLiteral("Save List"));
   EXPECT_EQ(save.saveRequest.filter, request.filter);
   EXPECT_EQ(save.saveRequest.folder, request.folder);
   EXPECT_EQ(save.saveRequest.defaultExtension, QStringLiteral("txt"));
 
-  recorder.setNextColor(QColor(Qt::red));
-  EXPECT_EQ(dialogs().chooseColor(&window, QColor(Qt::blue)), QColor(Qt::red));
-  EXPECT_FALSE(dialogs().chooseColor(&window, QColor(Qt::blue)).isValid());
-  EXPECT_EQ(recorder.lastCall().initialColor, QColor(Qt::blue));
+  recorder.SetNextColor(QColor(Qt::red));
+  EXPECT_EQ(dialogs().ChooseColor(&window, QColor(Qt::blue)), QColor(Qt::red));
+  EXPECT_FALSE(dialogs().ChooseColor(&window, QColor(Qt::blue)).isValid());
+  EXPECT_EQ(recorder.LastCall().initialColor, QColor(Qt::blue));
 
-  dialogs().about(&window, QStringLiteral("About Kestrova"), QStringLiteral("Kestrova 1.0"));
-  EXPECT_EQ(recorder.lastCall().kind, RecordingDialogs::Kind::About);
-  EXPECT_EQ(recorder.lastCall().caption, QStringLiteral("About Kestrova"));
-  EXPECT_EQ(recorder.calls().size(), 9);
+  dialogs().About(&window, QStringLiteral("About Kestrova"), QStringLiteral("Kestrova 1.0"));
+  EXPECT_EQ(recorder.LastCall().kind, RecordingDialogs::Kind::About);
+  EXPECT_EQ(recorder.LastCall().caption, QStringLiteral("About Kestrova"));
+  EXPECT_EQ(recorder.Calls().size(), 9);
 }
 
 TEST(RecordingDialogs, ScopedInstallPutsThePreviousBack) {
@@ -114,7 +114,7 @@ TEST(QtDialogsTest, MessageBoxGivesTheButtonPressed) {
     seenText = box->text();
     box->button(QMessageBox::No)->click();
   });
-  EXPECT_EQ(qt.messageBox(&window, QStringLiteral("Overwrite?"), QStringLiteral("Kestrova"), MessageIcon::Question,
+  EXPECT_EQ(qt.MessageBox(&window, QStringLiteral("Overwrite?"), QStringLiteral("Kestrova"), MessageIcon::Question,
                           MessageButtons::YesNo),
             MessageAnswer::No);
   EXPECT_EQ(seenCaption, QStringLiteral("Kestrova"));
@@ -149,14 +149,14 @@ TEST(QtDialogsTest, SaveDialogAddsTheExtensionAndRemembersTheFolder) {
   };
 
   answerWith(QStringLiteral("day"));
-  EXPECT_EQ(qt.saveFileName(nullptr, request), dir.filePath(QStringLiteral("day.txt")));
+  EXPECT_EQ(qt.SaveFileName(nullptr, request), dir.filePath(QStringLiteral("day.txt")));
   EXPECT_EQ(seenFilters, QStringList{QStringLiteral("Text files (*.txt)")});
   EXPECT_EQ(seenTitle, QStringLiteral("Save List"));
   EXPECT_EQ(seenFolder, dir.path());
 
   request.folder.clear();
   answerWith(QStringLiteral("other.csv"));
-  EXPECT_EQ(qt.saveFileName(nullptr, request), dir.filePath(QStringLiteral("other.csv")));
+  EXPECT_EQ(qt.SaveFileName(nullptr, request), dir.filePath(QStringLiteral("other.csv")));
   EXPECT_EQ(seenFolder, dir.path());
 }
 

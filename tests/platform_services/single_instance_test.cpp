@@ -43,36 +43,36 @@ class SingleInstanceTest : public ::testing::Test {
 
 TEST_F(SingleInstanceTest, SecondStartRaisesTheFirst) {
   SingleInstance first(key);
-  ASSERT_TRUE(first.tryBecomePrimary());
-  EXPECT_TRUE(first.isPrimary());
-  EXPECT_TRUE(first.serverName().startsWith(runtime.path() + QStringLiteral("/kestrova/")));
+  ASSERT_TRUE(first.TryBecomePrimary());
+  EXPECT_TRUE(first.IsPrimary());
+  EXPECT_TRUE(first.ServerName().startsWith(runtime.path() + QStringLiteral("/kestrova/")));
   QSignalSpy raised(&first, &SingleInstance::activationRequested);
 
   SingleInstance second(key);
-  EXPECT_FALSE(second.tryBecomePrimary());
-  EXPECT_FALSE(second.isPrimary());
+  EXPECT_FALSE(second.TryBecomePrimary());
+  EXPECT_FALSE(second.IsPrimary());
   Settle();
   EXPECT_EQ(raised.count(), 0) << "finding the first copy alone must not raise it";
 
-  EXPECT_TRUE(second.notifyPrimary());
+  EXPECT_TRUE(second.NotifyPrimary());
   ASSERT_TRUE(raised.wait(kPatienceMs));
   Settle();
   EXPECT_EQ(raised.count(), 1);
 
   // A third start does the same.
   SingleInstance third(key);
-  EXPECT_FALSE(third.tryBecomePrimary());
-  EXPECT_TRUE(third.notifyPrimary());
+  EXPECT_FALSE(third.TryBecomePrimary());
+  EXPECT_TRUE(third.NotifyPrimary());
   ASSERT_TRUE(raised.wait(kPatienceMs));
 }
 
 TEST_F(SingleInstanceTest, OtherTalkOnTheSocketRaisesNothing) {
   SingleInstance first(key);
-  ASSERT_TRUE(first.tryBecomePrimary());
+  ASSERT_TRUE(first.TryBecomePrimary());
   QSignalSpy raised(&first, &SingleInstance::activationRequested);
   for (const QByteArray& words : {QByteArray("hello\n"), QByteArray(200, 'x'), QByteArray("activate")}) {
     QLocalSocket socket;
-    socket.connectToServer(first.serverName());
+    socket.connectToServer(first.ServerName());
     ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
     socket.write(words);
     socket.waitForBytesWritten(kPatienceMs);
@@ -83,7 +83,7 @@ TEST_F(SingleInstanceTest, OtherTalkOnTheSocketRaisesNothing) {
 }
 
 TEST_F(SingleInstanceTest, SocketOfACrashedFirstCopyIsTakenOver) {
-  const QString name = SingleInstance(key).serverName();
+  const QString name = SingleInstance(key).ServerName();
   // What a crash leaves: a socket file nobody listens on.
   {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -99,24 +99,24 @@ TEST_F(SingleInstanceTest, SocketOfACrashedFirstCopyIsTakenOver) {
   ASSERT_TRUE(QFileInfo::exists(name));
 
   SingleInstance restarted(key);
-  ASSERT_TRUE(restarted.tryBecomePrimary());
+  ASSERT_TRUE(restarted.TryBecomePrimary());
   QSignalSpy raised(&restarted, &SingleInstance::activationRequested);
   SingleInstance second(key);
-  EXPECT_FALSE(second.tryBecomePrimary());
-  EXPECT_TRUE(second.notifyPrimary());
+  EXPECT_FALSE(second.TryBecomePrimary());
+  EXPECT_TRUE(second.NotifyPrimary());
   EXPECT_TRUE(raised.wait(kPatienceMs));
 }
 
 TEST_F(SingleInstanceTest, NameIsFreeAgainOnceTheFirstEnds) {
   {
     SingleInstance first(key);
-    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_TRUE(first.TryBecomePrimary());
   }
   SingleInstance next(key);
-  EXPECT_TRUE(next.tryBecomePrimary());
+  EXPECT_TRUE(next.TryBecomePrimary());
   // Nobody there to tell: reported, not hanging.
   SingleInstance lonely(QStringLiteral("kestrova-test-nobody"));
-  EXPECT_FALSE(lonely.notifyPrimary());
+  EXPECT_FALSE(lonely.NotifyPrimary());
 }
 
 TEST_F(SingleInstanceTest, DefaultKeyIsPerUserAndSession) {

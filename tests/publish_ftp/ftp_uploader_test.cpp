@@ -20,29 +20,29 @@ class ScriptedSession : public FtpSession {
  public:
   bool openOk = true, mkdOk = true, renameOk = true;
   LoginResult loginResult = LoginResult::LoggedIn;
-  std::set<QString> missingDirs;      // changeDirectory fails for these
-  std::set<QString> uncreatable;      // storeFile: CreateFailed
-  std::set<QString> unreadable;       // storeFile: LocalOpenFailed (as the client reports it)
-  int failWriteAtBlock = -1;          // storeFile: WriteFailed at this block
+  std::set<QString> missingDirs;      // ChangeDirectory fails for these
+  std::set<QString> uncreatable;      // StoreFile: CreateFailed
+  std::set<QString> unreadable;       // StoreFile: LocalOpenFailed (as the client reports it)
+  int failWriteAtBlock = -1;          // StoreFile: WriteFailed at this block
   QStringList log;
   std::vector<std::int64_t> reads;    // every readBlock result, in order
   QByteArray received;                // what all stores read
 
-  bool open() override { log << "open"; return openOk; }
-  LoginResult login(const QString& h, const QString& u, const QString& p) override {
+  bool Open() override { log << "open"; return openOk; }
+  LoginResult Login(const QString& h, const QString& u, const QString& p) override {
     log << QString("login [%1] [%2] [%3]").arg(h, u, p);
     return loginResult;
   }
-  bool changeDirectory(const QString& d) override {
+  bool ChangeDirectory(const QString& d) override {
     log << "cwd " + d;
     return !missingDirs.contains(d);
   }
-  bool createDirectory(const QString& d) override {
+  bool CreateDirectory(const QString& d) override {
     log << "mkd " + d;
     if (mkdOk) missingDirs.erase(d);
     return mkdOk;
   }
-  StoreResult storeFile(const QString& name, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+  StoreResult StoreFile(const QString& name, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
     log << "store " + name;
     if (uncreatable.contains(name)) return StoreResult::CreateFailed;
     if (unreadable.contains(name)) return StoreResult::LocalOpenFailed;
@@ -56,15 +56,15 @@ class ScriptedSession : public FtpSession {
       received.append(buffer, n);
     }
   }
-  bool renameFile(const QString& from, const QString& to) override {
+  bool RenameFile(const QString& from, const QString& to) override {
     log << "rename " + from + " " + to;
     return renameOk;
   }
-  bool deleteFile(const QString& name) override {
+  bool DeleteFile(const QString& name) override {
     log << "delete " + name;
     return true;
   }
-  void close() override { log << "close"; }
+  void Close() override { log << "close"; }
 };
 
 // Only the stores, renames and deletes of a log.

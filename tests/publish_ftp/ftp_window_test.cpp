@@ -30,9 +30,9 @@ using testing::FtpServer;
 class WatchedSession : public CurlFtpSession {
  public:
   WatchedSession(int port, FtpTimeouts timeouts, int& opened) : CurlFtpSession(port, timeouts), opened_(opened) {}
-  bool open() override {
+  bool Open() override {
     ++opened_;
-    return CurlFtpSession::open();
+    return CurlFtpSession::Open();
   }
 
  private:
@@ -285,7 +285,7 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
     for (int i = 0; i < 4; ++i) boxes[i]->setChecked(i == c.slot);
     Upload(files[0], files[1], files[2], files[3]);
     EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
-    EXPECT_TRUE(recorder.calls().isEmpty()) << "an upload shows no box";
+    EXPECT_TRUE(recorder.Calls().isEmpty()) << "an upload shows no box";
   }
   EXPECT_EQ(ReadAll(server->Path("nl/Thermometer.png")), "4");
   EXPECT_TRUE(QDir(server->Path("locked")).isEmpty());
@@ -307,14 +307,14 @@ TEST_F(FtpWindow, TestButtonWithAFieldMissingAsksForItWithoutTheNetwork) {
     QLineEdit* field = FindControl<QLineEdit>(form, c.field);
     const QString kept = field->text();
     field->setText(QString());
-    recorder.clear();
+    recorder.Clear();
     FindControl<QPushButton>(form, "Button1")->click();
     field->setText(kept);
-    ASSERT_EQ(recorder.calls().size(), 1);
-    EXPECT_EQ(recorder.lastCall().text, c.message);
-    EXPECT_EQ(recorder.lastCall().caption, c.caption);
-    EXPECT_EQ(recorder.lastCall().icon, MessageIcon::Error);
-    EXPECT_EQ(recorder.lastCall().owner, &form);
+    ASSERT_EQ(recorder.Calls().size(), 1);
+    EXPECT_EQ(recorder.LastCall().text, c.message);
+    EXPECT_EQ(recorder.LastCall().caption, c.caption);
+    EXPECT_EQ(recorder.LastCall().icon, MessageIcon::Error);
+    EXPECT_EQ(recorder.LastCall().owner, &form);
   }
   EXPECT_EQ(opened, 0);
 }
@@ -339,22 +339,22 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
     FindControl<QLineEdit>(form, "Edit1")->setText(c.dir);
-    recorder.clear();
+    recorder.Clear();
     FindControl<QPushButton>(form, "Button1")->click();
     EXPECT_TRUE(uploads.Running());
     EXPECT_FALSE(FindControl<QPushButton>(form, "Button1")->isEnabled()) << "disabled while its run goes";
-    EXPECT_TRUE(recorder.calls().isEmpty()) << "the box waits for the run's end";
+    EXPECT_TRUE(recorder.Calls().isEmpty()) << "the box waits for the run's end";
     WaitForTheRun();
     EXPECT_TRUE(FindControl<QPushButton>(form, "Button1")->isEnabled());
     EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
     if (c.message.isEmpty()) {
-      EXPECT_TRUE(recorder.calls().isEmpty());
+      EXPECT_TRUE(recorder.Calls().isEmpty());
     } else {
-      ASSERT_EQ(recorder.calls().size(), 1);
-      EXPECT_EQ(recorder.lastCall().text, c.message);
-      EXPECT_EQ(recorder.lastCall().caption, "FTP upload OK");
-      EXPECT_EQ(recorder.lastCall().icon, MessageIcon::Information);
-      EXPECT_EQ(recorder.lastCall().owner, &form);
+      ASSERT_EQ(recorder.Calls().size(), 1);
+      EXPECT_EQ(recorder.LastCall().text, c.message);
+      EXPECT_EQ(recorder.LastCall().caption, "FTP upload OK");
+      EXPECT_EQ(recorder.LastCall().icon, MessageIcon::Information);
+      EXPECT_EQ(recorder.LastCall().owner, &form);
     }
   }
   EXPECT_TRUE(QDir(server->Path("tested")).exists());
@@ -438,7 +438,7 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000));
     EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), c.status);
-    EXPECT_TRUE(recorder.calls().isEmpty());
+    EXPECT_TRUE(recorder.Calls().isEmpty());
     QStringList present = QDir(server.Path("www")).entryList(QDir::Files | QDir::Hidden);
     present.sort();
     QStringList expected = c.arrive;

@@ -56,7 +56,7 @@ TEST(MqttWindowTest, ShowsAndGivesBackTheSettings) {
   std::optional<MqttSettings> accepted;
   w.SettingsAccepted = [&](const MqttSettings& a) { accepted = a; };
   w.done(0);
-  EXPECT_TRUE(dialogs.calls().isEmpty());
+  EXPECT_TRUE(dialogs.Calls().isEmpty());
   EXPECT_EQ(accepted, s);
 }
 
@@ -96,8 +96,8 @@ TEST(MqttWindowTest, RefusesSettingsThatCannotBeSent) {
     w.done(0);
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(w.isVisible()) << "the window stays open";
-    ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_TRUE(dialogs.lastCall().text.contains(c.message)) << dialogs.lastCall().text.toStdString();
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_TRUE(dialogs.LastCall().text.contains(c.message)) << dialogs.LastCall().text.toStdString();
     // The Test button refuses the same, in the status line, without sending.
     w.Button1Click();
     EXPECT_TRUE(FindControl<QLabel>(w, "StatusPanel")->text().contains(c.message));

@@ -60,10 +60,10 @@ TEST_F(GeneralSettings, PickedColourRecoloursTheLine) {
 TEST_F(GeneralSettings, OtherColoursAskTheColourDialog) {
   platform::RecordingDialogs recorder;
   platform::ScopedDialogs scoped(&recorder);
-  recorder.setNextColor(QColor(1, 2, 3));
+  recorder.SetNextColor(QColor(1, 2, 3));
   QAction* other = FindControl<platform::widgets::ColorPickCombo>(form, "ColorPickCombo2")->menu()->actions().last();
   other->trigger();
-  EXPECT_EQ(recorder.lastCall().owner, &form);
+  EXPECT_EQ(recorder.LastCall().owner, &form);
   EXPECT_EQ(TemperatureGraphColor(), QColor(1, 2, 3));
   other->trigger();  // cancelled: nothing changes
   EXPECT_EQ(TemperatureGraphColor(), QColor(1, 2, 3));

@@ -20,7 +20,7 @@ class ArchiveWindows : public StationWindowTest {
     Start();
     for (int i = 0; i < measurements; ++i) TickAt(At(6, 9, 5, 5 * i));
     if (archived)
-      ASSERT_TRUE(QTest::qWaitFor([this] { return station().Archive().Writer()->Pending() == 0; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Archive().Writer()->Pending() == 0; }, 20000));
   }
   // Runs `inside` while the window opened by the menu item `item` is up,
   // then the item's modal window is closed by `inside`.
@@ -30,19 +30,19 @@ class ArchiveWindows : public StationWindowTest {
       inside();
       ran = true;
     });
-    FindControl<QAction>(form1(), item)->trigger();
+    FindControl<QAction>(Form1(), item)->trigger();
     EXPECT_TRUE(ran) << item;
   }
   QString SettingsText() {
     QString failed;
-    EXPECT_TRUE(station().SaveSettings(&failed)) << failed.toStdString();
+    EXPECT_TRUE(Core().SaveSettings(&failed)) << failed.toStdString();
     return QString::fromUtf8(ReadAll(SettingsFile()));
   }
 };
 
 TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
   StartMeasuring(3);
-  ASSERT_EQ(station().Archive().Identity(), "station") << "a sensor without a serial number";
+  ASSERT_EQ(Core().Archive().Identity(), "station") << "a sensor without a serial number";
 
   struct Item {
     const char* name;
@@ -53,17 +53,17 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
                            Item{"ImportArchive1", "Import into archive...", "Importeren in archief..."},
                            Item{"ExportArchive1", "Export from archive...", "Exporteren uit archief..."},
                            Item{"Archive1", "Archive...", "Archief..."}}) {
-    QAction* action = FindControl<QAction>(form1(), item.name);
+    QAction* action = FindControl<QAction>(Form1(), item.name);
     ASSERT_NE(action, nullptr);
-    form1().Nederlands1Click();
+    Form1().Nederlands1Click();
     EXPECT_EQ(action->text(), item.dutch);
-    form1().Engels1Click();
+    Form1().Engels1Click();
     EXPECT_EQ(action->text(), item.english);
   }
 
   {
     SCOPED_TRACE("History");
-    FindControl<QAction>(form1(), "History1")->trigger();
+    FindControl<QAction>(Form1(), "History1")->trigger();
     auto& history = windows_->historyWindow;
     EXPECT_TRUE(history.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.Loading(); }, 20000));
@@ -82,14 +82,14 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     file.write("1\t1-5-2012  9.05.00\t1013.3\t21.50\r\n2\t1-5-2012  9.05.05\t1013.4\t21.50\r\nbroken line\r\n");
     file.close();
     auto& import = windows_->importWindow;
-    dialogs_.setNextPaths({folder});
+    dialogs_.SetNextPaths({folder});
     WithWindowOf("ImportArchive1", [&] {
       EXPECT_EQ(FindControl<QLabel>(import, "StationPanel")->text(), "Into the archive of station station");
       FindControl<QPushButton>(import, "Button2")->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !import.Running(); }, 20000));
       import.reject();
     });
-    EXPECT_TRUE(dialogs_.lastCall().openRequest.chooseFolder);
+    EXPECT_TRUE(dialogs_.LastCall().openRequest.chooseFolder);
     EXPECT_EQ(import.Summary().rowsAdded, 2);
     EXPECT_EQ(import.Summary().linesSkipped, 1);
     EXPECT_EQ(FindControl<QLabel>(import, "SummaryPanel")->text(),
@@ -104,7 +104,7 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     SCOPED_TRACE("Export");
     auto& exporter = windows_->exportWindow;
     const QString path = Home() + "/day.csv";
-    dialogs_.setNextFileName(path);
+    dialogs_.SetNextFileName(path);
     bool written = false;
     QObject::connect(&exporter, &archive::ExportWindow::exported, [&](bool ok) { written = ok; });
     WithWindowOf("ExportArchive1", [&] {
@@ -129,7 +129,7 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
       FindControl<QLineEdit>(settingsWindow, "EditPassword")->setText("geheim");
       settingsWindow.close();
     });
-    EXPECT_EQ(station().Archive().Identity(), "Garden") << "the archive is opened again under the new name";
+    EXPECT_EQ(Core().Archive().Identity(), "Garden") << "the archive is opened again under the new name";
     const QString ini = SettingsText();
     EXPECT_TRUE(ini.contains("[Archive]\r\n")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("StationName=Garden\r\n"));
@@ -143,20 +143,20 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
 TEST_F(ArchiveWindows, TroubleShowsInTheTitleAndNothingIsWrittenForNothingChanged) {
   PutFileAt(Home() + "/.local/share");  // no archive folder can be made
   StartMeasuring(1, false);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return form1().windowTitle() != "Quendal"; }, 20000));
-  EXPECT_TRUE(form1().windowTitle().startsWith("Quendal - The archive cannot be opened"))
-      << form1().windowTitle().toStdString();
-  form1().Nederlands1Click();
-  EXPECT_TRUE(form1().windowTitle().startsWith("Quendal - Het archief kan niet worden geopend"))
-      << form1().windowTitle().toStdString();
-  form1().Engels1Click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form1().windowTitle() != "Quendal"; }, 20000));
+  EXPECT_TRUE(Form1().windowTitle().startsWith("Quendal - The archive cannot be opened"))
+      << Form1().windowTitle().toStdString();
+  Form1().Nederlands1Click();
+  EXPECT_TRUE(Form1().windowTitle().startsWith("Quendal - Het archief kan niet worden geopend"))
+      << Form1().windowTitle().toStdString();
+  Form1().Engels1Click();
   WithWindowOf("Archive1", [&] {
     EXPECT_TRUE(
         FindControl<QLabel>(windows_->archiveWindow, "StatusPanel")->text().startsWith("The archive cannot be opened"));
     windows_->archiveWindow.close();
   });
   EXPECT_FALSE(SettingsText().contains("[Archive]"));
-  EXPECT_EQ(station().Record().Count(), 1) << "measuring went on";
+  EXPECT_EQ(Core().Record().Count(), 1) << "measuring went on";
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ QByteArray ReadAll(const QString& path) {
 class KeptFtpSession : public publish::FtpSession {
  public:
   explicit KeptFtpSession(std::map<QString, QByteArray>& kept) : kept_(kept) {}
-  bool open() override { return true; }
-  LoginResult login(const QString&, const QString&, const QString&) override { return LoginResult::LoggedIn; }
-  bool changeDirectory(const QString&) override { return true; }
-  bool createDirectory(const QString&) override { return true; }
-  StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+  bool Open() override { return true; }
+  LoginResult Login(const QString&, const QString&, const QString&) override { return LoginResult::LoggedIn; }
+  bool ChangeDirectory(const QString&) override { return true; }
+  bool CreateDirectory(const QString&) override { return true; }
+  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
     if (!openLocal()) return StoreResult::LocalOpenFailed;
     QByteArray bytes;
     char buffer[4096];
@@ -57,13 +57,13 @@ class KeptFtpSession : public publish::FtpSession {
     kept_[remoteName] = bytes;
     return StoreResult::Sent;
   }
-  bool renameFile(const QString& from, const QString& to) override {
+  bool RenameFile(const QString& from, const QString& to) override {
     kept_[to] = kept_[from];
     kept_.erase(from);
     return true;
   }
-  bool deleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
-  void close() override {}
+  bool DeleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
+  void Close() override {}
 
  private:
   std::map<QString, QByteArray>& kept_;

@@ -84,13 +84,13 @@ double Metric(const std::string& text, const std::string& sample) {
 class KeptFtpSession : public publish::FtpSession {
  public:
   KeptFtpSession(std::map<QString, QByteArray>& kept, const bool& refuse) : kept_(kept), refuse_(refuse) {}
-  bool open() override { return true; }
-  LoginResult login(const QString&, const QString&, const QString&) override {
+  bool Open() override { return true; }
+  LoginResult Login(const QString&, const QString&, const QString&) override {
     return refuse_ ? LoginResult::Refused : LoginResult::LoggedIn;
   }
-  bool changeDirectory(const QString&) override { return true; }
-  bool createDirectory(const QString&) override { return true; }
-  StoreResult storeFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
+  bool ChangeDirectory(const QString&) override { return true; }
+  bool CreateDirectory(const QString&) override { return true; }
+  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
     if (!openLocal()) return StoreResult::LocalOpenFailed;
     QByteArray bytes;
     char buffer[4096];
@@ -98,13 +98,13 @@ class KeptFtpSession : public publish::FtpSession {
     kept_[remoteName] = bytes;
     return StoreResult::Sent;
   }
-  bool renameFile(const QString& from, const QString& to) override {
+  bool RenameFile(const QString& from, const QString& to) override {
     kept_[to] = kept_[from];
     kept_.erase(from);
     return true;
   }
-  bool deleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
-  void close() override {}
+  bool DeleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
+  void Close() override {}
 
  private:
   std::map<QString, QByteArray>& kept_;
@@ -710,7 +710,7 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   AddSensor();
   WriteSettings(QuickSettings("Language=Nederlands\r\n"));
   Start();
-  QAction* item = FindControl<QAction>(form1(), "Webserver1");
+  QAction* item = FindControl<QAction>(Form1(), "Webserver1");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "Webserver...");
 
@@ -742,7 +742,7 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   const auto& kept = windows_->settings.SectionValues<web::WebSettings>(SettingKey::WebSection);
   EXPECT_TRUE(kept.enabled);
   EXPECT_EQ(kept.port, taken);
-  EXPECT_EQ(station().Web().Service().Status().state, web::ServerState::PortInUse);
+  EXPECT_EQ(Core().Web().Service().Status().state, web::ServerState::PortInUse);
 
   TickAt(At(6, 9, 0, 0));
   TickAt(At(6, 9, 0, 5));
@@ -755,13 +755,13 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   // A free port: served.
   other.close();
   whileOpen({});
-  ASSERT_EQ(station().Web().Service().Status().state, web::ServerState::Running);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !station().Web().FeedBusy(); }, 10000));
+  ASSERT_EQ(Core().Web().Service().Status().state, web::ServerState::Running);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().Web().FeedBusy(); }, 10000));
   const HttpResponse day = Get(taken, "/api/day");
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(day.body))["count"].toInt(), 2);
 
   // Kept in the settings file, without the FTP key nobody set.
-  ASSERT_TRUE(form1().FormCloseQuery());
+  ASSERT_TRUE(Form1().FormCloseQuery());
   const QByteArray ini = ReadAll(SettingsFile());
   EXPECT_TRUE(ini.contains(
       QString("[Web]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=%1\r\nExportFolder=\r\n").arg(taken).toUtf8()))

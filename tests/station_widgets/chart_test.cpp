@@ -534,7 +534,7 @@ TEST(BuildTrace, ReducedLineDrawsTheSamePixelsAsTheFullLine) {
   EXPECT_LE(kp::TraceVertexCount(reduced), 4u * 564u);
 
   kp::TraceRun full;
-  for (size_t i = 0; i < s.t.size(); ++i) full.points.emplace_back(m.toX(s.t[i]), m.toY(s.v[i]));
+  for (size_t i = 0; i < s.t.size(); ++i) full.points.emplace_back(m.ToX(s.t[i]), m.ToY(s.v[i]));
   const QImage a = Paint(reduced, QSize(620, 280));
   const QImage b = Paint({full}, QSize(620, 280));
   int differ = 0, inked = 0;

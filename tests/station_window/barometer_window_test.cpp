@@ -22,7 +22,7 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
                 "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\n"
                 "FixedTemperature=12\r\n");
   Start();
-  auto* panel = FindControl<QLabel>(form1(), "BarometerPanel");
+  auto* panel = FindControl<QLabel>(Form1(), "BarometerPanel");
   ASSERT_NE(panel, nullptr);
   // A falling pressure over three and a half hours, one measurement every 5 minutes.
   for (int minute = 0; minute <= 210; minute += 5) {
@@ -37,7 +37,7 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
   EXPECT_TRUE(english.contains("Forecast (Zambretti ")) << english.toStdString();
   EXPECT_TRUE(english.contains("Alarm: Pressure falling quickly")) << english.toStdString();
 
-  form1().Nederlands1Click();
+  Form1().Nederlands1Click();
   QCoreApplication::processEvents();
   const QString dutch = panel->text();
   EXPECT_TRUE(dutch.contains("Luchtdruk op zeeniveau (QFF): ")) << dutch.toStdString();
@@ -45,15 +45,15 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
               dutch.contains("Tendens: Snel dalend, -3.6 hPa in 3 uur"))
       << dutch.toStdString();
   EXPECT_TRUE(dutch.contains("Verwachting (Zambretti ")) << dutch.toStdString();
-  form1().Engels1Click();
+  Form1().Engels1Click();
   QCoreApplication::processEvents();
 
   const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
   if (!folder.isEmpty()) {
-    FindControl<QTabWidget>(form1(), "PageControl1")->setCurrentIndex(2);
+    FindControl<QTabWidget>(Form1(), "PageControl1")->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form1().grab().save(QString::fromLocal8Bit(folder) + "/barometer-main-window.png"));
-    windows_->barometer.LoadSettings(station().Barometer().Section());
+    EXPECT_TRUE(Form1().grab().save(QString::fromLocal8Bit(folder) + "/barometer-main-window.png"));
+    windows_->barometer.LoadSettings(Core().Barometer().Section());
     windows_->barometer.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(windows_->barometer.grab().save(QString::fromLocal8Bit(folder) + "/barometer-window.png"));
@@ -66,7 +66,7 @@ TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
   WriteSettings(QuickSettings());
   Start();
   station::BarometerWindow& window = windows_->barometer;
-  window.LoadSettings(station().Barometer().Section());
+  window.LoadSettings(Core().Barometer().Section());
   FindControl<QDoubleSpinBox>(window, "SpinAltitude")->setValue(812.5);
   FindControl<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);  // the altimeter setting
   FindControl<QComboBox>(window, "ComboBox4")->setCurrentIndex(3);  // inHg
@@ -75,13 +75,13 @@ TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
   // "Very rapidly" no larger than "quickly": refused, nothing set.
   FindControl<QDoubleSpinBox>(window, "SpinFallQuickly")->setValue(6.0);
   window.done(QDialog::Accepted);
-  EXPECT_EQ(dialogs_.lastCall().text.toStdString(),
+  EXPECT_EQ(dialogs_.LastCall().text.toStdString(),
             "The fall for \"very rapidly\" must be larger than the one for \"quickly\", and at most 50 hPa.");
-  EXPECT_EQ(station().Barometer().Section(), station::BarometerSection{});
+  EXPECT_EQ(Core().Barometer().Section(), station::BarometerSection{});
 
   FindControl<QDoubleSpinBox>(window, "SpinFallQuickly")->setValue(3.0);
   window.done(QDialog::Accepted);
-  const station::BarometerSection& set = station().Barometer().Section();
+  const station::BarometerSection& set = Core().Barometer().Section();
   EXPECT_EQ(set.altitudeM, 812.5);
   EXPECT_EQ(set.show, barometry::PressureKind::Altimeter);
   EXPECT_EQ(set.pressureUnit, barometry::PressureUnit::InHg);
@@ -92,7 +92,7 @@ TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
   window.LoadSettings(set);
   FindControl<QDoubleSpinBox>(window, "SpinAltitude")->setValue(10);
   window.done(QDialog::Rejected);
-  EXPECT_EQ(station().Barometer().Section().altitudeM, 812.5);
+  EXPECT_EQ(Core().Barometer().Section().altitudeM, 812.5);
 }
 
 }  // namespace

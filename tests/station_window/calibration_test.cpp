@@ -21,7 +21,7 @@ class Calibration : public StationWindowTest {
       if (edit) edit(dialog);
       FindControl<QPushButton>(dialog, "BitBtn1")->click();
     });
-    form1().Calibration1Click();
+    Form1().Calibration1Click();
     WaitForTheSensor();
   }
   int WritesSent() const {
@@ -40,13 +40,13 @@ TEST_F(Calibration, NoSensorSaysSoInTheLanguage) {
     SCOPED_TRACE(c.language);
     WriteSettings(QuickSettings(QByteArray("Language=") + c.language + "\r\n"));
     Start();
-    dialogs_.clear();
-    form1().Calibration1Click();
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    EXPECT_EQ(dialogs_.lastCall().text, c.text);
-    EXPECT_EQ(dialogs_.lastCall().caption, c.caption);
-    EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
-    EXPECT_EQ(dialogs_.lastCall().owner, &form1());
+    dialogs_.Clear();
+    Form1().Calibration1Click();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.LastCall().text, c.text);
+    EXPECT_EQ(dialogs_.LastCall().caption, c.caption);
+    EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs_.LastCall().owner, &Form1());
     windows_.reset();
   }
 }
@@ -55,21 +55,21 @@ TEST_F(Calibration, ChangedOffsetsGoToTheSensor) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
 
   Calibrate();  // OK without a change
   EXPECT_EQ(WritesSent(), 0) << "nothing is sent when nothing changed";
 
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("1.03"); });
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{0x10, 0x00}));
-  EXPECT_EQ(station().Offsets().pressure, 1.0);
+  EXPECT_EQ(Core().Offsets().pressure, 1.0);
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("-7.9"); });
   EXPECT_EQ(shownPressure, "1") << "the dialog shows the stored value the next time";
   EXPECT_EQ(model_->Offsets().pressure, 0x82) << "-7.9 parsed in extended precision is accepted";
   Calibrate();
   EXPECT_EQ(shownPressure, "-7.875");
   EXPECT_EQ(WritesSent(), 2);
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 // OK pressed while a reading waits for the sensor: the offsets are written
@@ -78,25 +78,25 @@ TEST_F(Calibration, OffsetsChangedDuringAReadingAreWrittenOrTheWindowSaysSo) {
   AddSensor();
   WriteSettings(QuickSettings("Averaging=10\r\n"));
   Start();
-  dialogs_.clear();
+  dialogs_.Clear();
   // A slow sensor: every command takes 20 ms, so a reading of ten takes long
   // enough for the dialog to come and go inside it.
   onCommand_ = [] { QThread::msleep(20); };
   now_ = At(6, 9, 5, 0);
-  station().Timer1Timer();
-  ASSERT_TRUE(station().SensorBusy()) << "the reading goes on beside the window";
+  Core().Timer1Timer();
+  ASSERT_TRUE(Core().SensorBusy()) << "the reading goes on beside the window";
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("2"); });
   EXPECT_EQ(model_->Offsets().pressure, 0x20) << "written after the reading";
   EXPECT_EQ(DataRows(), 1) << "and the reading was kept";
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 
   // The sensor is gone by the time the write comes: the window says so.
   onCommand_ = {};
   hid_.specs[kSensorPath].goneAfter = 0;
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("3"); });
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  EXPECT_EQ(dialogs_.lastCall().text, "The offsets could not be written to the sensor");
-  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Error);
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  EXPECT_EQ(dialogs_.LastCall().text, "The offsets could not be written to the sensor");
+  EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Error);
 }
 
 TEST_F(Calibration, RefusedValues) {
@@ -105,12 +105,12 @@ TEST_F(Calibration, RefusedValues) {
   Start();
   for (const char* text : {"-7.95", "8.5", "abc"}) {
     SCOPED_TRACE(text);
-    dialogs_.clear();
+    dialogs_.Clear();
     Calibrate(
         [text](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit2")->setText(text); });
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    EXPECT_EQ(dialogs_.lastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
-    EXPECT_EQ(dialogs_.lastCall().caption, "Error");
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.LastCall().text, "Value must be between -7.9 and +8") << "English also in Dutch";
+    EXPECT_EQ(dialogs_.LastCall().caption, "Error");
   }
   EXPECT_EQ(WritesSent(), 0);
   EXPECT_EQ(model_->Offsets(), (sim::OffsetCodes{}));
@@ -120,14 +120,14 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_TRUE(station().TickTimer().isActive());
+  ASSERT_TRUE(Core().TickTimer().isActive());
   bool activeDuring = true;
-  Calibrate([&](station::TForm3&) { activeDuring = station().TickTimer().isActive(); });
+  Calibrate([&](station::TForm3&) { activeDuring = Core().TickTimer().isActive(); });
   EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
-  EXPECT_TRUE(station().TickTimer().isActive());
-  station().TickTimer().stop();
+  EXPECT_TRUE(Core().TickTimer().isActive());
+  Core().TickTimer().stop();
   Calibrate();
-  EXPECT_FALSE(station().TickTimer().isActive()) << "a timer that was off stays off";
+  EXPECT_FALSE(Core().TickTimer().isActive()) << "a timer that was off stays off";
 }
 
 TEST(DeviceInfo, VersionAndText) {
@@ -144,21 +144,21 @@ TEST(DeviceInfo, VersionAndText) {
 TEST_F(Calibration, HardwareInformation) {
   WriteSettings(QuickSettings());
   Start();
-  dialogs_.clear();
-  form1().Hardwareinformation1Click();
-  EXPECT_EQ(dialogs_.lastCall().text, "No information available");
-  EXPECT_EQ(dialogs_.lastCall().caption, "No sensor connected");
+  dialogs_.Clear();
+  Form1().Hardwareinformation1Click();
+  EXPECT_EQ(dialogs_.LastCall().text, "No information available");
+  EXPECT_EQ(dialogs_.LastCall().caption, "No sensor connected");
   windows_.reset();
 
   AddSensor();
   Start();
-  dialogs_.clear();
-  form1().Hardwareinformation1Click();
+  dialogs_.Clear();
+  Form1().Hardwareinformation1Click();
   WaitForTheSensor();
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  EXPECT_EQ(dialogs_.lastCall().caption, "Device info");
-  EXPECT_EQ(dialogs_.lastCall().icon, MessageIcon::Information);
-  EXPECT_EQ(dialogs_.lastCall().text, "Device:  1.00\r\rManufacturer: \r\rSerial Number: ");
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  EXPECT_EQ(dialogs_.LastCall().caption, "Device info");
+  EXPECT_EQ(dialogs_.LastCall().icon, MessageIcon::Information);
+  EXPECT_EQ(dialogs_.LastCall().text, "Device:  1.00\r\rManufacturer: \r\rSerial Number: ");
 }
 
 }  // namespace
@@ -174,20 +174,20 @@ TEST_F(Language, SwitchingRelabelsTheWindows) {
   WriteSettings(QuickSettings());
   Start();
   auto header = [this](int column) {
-    return FindControl<QTableView>(form1(), "StringGrid1")->model()->headerData(column, Qt::Horizontal).toString();
+    return FindControl<QTableView>(Form1(), "StringGrid1")->model()->headerData(column, Qt::Horizontal).toString();
   };
   EXPECT_EQ(header(1), "Date/Time");
-  form1().Nederlands1Click();
+  Form1().Nederlands1Click();
   EXPECT_EQ(header(1), "Datum/Tijd");
-  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "Lijst");
-  EXPECT_EQ(FindControl<QAction>(form1(), "EraseList1")->text(), "Lijst wissen");
+  EXPECT_EQ(FindControl<QTabWidget>(Form1(), "PageControl1")->tabText(1), "Lijst");
+  EXPECT_EQ(FindControl<QAction>(Form1(), "EraseList1")->text(), "Lijst wissen");
   EXPECT_EQ(windows_->form4.windowTitle(), "Meet gegevens");
   EXPECT_EQ(FindControl<QLineEdit>(windows_->form2, "Edit2")->text(), "Druk.png");
-  form1().Options1Click();
-  EXPECT_TRUE(FindControl<QAction>(form1(), "Nederlands1")->isChecked());
-  form1().Engels1Click();
+  Form1().Options1Click();
+  EXPECT_TRUE(FindControl<QAction>(Form1(), "Nederlands1")->isChecked());
+  Form1().Engels1Click();
   EXPECT_EQ(header(3), QString::fromUtf8("Temperature (\u00B0C.)"));
-  EXPECT_EQ(FindControl<QTabWidget>(form1(), "PageControl1")->tabText(1), "List");
+  EXPECT_EQ(FindControl<QTabWidget>(Form1(), "PageControl1")->tabText(1), "List");
 }
 
 }  // namespace

@@ -33,22 +33,22 @@ class Saving : public StationWindowTest {
 TEST_F(Saving, SaveGraphsNamesThePicturesAfterToday) {
   StartMeasuring();
   now_ = At(7, 10, 0, 0);  // the graphs still hold the 6th: no tick at midnight
-  FindControl<QAction>(form1(), "SaveGraph1")->trigger();
-  ExpectGraphPicture(station().DataFolder() + "P_7-3-2013.png");
-  ExpectGraphPicture(station().DataFolder() + "T_7-3-2013.png");
-  EXPECT_EQ(Entries(station().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  FindControl<QAction>(Form1(), "SaveGraph1")->trigger();
+  ExpectGraphPicture(Core().DataFolder() + "P_7-3-2013.png");
+  ExpectGraphPicture(Core().DataFolder() + "T_7-3-2013.png");
+  EXPECT_EQ(Entries(Core().DataFolder()), (QStringList{"P_7-3-2013.png", "T_7-3-2013.png"}));
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Saving, SaveListNamesTheFileAfterToday) {
   StartMeasuring();
   now_ = At(7, 10, 0, 0);  // no tick at midnight: the day still says the 6th
-  ASSERT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
-  const station::ListRows rows = station().List().Rows();
-  FindControl<QAction>(form1(), "SaveList1")->trigger();
-  EXPECT_EQ(Entries(station().DataFolder()), QStringList{"7-3-2013.txt"});
-  EXPECT_EQ(ReadAll(station().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  ASSERT_EQ(measurement::MakeDayText(Core().Day()), "6-3-2013");
+  const station::ListRows rows = Core().List().Rows();
+  FindControl<QAction>(Form1(), "SaveList1")->trigger();
+  EXPECT_EQ(Entries(Core().DataFolder()), QStringList{"7-3-2013.txt"});
+  EXPECT_EQ(ReadAll(Core().DataFolder() + "7-3-2013.txt"), station::ListTextBytes(rows));
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
@@ -76,14 +76,14 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     const QString before = windows_->settings.Values().pngSaveDir;
     const QString folder = Home() + QString("/pictures%1/").arg(n++);
     QDir().mkpath(folder);
-    dialogs_.clear();
-    dialogs_.setNextFileName(folder + "graph.png");
-    FindControl<QAction>(form1(), c.item)->trigger();
+    dialogs_.Clear();
+    dialogs_.SetNextFileName(folder + "graph.png");
+    FindControl<QAction>(Form1(), c.item)->trigger();
 
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    const RecordingDialogs::Call call = dialogs_.lastCall();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    const RecordingDialogs::Call call = dialogs_.LastCall();
     EXPECT_EQ(call.kind, RecordingDialogs::Kind::SaveFile);
-    EXPECT_EQ(call.owner, &form1());
+    EXPECT_EQ(call.owner, &Form1());
     EXPECT_EQ(call.saveRequest.title, QString::fromUtf8(c.title));
     EXPECT_EQ(call.saveRequest.filter, c.filter);
     EXPECT_EQ(call.saveRequest.defaultExtension, "png");
@@ -91,7 +91,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
     EXPECT_EQ(call.saveRequest.folder, before) << "starts in the folder of the last picture";
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, folder);
     const QImage saved(folder + "graph.png", "PNG");
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), FindControl<station::charts::StationChart>(form1(), c.chart)
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), FindControl<station::charts::StationChart>(Form1(), c.chart)
                                                                ->RenderImage()
                                                                .convertToFormat(QImage::Format_RGB32))
         << "the picture of the chosen graph";
@@ -100,11 +100,11 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   // Cancelled: nothing written, the folder stays.
   const QString kept = windows_->settings.Values().pngSaveDir;
   const QStringList home = Entries(Home());
-  for (QAction* item : {FindControl<QAction>(form1(), "SavePressureGraphas1"),
-                        FindControl<QAction>(form1(), "SaveTemperatureGraphas1")}) {
-    dialogs_.clear();
+  for (QAction* item : {FindControl<QAction>(Form1(), "SavePressureGraphas1"),
+                        FindControl<QAction>(Form1(), "SaveTemperatureGraphas1")}) {
+    dialogs_.Clear();
     item->trigger();
-    EXPECT_EQ(dialogs_.calls().size(), 1);
+    EXPECT_EQ(dialogs_.Calls().size(), 1);
     EXPECT_EQ(windows_->settings.Values().pngSaveDir, kept);
     EXPECT_EQ(Entries(kept), QStringList{"graph.png"});
     EXPECT_EQ(Entries(Home()), home);
@@ -113,7 +113,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
 
 TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   StartMeasuring();
-  const station::ListRows rows = station().List().Rows();
+  const station::ListRows rows = Core().List().Rows();
   const struct Case {
     int format;
     QString language;
@@ -133,17 +133,17 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language.toStdString() + " format " + std::to_string(c.format));
     language::SetCurrentLanguage(c.language);
-    FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(c.format);
+    FindControl<platform::widgets::RadioGroup>(Form4(), "RadioGroup2")->setItemIndex(c.format);
     const QString before = windows_->settings.Values().listSaveDir;
     const QString folder = Home() + QString("/lists%1/").arg(n++);
     QDir().mkpath(folder);
-    dialogs_.clear();
-    dialogs_.setNextFileName(folder + "day.dat");
-    FindControl<QAction>(form1(), "SaveListas1")->trigger();
+    dialogs_.Clear();
+    dialogs_.SetNextFileName(folder + "day.dat");
+    FindControl<QAction>(Form1(), "SaveListas1")->trigger();
 
-    ASSERT_EQ(dialogs_.calls().size(), 1);
-    const RecordingDialogs::Call call = dialogs_.lastCall();
-    EXPECT_EQ(call.owner, &form1());
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    const RecordingDialogs::Call call = dialogs_.LastCall();
+    EXPECT_EQ(call.owner, &Form1());
     EXPECT_EQ(call.saveRequest.title, c.language == kDutch ? "Lijst opslaan" : "Save List");
     EXPECT_EQ(call.saveRequest.filter, c.filter);
     EXPECT_EQ(call.saveRequest.defaultExtension, c.extension);
@@ -158,12 +158,12 @@ TEST_F(Saving, SaveListAsWritesTheChosenFormatUnderExactlyTheChosenName) {
   }
 
   // Cancelled: nothing changes.
-  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(Form4(), "RadioGroup2")->setItemIndex(0);
   const QString kept = windows_->settings.Values().listSaveDir;
   const QStringList home = Entries(Home());
-  dialogs_.clear();
-  FindControl<QAction>(form1(), "SaveListas1")->trigger();
-  EXPECT_EQ(dialogs_.calls().size(), 1);
+  dialogs_.Clear();
+  FindControl<QAction>(Form1(), "SaveListas1")->trigger();
+  EXPECT_EQ(dialogs_.Calls().size(), 1);
   EXPECT_EQ(windows_->settings.Values().listSaveDir, kept);
   EXPECT_EQ(Entries(Home()), home);
 }
@@ -197,12 +197,12 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     language::SetCurrentLanguage(c.language);
-    dialogs_.clear();
-    if (!c.chosen.isEmpty()) dialogs_.setNextFileName(c.chosen);
-    FindControl<QAction>(form1(), c.item)->trigger();
+    dialogs_.Clear();
+    if (!c.chosen.isEmpty()) dialogs_.SetNextFileName(c.chosen);
+    FindControl<QAction>(Form1(), c.item)->trigger();
 
     QList<RecordingDialogs::Call> messages;
-    for (const auto& call : dialogs_.calls()) {
+    for (const auto& call : dialogs_.Calls()) {
       if (call.kind == RecordingDialogs::Kind::MessageBox) messages.append(call);
     }
     if (c.failed.isEmpty()) {
@@ -212,7 +212,7 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
       EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message).arg(c.failed));
       EXPECT_EQ(messages[0].caption, c.caption);
       EXPECT_EQ(messages[0].icon, MessageIcon::Error);
-      EXPECT_EQ(messages[0].owner, &form1());
+      EXPECT_EQ(messages[0].owner, &Form1());
     }
     EXPECT_FALSE(QDir(missing).exists());
     EXPECT_TRUE(QFileInfo(Home() + "/Documents/Kestrova").isFile());
@@ -224,10 +224,10 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
 class ClosingDialogs : public RecordingDialogs {
  public:
   std::function<void()> during;
-  platform::MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& caption,
+  platform::MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                                      MessageIcon icon, platform::MessageButtons buttons) override {
     if (during) std::exchange(during, nullptr)();
-    return RecordingDialogs::messageBox(owner, text, caption, icon, buttons);
+    return RecordingDialogs::MessageBox(owner, text, caption, icon, buttons);
   }
 };
 
@@ -235,11 +235,11 @@ TEST_F(Saving, ClosedDuringTheNoSensorWarningSavesUnderTheDaysName) {
   WriteSettings(QuickSettings());
   ClosingDialogs dialogs;
   bool closed = false;
-  dialogs.during = [&] { closed = form1().close(); };
+  dialogs.during = [&] { closed = Form1().close(); };
   Start(&dialogs);
   EXPECT_TRUE(closed);
-  ASSERT_EQ(dialogs.calls().size(), 1);
-  EXPECT_EQ(dialogs.lastCall().text, "Pressure sensor not found!");
+  ASSERT_EQ(dialogs.Calls().size(), 1);
+  EXPECT_EQ(dialogs.LastCall().text, "Pressure sensor not found!");
   EXPECT_EQ(Entries(DocumentsFolder()), (QStringList{"6-3-2013.txt", "P_6-3-2013.png", "T_6-3-2013.png"}));
   EXPECT_TRUE(ReadAll(SettingsFile()).contains("MeasurementInterval=0\r\n"));
 }
@@ -257,15 +257,15 @@ class Closing : public Saving, public ::testing::WithParamInterface<CloseCase> {
 TEST_P(Closing, WritesTheDaysPicturesListAndPrivateSettings) {
   const CloseCase& c = GetParam();
   StartMeasuring("SaveFormat=" + QByteArray::number(c.format) + "\r\n");
-  const station::ListRows rows = station().List().Rows();
-  const QString folder = station().DataFolder();
+  const station::ListRows rows = Core().List().Rows();
+  const QString folder = Core().DataFolder();
   EXPECT_EQ(folder, DocumentsFolder());
 
-  EXPECT_TRUE(form1().close());
-  EXPECT_FALSE(form1().isVisible());
-  EXPECT_FALSE(station().TickTimer().isActive());
-  EXPECT_FALSE(station().SensorOpen());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(Form1().close());
+  EXPECT_FALSE(Form1().isVisible());
+  EXPECT_FALSE(Core().TickTimer().isActive());
+  EXPECT_FALSE(Core().SensorOpen());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 
   ExpectGraphPicture(folder + "P_6-3-2013.png");
   ExpectGraphPicture(folder + "T_6-3-2013.png");
@@ -321,19 +321,19 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
   AddSensor();
   Start();
   language::SetCurrentLanguage(c.language);
-  FindControl<platform::widgets::RadioGroup>(form4(), "RadioGroup2")->setItemIndex(0);
+  FindControl<platform::widgets::RadioGroup>(Form4(), "RadioGroup2")->setItemIndex(0);
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 10));
 
-  EXPECT_FALSE(form1().close());
-  EXPECT_TRUE(form1().isVisible());
-  ASSERT_EQ(dialogs_.calls().size(), 1);
-  const RecordingDialogs::Call call = dialogs_.lastCall();
+  EXPECT_FALSE(Form1().close());
+  EXPECT_TRUE(Form1().isVisible());
+  ASSERT_EQ(dialogs_.Calls().size(), 1);
+  const RecordingDialogs::Call call = dialogs_.LastCall();
   EXPECT_EQ(call.kind, RecordingDialogs::Kind::MessageBox);
   EXPECT_EQ(call.text, "Niet mogelijk te schrijven naar " + SettingsFile());
   EXPECT_EQ(call.caption, c.caption);
   EXPECT_EQ(call.icon, MessageIcon::Error);
-  EXPECT_EQ(call.owner, &form1());
+  EXPECT_EQ(call.owner, &Form1());
   // The day's files came first and are there.
   EXPECT_TRUE(QFileInfo::exists(DocumentsFolder() + "6-3-2013.txt"));
   EXPECT_TRUE(QFileInfo::exists(DocumentsFolder() + "P_6-3-2013.png"));
@@ -345,8 +345,8 @@ TEST_P(BlockedSettings, AbandonTheCloseWithAMessage) {
   } else {
     ASSERT_TRUE(QDir(SettingsFile()).removeRecursively());
   }
-  EXPECT_TRUE(form1().close());
-  EXPECT_EQ(dialogs_.calls().size(), 1);
+  EXPECT_TRUE(Form1().close());
+  EXPECT_EQ(dialogs_.Calls().size(), 1);
   EXPECT_EQ(FileMode(SettingsFile()), 0600);
 }
 

@@ -29,7 +29,7 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
   if (!c.openable) hid_.opensBeforeRefusing = 2;
   Start();
 
-  const QList<RecordingDialogs::Call> calls = dialogs_.calls();
+  const QList<RecordingDialogs::Call> calls = dialogs_.Calls();
   if (c.message == nullptr) {
     EXPECT_TRUE(calls.isEmpty()) << calls.value(0).text.toStdString();
   } else {
@@ -38,19 +38,19 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
     EXPECT_EQ(calls[0].text, QString::fromUtf8(c.message));
     EXPECT_EQ(calls[0].caption, QString::fromUtf8(c.caption));
     EXPECT_EQ(calls[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(calls[0].owner, &form1());
+    EXPECT_EQ(calls[0].owner, &Form1());
   }
-  EXPECT_EQ(!station().SensorFound(), !c.plugged);
-  EXPECT_EQ(station().SensorOpen(), c.plugged && c.openable);
-  EXPECT_EQ(station().TickTimer().isActive(), c.measures);
+  EXPECT_EQ(!Core().SensorFound(), !c.plugged);
+  EXPECT_EQ(Core().SensorOpen(), c.plugged && c.openable);
+  EXPECT_EQ(Core().TickTimer().isActive(), c.measures);
 
   // Due seconds: rows and points only from an open sensor; no new message.
   TickAt(At(6, 9, 5, 0));
   TickAt(At(6, 9, 5, 5));
   EXPECT_EQ(DataRows(), c.measures ? 2 : 0);
-  EXPECT_EQ(station().PressureGraph().Count(), c.measures ? 2 : 0);
-  EXPECT_EQ(station().TemperatureGraph().Count(), c.measures ? 2 : 0);
-  EXPECT_EQ(dialogs_.calls().size(), calls.size());
+  EXPECT_EQ(Core().PressureGraph().Count(), c.measures ? 2 : 0);
+  EXPECT_EQ(Core().TemperatureGraph().Count(), c.measures ? 2 : 0);
+  EXPECT_EQ(dialogs_.Calls().size(), calls.size());
 }
 
 const StartCase kStartCases[] = {
@@ -74,7 +74,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   AddSensor();
   now_ = At(5, 23, 59, 50);
   Start();
-  EXPECT_EQ(station().DataFolder(), DocumentsFolder());
+  EXPECT_EQ(Core().DataFolder(), DocumentsFolder());
 
   TickAt(At(5, 23, 59, 55));
   ASSERT_EQ(DataRows(), 1);
@@ -82,15 +82,15 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   // changes and the new day's first measurement is row 1.
   TickAt(At(6, 0, 0, 0));
   EXPECT_EQ(DataRows(), 1);
-  EXPECT_EQ(station().List().Row(0)[station::kColumnNr], "1");
-  EXPECT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
-  EXPECT_TRUE(station().TickTimer().isActive());
+  EXPECT_EQ(Core().List().Row(0)[station::kColumnNr], "1");
+  EXPECT_EQ(measurement::MakeDayText(Core().Day()), "6-3-2013");
+  EXPECT_TRUE(Core().TickTimer().isActive());
   TickAt(At(6, 0, 0, 5));
   EXPECT_EQ(DataRows(), 2);
 
-  form1().SaveList1Click();
-  EXPECT_TRUE(form1().close());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  Form1().SaveList1Click();
+  EXPECT_TRUE(Form1().close());
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
   EXPECT_EQ(QDir(Home() + "/Documents").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"Kestrova"});
   EXPECT_TRUE(QFileInfo(Home() + "/Documents/Kestrova").isFile());

@@ -156,30 +156,30 @@ class StationWindowTest : public ::testing::Test {
     seams.windows.dialogs = dialogs ? dialogs : &dialogs_;
     seams.windows.clock = [this] { return now_; };
     windows_ = std::make_unique<station::ProgramWindows>(seams);
-    station().TickTimer().installEventFilter(&swallowTimer_);
-    form1().show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return station().Started(); }, 10000)) << "FormShow did not run";
+    Core().TickTimer().installEventFilter(&swallowTimer_);
+    Form1().show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Started(); }, 10000)) << "FormShow did not run";
     WaitForTheSensor();
   }
 
-  station::TForm1& form1() { return windows_->form1; }
-  station::Station& station() { return windows_->station; }
+  station::TForm1& Form1() { return windows_->form1; }
+  station::Station& Core() { return windows_->station; }
 
   // Until the sensor worker has answered every request (and the replies
   // have been handled here).
   void WaitForTheSensor() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !station().SensorBusy(); }, 20000)) << "the sensor did not answer";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().SensorBusy(); }, 20000)) << "the sensor did not answer";
     QCoreApplication::processEvents();
   }
-  settings::TForm4& form4() { return windows_->form4; }
+  settings::TForm4& Form4() { return windows_->form4; }
 
   void TickAt(const QDateTime& t) {
     now_ = t;
-    station().Timer1Timer();
+    Core().Timer1Timer();
     WaitForTheSensor();
   }
 
-  int DataRows() { return station().List().HoldsOnlyEmptyRow() ? 0 : station().List().rowCount(); }
+  int DataRows() { return Core().List().HoldsOnlyEmptyRow() ? 0 : Core().List().rowCount(); }
 
   static QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -19,34 +19,34 @@ namespace {
 // An FTP server that refuses every login.
 class RefusingFtpSession : public publish::FtpSession {
  public:
-  bool open() override { return true; }
-  LoginResult login(const QString&, const QString&, const QString&) override { return LoginResult::Refused; }
-  bool changeDirectory(const QString&) override { return true; }
-  bool createDirectory(const QString&) override { return true; }
-  StoreResult storeFile(const QString&, const OpenLocal&, const ReadBlock&) override {
+  bool Open() override { return true; }
+  LoginResult Login(const QString&, const QString&, const QString&) override { return LoginResult::Refused; }
+  bool ChangeDirectory(const QString&) override { return true; }
+  bool CreateDirectory(const QString&) override { return true; }
+  StoreResult StoreFile(const QString&, const OpenLocal&, const ReadBlock&) override {
     return StoreResult::CreateFailed;
   }
-  bool renameFile(const QString&, const QString&) override { return false; }
-  bool deleteFile(const QString&) override { return false; }
-  void close() override {}
+  bool RenameFile(const QString&, const QString&) override { return false; }
+  bool DeleteFile(const QString&) override { return false; }
+  void Close() override {}
 };
 
 class StatusLineTest : public StationWindowTest {
  protected:
-  settings::SettingsModel& settings() { return windows_->settings; }
+  settings::SettingsModel& Settings() { return windows_->settings; }
   QString Shown(const char* part) {
-    auto* label = form1().findChild<QLabel*>(QString("Status_") + part);
+    auto* label = Form1().findChild<QLabel*>(QString("Status_") + part);
     return label && label->isVisible() ? label->text() : QString();
   }
   bool Problem(const char* part) {
-    auto* label = form1().findChild<QLabel*>(QString("Status_") + part);
+    auto* label = Form1().findChild<QLabel*>(QString("Status_") + part);
     return label && label->palette().color(QPalette::WindowText) == QColor(192, 0, 0);
   }
   // A picture of the window, for looking at it.
   void Screenshot(const char* name) {
     const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
     QCoreApplication::processEvents();
-    const QImage window = form1().grab().toImage();
+    const QImage window = Form1().grab().toImage();
     EXPECT_FALSE(window.isNull());
     if (!folder.isEmpty()) window.save(QString::fromLocal8Bit(folder) + "/status-" + name + ".png");
   }
@@ -77,9 +77,9 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
       "[Wunderground]\r\nStationID=ISTATION1\r\nUploadInterval=1\r\n");
   now_ = At(6, 9, 4, 58);
   Start();
-  station().Ftp().SetSessionFactory([] { return std::make_unique<RefusingFtpSession>(); });
-  settings().Set(&settings::StationSettings::ftpPassword, QStringLiteral("ftp-secret"));
-  settings().Set(&settings::StationSettings::wuPassword, QStringLiteral("s3cr3t-pw"));
+  Core().Ftp().SetSessionFactory([] { return std::make_unique<RefusingFtpSession>(); });
+  Settings().Set(&settings::StationSettings::ftpPassword, QStringLiteral("ftp-secret"));
+  Settings().Set(&settings::StationSettings::wuPassword, QStringLiteral("s3cr3t-pw"));
 
   struct State {
     const char* name;
@@ -109,7 +109,7 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
       {"not found",
        [this] {
          hid_.order.clear();
-         station().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+         Core().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
          WaitForTheSensor();
        },
        "Sensor: not found", true, "Measured 09:05:00", nullptr, nullptr},
@@ -118,7 +118,7 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
          silent = false;
          env.Set(publish::kWundergroundAddressVariable, accepting.Address());
          hid_.order.push_back(kSensorPath);
-         station().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+         Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
          WaitForTheSensor();
          TickAt(At(6, 9, 10, 0));
          WaitForUploads("09:10:00");
@@ -130,12 +130,12 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
          mqtt.enabled = true;
          mqtt.host = "127.0.0.1";
          mqtt.port = 1;  // nothing takes connections there
-         station().SetMqttSettings(mqtt);
+         Core().SetMqttSettings(mqtt);
          ASSERT_TRUE(QTest::qWaitFor([this] { return Shown("mqtt").startsWith("MQTT: no connection"); }, 20000))
              << Shown("mqtt").toStdString();
        },
        "Sensor: measuring", false, "Measured 09:10:00", "FTP: No FTP access 09:10:00", "WU: sent 09:10:00"},
-      {"Dutch", [this] { settings().Set(&settings::StationSettings::language, language::kDutchName.toString()); },
+      {"Dutch", [this] { Settings().Set(&settings::StationSettings::language, language::kDutchName.toString()); },
        "Sensor: meet", false, "Gemeten 09:10:00", "FTP: Geen FTP toegang 09:10:00", "WU: verzonden 09:10:00"},
   };
   for (const State& state : states) {
@@ -150,10 +150,10 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
     }
     if (state.wunderground) EXPECT_EQ(Shown("wunderground"), state.wunderground);
     if (state.wundergroundTip)
-      EXPECT_EQ(form1().findChild<QLabel*>("Status_wunderground")->toolTip(), state.wundergroundTip)
+      EXPECT_EQ(Form1().findChild<QLabel*>("Status_wunderground")->toolTip(), state.wundergroundTip)
           << "never the password";
     for (const char* part : {"sensor", "measured"}) {
-      auto* label = form1().findChild<QLabel*>(QString("Status_") + part);
+      auto* label = Form1().findChild<QLabel*>(QString("Status_") + part);
       EXPECT_GE(label->width(), label->sizeHint().width()) << part << " is shown whole";
     }
     if (std::string(state.name) == "MQTT without a broker") {
@@ -167,10 +167,10 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
     Screenshot(state.name);
   }
   // The status line sits below the pages, in the window's fixed size.
-  auto* line = form1().findChild<QStatusBar*>("StatusLine");
+  auto* line = Form1().findChild<QStatusBar*>("StatusLine");
   ASSERT_NE(line, nullptr);
-  EXPECT_GE(line->geometry().top(), form1().centralWidget()->geometry().bottom());
-  EXPECT_LE(line->geometry().bottom(), form1().height());
+  EXPECT_GE(line->geometry().top(), Form1().centralWidget()->geometry().bottom());
+  EXPECT_LE(line->geometry().bottom(), Form1().height());
 }
 
 }  // namespace

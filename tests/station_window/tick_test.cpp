@@ -34,7 +34,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  ASSERT_TRUE(station().TickTimer().isActive());
+  ASSERT_TRUE(Core().TickTimer().isActive());
   // A tick outside the minute 00:00, as there always is one before midnight.
   TickAt(At(6, 9, 5, 1));
   int commands = 0;
@@ -55,7 +55,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
       onCommand_ = [&] {
         if (commands++ == 0) {
           QMetaObject::invokeMethod(
-              &station(), [this] { station().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId); },
+              &Core(), [this] { Core().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId); },
               Qt::QueuedConnection);
           QThread::msleep(50);
         }
@@ -65,13 +65,13 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
 
   TickAt(c.at);
   // A pulled-out sensor stops the timer until one is plugged in again.
-  EXPECT_EQ(station().TickTimer().isActive(), c.arrange != Arrange::PulledOutMidReading);
+  EXPECT_EQ(Core().TickTimer().isActive(), c.arrange != Arrange::PulledOutMidReading);
   EXPECT_EQ(DataRows(), c.rows);
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 
   if (c.arrange == Arrange::PulledOutMidReading) {
     // The reading under way was kept; nothing is measured without a sensor.
-    EXPECT_TRUE(!station().SensorFound());
+    EXPECT_TRUE(!Core().SensorFound());
     TickAt(c.at.addSecs(5));
     EXPECT_EQ(DataRows(), c.rows);
   }
@@ -106,7 +106,7 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  QTimer& timer = station().TickTimer();
+  QTimer& timer = Core().TickTimer();
   EXPECT_TRUE(timer.isSingleShot());
   EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
 
@@ -129,9 +129,9 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.interval(), t.nextTickMs);
   }
-  const QStringList stamps = {station().List().Row(0)[station::kColumnDateTime],
-                              station().List().Row(1)[station::kColumnDateTime],
-                              station().List().Row(2)[station::kColumnDateTime]};
+  const QStringList stamps = {Core().List().Row(0)[station::kColumnDateTime],
+                              Core().List().Row(1)[station::kColumnDateTime],
+                              Core().List().Row(2)[station::kColumnDateTime]};
   EXPECT_TRUE(stamps[0].endsWith("9.05.00") && stamps[1].endsWith("9.05.05") && stamps[2].endsWith("9.05.10"))
       << stamps.join(" | ").toStdString();
 }
@@ -152,15 +152,15 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   WriteSettings(QuickSettings("Smoothing=1\r\n"));
   AddSensor();
   Start();
-  station::Station& w = station();
+  station::Station& w = Core();
 
   SetTruth(1010.0, 20.0);
   TickAt(At(6, 9, 5, 0));
   SetTruth(1012.0, 20.0);
   TickAt(At(6, 9, 5, 5));
-  ASSERT_EQ(station().PressureGraph().Count(), 2);
-  EXPECT_NEAR(station().PressureGraph().Series().values[1], 1011.0, 0.05) << "smoothed over two";
-  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart1")), measurement::Trend::Up);
+  ASSERT_EQ(Core().PressureGraph().Count(), 2);
+  EXPECT_NEAR(Core().PressureGraph().Series().values[1], 1011.0, 0.05) << "smoothed over two";
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(Form1(), "Chart1")), measurement::Trend::Up);
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
@@ -180,28 +180,28 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
   // before the unplug, not with a fresh 0.
   SetTruth(1010.4, 20.0);
   TickAt(At(6, 9, 5, 10));
-  ASSERT_EQ(station().PressureGraph().Count(), 3);
-  EXPECT_NEAR(station().PressureGraph().Series().values[2], 1010.4, 0.05);
-  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart1")), measurement::Trend::Down);
-  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(form1(), "Chart2")), measurement::Trend::Right);
-  EXPECT_TRUE(dialogs_.calls().isEmpty());
+  ASSERT_EQ(Core().PressureGraph().Count(), 3);
+  EXPECT_NEAR(Core().PressureGraph().Series().values[2], 1010.4, 0.05);
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(Form1(), "Chart1")), measurement::Trend::Down);
+  EXPECT_EQ(ShownTrend(*FindControl<station::charts::StationChart>(Form1(), "Chart2")), measurement::Trend::Right);
+  EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 
 TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_EQ(dialogs_.calls().size(), 1);  // the no-sensor warning
-  ASSERT_FALSE(station().TickTimer().isActive());
+  ASSERT_EQ(dialogs_.Calls().size(), 1);  // the no-sensor warning
+  ASSERT_FALSE(Core().TickTimer().isActive());
 
   AddSensor();
-  station().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   WaitForTheSensor();
-  EXPECT_TRUE(station().SensorOpen());
-  EXPECT_TRUE(station().TickTimer().isActive());
+  EXPECT_TRUE(Core().SensorOpen());
+  EXPECT_TRUE(Core().TickTimer().isActive());
   TickAt(At(6, 9, 5, 0));
   EXPECT_EQ(DataRows(), 1);
-  EXPECT_NEAR(station().PressureGraph().Series().values[0], 1013.25, 0.05);
-  EXPECT_EQ(dialogs_.calls().size(), 1) << "warned once, at the start";
+  EXPECT_NEAR(Core().PressureGraph().Series().values[0], 1013.25, 0.05);
+  EXPECT_EQ(dialogs_.Calls().size(), 1) << "warned once, at the start";
 }
 
 // A sensor that goes away without a removal notice: no watch event comes,
@@ -216,7 +216,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
   WriteSettings(QuickSettings());
   Start();
-  station::Station& w = station();
+  station::Station& w = Core();
   ASSERT_TRUE(w.SensorOpen());
   w.StopUsbWatcher();  // nothing will tell the window what happens
   TickAt(At(6, 9, 5, 0));
@@ -237,9 +237,9 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   TickAt(At(6, 9, 5, 30));
   TickAt(At(6, 9, 5, 35));
   EXPECT_EQ(DataRows(), 3);
-  EXPECT_NEAR(station().PressureGraph().Series().values[2], 1013.25, 1.0);
+  EXPECT_NEAR(Core().PressureGraph().Series().values[2], 1013.25, 1.0);
   EXPECT_TRUE(w.TickTimer().isActive());
-  EXPECT_TRUE(dialogs_.calls().isEmpty()) << dialogs_.lastCall().text.toStdString();
+  EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 }
 
 TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
@@ -256,7 +256,7 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   EXPECT_EQ(hid_.opens, opens);
   TickAt(At(6, 9, 5, 15));
   EXPECT_GT(hid_.opens, opens) << "searched and opened again";
-  EXPECT_TRUE(station().SensorOpen());
+  EXPECT_TRUE(Core().SensorOpen());
 
   // Answering again. The reopened device still owes the answers of its
   // unanswered start-up commands, and an answer is never taken for another
@@ -267,8 +267,8 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   int second = 20;
   for (; second <= 40 && DataRows() < 2; second += 5) TickAt(At(6, 9, 5, second));
   ASSERT_EQ(DataRows(), 2) << "rows resume within four measurements";
-  EXPECT_NEAR(station().PressureGraph().Series().values[1], 1013.25, 0.05);
-  EXPECT_TRUE(station().TickTimer().isActive());
+  EXPECT_NEAR(Core().PressureGraph().Series().values[1], 1013.25, 0.05);
+  EXPECT_TRUE(Core().TickTimer().isActive());
 }
 
 using DayChange = StationWindowTest;
@@ -281,7 +281,7 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
   TickAt(At(5, 23, 59, 55));
   TickAt(At(6, 0, 0, 0));
 
-  const QString folder = station().DataFolder();
+  const QString folder = Core().DataFolder();
   ExpectGraphPicture(folder + "P_5-3-2013.png");
   ExpectGraphPicture(folder + "T_5-3-2013.png");
   const QByteArray list = ReadAll(folder + "5-3-2013.txt");
@@ -290,10 +290,10 @@ TEST_F(DayChange, MidnightSavesTheEndingDayThenStartsTheNewOne) {
 
   // The 00:00:00 measurement is the new day's row 1 and first point.
   ASSERT_EQ(DataRows(), 1);
-  EXPECT_EQ(station().List().Row(0)[station::kColumnNr], "1");
-  EXPECT_TRUE(station().List().Row(0)[station::kColumnDateTime].endsWith("  0.00.00"));
-  EXPECT_EQ(station().PressureGraph().Count(), 1);
-  EXPECT_EQ(measurement::MakeDayText(station().Day()), "6-3-2013");
+  EXPECT_EQ(Core().List().Row(0)[station::kColumnNr], "1");
+  EXPECT_TRUE(Core().List().Row(0)[station::kColumnDateTime].endsWith("  0.00.00"));
+  EXPECT_EQ(Core().PressureGraph().Count(), 1);
+  EXPECT_EQ(measurement::MakeDayText(Core().Day()), "6-3-2013");
   EXPECT_FALSE(QFileInfo::exists(folder + "6-3-2013.txt"));
 }
 
@@ -324,12 +324,12 @@ TEST_F(ListSave, HoldsTheRowsThatExistedWhenItBegan) {
   InterruptedBuffer out;
   out.open(QIODevice::WriteOnly);
   out.hook = [this] { TickAt(At(6, 9, 5, 10)); };
-  ASSERT_TRUE(station::WriteListText(out, station().List().Rows()));
+  ASSERT_TRUE(station::WriteListText(out, Core().List().Rows()));
   EXPECT_EQ(DataRows(), 3);
   const QByteArray written = out.data();
   EXPECT_EQ(written.count("\r\n"), 2) << written.toStdString();
   EXPECT_FALSE(written.contains("9.05.10"));
-  EXPECT_EQ(written, station::ListTextBytes(station().List().Rows().mid(0, 2)));
+  EXPECT_EQ(written, station::ListTextBytes(Core().List().Rows().mid(0, 2)));
 }
 
 using ListScrolling = StationWindowTest;
@@ -340,7 +340,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  station::TForm1& w = form1();
+  station::TForm1& w = Form1();
   QTableView* grid = FindControl<QTableView>(w, "StringGrid1");
   QAction* autoscroll = FindControl<QAction>(w, "Meten1");
   QAction* stopScrolling = FindControl<QAction>(w, "Pauze1");
@@ -349,7 +349,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   QApplication::processEvents();
   ASSERT_TRUE(autoscroll->isChecked());
   for (int row = 0; row < 60; ++row)
-    station().Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
+    Core().Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = grid->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";
@@ -357,19 +357,19 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   TickAt(At(6, 9, 5, 0));
   QApplication::processEvents();
   EXPECT_EQ(grid->currentIndex().row(), 60);
-  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{station().List().index(60, 0)});
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{Core().List().index(60, 0)});
   EXPECT_EQ(bar->value(), bar->maximum());
 
   stopScrolling->trigger();
   EXPECT_FALSE(autoscroll->isChecked());
-  grid->setCurrentIndex(station().List().index(3, 0));
+  grid->setCurrentIndex(Core().List().index(3, 0));
   grid->scrollToTop();
   TickAt(At(6, 9, 5, 5));
   TickAt(At(6, 9, 5, 10));
   QApplication::processEvents();
   EXPECT_EQ(DataRows(), 63);
   EXPECT_EQ(grid->currentIndex().row(), 3);
-  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{station().List().index(3, 0)});
+  EXPECT_EQ(grid->selectionModel()->selectedRows(), QModelIndexList{Core().List().index(3, 0)});
   EXPECT_EQ(bar->value(), 0);
 
   autoscroll->trigger();

@@ -30,7 +30,7 @@ TEST(WebWindowTest, ShowsAndGivesBackTheSettings) {
   std::optional<WebSettings> accepted;
   w.SettingsAccepted = [&](const WebSettings& a) { accepted = a; };
   w.done(0);
-  EXPECT_TRUE(dialogs.calls().isEmpty());
+  EXPECT_TRUE(dialogs.Calls().isEmpty());
   EXPECT_EQ(accepted, s);
 }
 
@@ -57,9 +57,9 @@ TEST(WebWindowTest, RefusesSettingsTheServerCannotUse) {
     w.SettingsAccepted = [&](const WebSettings&) { accepted = true; };
     w.done(0);
     EXPECT_FALSE(accepted);
-    ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_TRUE(dialogs.lastCall().text.contains(c.message)) << dialogs.lastCall().text.toStdString();
-    EXPECT_EQ(dialogs.lastCall().caption, "Web server settings");
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_TRUE(dialogs.LastCall().text.contains(c.message)) << dialogs.LastCall().text.toStdString();
+    EXPECT_EQ(dialogs.LastCall().caption, "Web server settings");
   }
 }
 

@@ -108,7 +108,7 @@ WebSettings WebWindow::Settings() const {
 bool WebWindow::CheckSettings() {
   const WebProblem problem = ValidateWebSettings(Settings());
   if (problem == WebProblem::None) return true;
-  seams_.Ask().messageBox(this, WebProblemText(problem), Tr(TextId::WebWindow_InvalidCaption),
+  seams_.Ask().MessageBox(this, WebProblemText(problem), Tr(TextId::WebWindow_InvalidCaption),
                           platform::MessageIcon::Error);
   return false;
 }
