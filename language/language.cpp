@@ -56,9 +56,7 @@ QString& CurrentLanguageValue() {
 
 }  // namespace
 
-Language LanguageOf(QStringView name) {
-  return name == kDutchName ? Language::Dutch : Language::English;
-}
+Language LanguageOf(QStringView name) { return name == kDutchName ? Language::Dutch : Language::English; }
 
 std::optional<Language> KnownLanguage(QStringView name) {
   if (name == kDutchName) return Language::Dutch;
@@ -78,14 +76,12 @@ bool IsControlText(TextKind kind) {
     case TextKind::DefaultFieldText:
     case TextKind::Item:
     case TextKind::ColumnHeader:
-    case TextKind::OtherColorsButton:
-      return true;
+    case TextKind::OtherColorsButton: return true;
     case TextKind::Message:
     case TextKind::MessageCaption:
     case TextKind::Status:
     case TextKind::DialogTitle:
-    case TextKind::DialogFilter:
-      return false;
+    case TextKind::DialogFilter: return false;
   }
   return false;
 }
@@ -104,9 +100,7 @@ std::optional<TextId> FindText(QStringView key) {
 
 QString Text(TextId id, Language language) { return LanguageText(RowOf(id), language); }
 
-QString Text(TextId id, QStringView languageName) {
-  return Text(id, LanguageOf(languageName));
-}
+QString Text(TextId id, QStringView languageName) { return Text(id, LanguageOf(languageName)); }
 
 QString Tr(TextId id) { return Text(id, CurrentLanguage()); }
 
@@ -118,12 +112,11 @@ QString TextUse::NewText(const QString& current) const {
 }
 
 const QStringList& WindowNames() {
-  static const QStringList names{QStringLiteral("TForm1"), QStringLiteral("TForm2"),
-                                 QStringLiteral("TForm3"), QStringLiteral("TForm4"),
-                                 QStringLiteral("TfWunder"), QStringLiteral("MqttWindow"),
-                                 QStringLiteral("WebWindow"), QStringLiteral("BarometerWindow"),
-                                 QStringLiteral("ArchiveWindow"), QStringLiteral("HistoryWindow"),
-                                 QStringLiteral("ImportWindow"), QStringLiteral("ExportWindow")};
+  static const QStringList names{
+      QStringLiteral("TForm1"),        QStringLiteral("TForm2"),          QStringLiteral("TForm3"),
+      QStringLiteral("TForm4"),        QStringLiteral("TfWunder"),        QStringLiteral("MqttWindow"),
+      QStringLiteral("WebWindow"),     QStringLiteral("BarometerWindow"), QStringLiteral("ArchiveWindow"),
+      QStringLiteral("HistoryWindow"), QStringLiteral("ImportWindow"),    QStringLiteral("ExportWindow")};
   return names;
 }
 
@@ -131,8 +124,7 @@ void ForEachText(QStringView window, Language language, const TextUseFunction& u
   const Language other = language == Language::Dutch ? Language::English : Language::Dutch;
   for (const Row& row : kRows) {
     if (!InWindow(row, window)) continue;
-    TextUse text{IdOf(row), Utf8(row.component), row.kind, row.index, LanguageText(row, language),
-                 std::nullopt};
+    TextUse text{IdOf(row), Utf8(row.component), row.kind, row.index, LanguageText(row, language), std::nullopt};
     if (row.kind == TextKind::DefaultFieldText) text.onlyReplacing = LanguageText(row, other);
     use(text);
   }
@@ -170,8 +162,7 @@ QStringList BuiltInItemTexts(QStringView window, QStringView component) {
   return Items(window, component, [](const Row& row) { return BuiltIn(row); });
 }
 
-bool ApplyLanguage(QStringView name,
-                   const std::function<void(const QString& window, Language language)>& applyWindow) {
+bool ApplyLanguage(QStringView name, const std::function<void(const QString& window, Language language)>& applyWindow) {
   const std::optional<Language> language = KnownLanguage(name);
   if (!language) return false;
   for (const QString& window : WindowNames()) applyWindow(window, *language);

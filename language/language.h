@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,11 +74,11 @@ enum class TextKind : std::uint8_t {
   ColumnHeader,       // header cell (row 0) of grid column `index`
   OtherColorsButton,  // a colour picker's button that opens the full colour dialog
   // Texts picked when shown:
-  Message,            // message-box text, or a piece of one
-  MessageCaption,     // message-box caption
-  Status,             // status field or panel text set while running
-  DialogTitle,        // save-dialog title
-  DialogFilter,       // save-dialog filter: description "|" pattern
+  Message,         // message-box text, or a piece of one
+  MessageCaption,  // message-box caption
+  Status,          // status field or panel text set while running
+  DialogTitle,     // save-dialog title
+  DialogFilter,    // save-dialog filter: description "|" pattern
 };
 
 bool IsControlText(TextKind kind);
@@ -92,7 +91,7 @@ struct TextInfo {
   QString component;  // object name of the control; empty for the window
                       // itself and for texts picked when shown
   TextKind kind;
-  int index;          // item or column; -1 when none
+  int index;  // item or column; -1 when none
 };
 
 TextInfo Describe(TextId id);
@@ -113,8 +112,8 @@ struct TextUse {
   TextId id;
   QString component;  // find the control by this object name; empty: the window
   TextKind kind;
-  int index;          // item or column; -1 when none
-  QString text;       // the new text
+  int index;     // item or column; -1 when none
+  QString text;  // the new text
   // Set for DefaultFieldText when a language is applied: the field takes
   // `text` only while it holds exactly this (the other language's default).
   std::optional<QString> onlyReplacing;
@@ -153,7 +152,6 @@ QStringList BuiltInItemTexts(QStringView window, QStringView component);
 // `applyWindow` for each window of WindowNames() in order and returns true;
 // for any other name calls nothing (the windows keep what they show) and
 // returns false.
-bool ApplyLanguage(QStringView name,
-                   const std::function<void(const QString& window, Language language)>& applyWindow);
+bool ApplyLanguage(QStringView name, const std::function<void(const QString& window, Language language)>& applyWindow);
 
 }  // namespace kestrova::language

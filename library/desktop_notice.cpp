@@ -79,8 +79,7 @@ std::optional<std::string> FindDialogTool(const std::string& searchPath, bool x1
 std::vector<std::string> DialogArguments(const std::string& toolPath, const std::string& caption,
                                          const std::string& text) {
   const std::string name = BaseName(toolPath);
-  if (name == "zenity")
-    return {name, "--error", "--no-markup", "--title", caption, "--text", text};
+  if (name == "zenity") return {name, "--error", "--no-markup", "--title", caption, "--text", text};
   if (name == "kdialog") return {name, "--title", caption, "--error", text};
   // xmessage: -title is the toolkit's window title option.
   return {name, "-center", "-title", caption, "-buttons", "OK", text};
@@ -94,8 +93,7 @@ void ShowDesktopNotice(const std::string& text, const std::string& caption) {
   if (noDialog && std::strcmp(noDialog, "1") == 0) return;
 
   const char* path = std::getenv("PATH");
-  const auto tool =
-      FindDialogTool(path ? path : "/usr/bin:/bin", IsSet("DISPLAY"), IsSet("WAYLAND_DISPLAY"));
+  const auto tool = FindDialogTool(path ? path : "/usr/bin:/bin", IsSet("DISPLAY"), IsSet("WAYLAND_DISPLAY"));
   if (!tool) return;
   RunAndWait(*tool, DialogArguments(*tool, caption, text));
 }

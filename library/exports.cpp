@@ -4,13 +4,12 @@
 #include <mutex>
 
 #include "library/desktop_notice.h"
+#include "library/vintaro_core.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
 #include "vintaro.h"
-#include "library/vintaro_core.h"
 
-static_assert(VINTARO_VERSION_MAJOR == VINTARO_BUILD_MAJOR &&
-                  VINTARO_VERSION_MINOR == VINTARO_BUILD_MINOR &&
+static_assert(VINTARO_VERSION_MAJOR == VINTARO_BUILD_MAJOR && VINTARO_VERSION_MINOR == VINTARO_BUILD_MINOR &&
                   VINTARO_VERSION_PATCH == VINTARO_BUILD_PATCH,
               "vintaro.h and the library's build version differ");
 
@@ -41,8 +40,8 @@ VINTARO_EXPORT int32_t VINTARO_CALL VintaroGetHandle(void) {
   }
 }
 
-VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8_t oversampling,
-                                                           double* pressure, double* temperature) {
+VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8_t oversampling, double* pressure,
+                                                           double* temperature) {
   if (handle == kInvalidHandle) return;
   try {
     Instance().GetPressureAndTemperature(handle, oversampling, pressure, temperature);
@@ -50,8 +49,7 @@ VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8
   }
 }
 
-VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* pressure,
-                                                   double* temperature) {
+VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* pressure, double* temperature) {
   if (handle == kInvalidHandle) return;
   try {
     Instance().GetOffsets(handle, pressure, temperature);
@@ -59,8 +57,7 @@ VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* press
   }
 }
 
-VINTARO_EXPORT void VINTARO_CALL VintaroSetOffsets(int32_t handle, double pressure,
-                                                   double temperature) {
+VINTARO_EXPORT void VINTARO_CALL VintaroSetOffsets(int32_t handle, double pressure, double temperature) {
   try {
     Instance().SetOffsets(handle, pressure, temperature);
   } catch (...) {

@@ -47,8 +47,8 @@ std::int32_t Library::GetHandle() {
   return handle;
 }
 
-void Library::GetPressureAndTemperature(std::int32_t handle, std::uint8_t oversampling,
-                                        double* pressure, double* temperature) {
+void Library::GetPressureAndTemperature(std::int32_t handle, std::uint8_t oversampling, double* pressure,
+                                        double* temperature) {
   std::lock_guard lock(mutex_);
   const auto opened = Find(handle);
   if (!opened) return;

@@ -29,8 +29,7 @@ class Library {
 
   // Temperature and pressure exchange, compensation, offsets added. The
   // outputs are written only when a reading was produced.
-  void GetPressureAndTemperature(std::int32_t handle, std::uint8_t oversampling, double* pressure,
-                                 double* temperature);
+  void GetPressureAndTemperature(std::int32_t handle, std::uint8_t oversampling, double* pressure, double* temperature);
 
   // Reads the offsets from the sensor into the outputs and the device's state.
   void GetOffsets(std::int32_t handle, double* pressure, double* temperature);

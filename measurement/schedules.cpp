@@ -26,19 +26,17 @@ bool DueIn(const Interval (&table)[N], int index, int hour, int minute, int seco
 }
 
 constexpr Interval kMeasurement[] = {
-    {5, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {0, 1, 0},
-    {0, 2, 0}, {0, 5, 0},  {0, 10, 0}, {0, 20, 0}, {0, 30, 0},
+    {5, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 5, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0},
 };
 
 constexpr Interval kFtp[] = {
-    {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {0, 1, 0},  {0, 2, 0},  {0, 3, 0},  {0, 4, 0},
-    {0, 5, 0},  {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 0, 1},  {0, 0, 2},  {0, 0, 4},
+    {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {0, 1, 0},  {0, 2, 0}, {0, 3, 0}, {0, 4, 0},
+    {0, 5, 0},  {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 4},
 };
 
 // Index 0 is "Never".
 constexpr Interval kWunderground[] = {
-    {0, 5, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 0, 1},
-    {0, 0, 2}, {0, 0, 3},  {0, 0, 4},  {0, 0, 6},
+    {0, 5, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 6},
 };
 
 }  // namespace
@@ -53,9 +51,7 @@ int MeasurementIntervalSeconds(int index) {
   return i.seconds + i.minutes * 60 + i.hours * 3600;
 }
 
-bool FtpUploadDue(int index, int hour, int minute, int second) {
-  return DueIn(kFtp, index, hour, minute, second);
-}
+bool FtpUploadDue(int index, int hour, int minute, int second) { return DueIn(kFtp, index, hour, minute, second); }
 
 bool WundergroundDue(int index, int hour, int minute, int second) {
   return DueIn(kWunderground, index - 1, hour, minute, second);

@@ -15,9 +15,7 @@ std::int32_t Sub(std::int32_t a, std::int32_t b) {
 std::int32_t Mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-std::int32_t Shl(std::int32_t a, int n) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (n & 31));
-}
+std::int32_t Shl(std::int32_t a, int n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (n & 31)); }
 // Division truncating toward zero; the one overflowing case wraps. b != 0.
 std::int32_t Div(std::int32_t a, std::int32_t b) {
   if (b == -1) return Sub(0, a);
@@ -30,8 +28,8 @@ std::uint32_t DecodeUp(std::uint32_t raw24, int oversampling) {
   return (raw24 & 0xFFFFFFu) >> ((8 - oversampling) & 31);
 }
 
-std::optional<CompensatedValues> CompensateReading(const SensorCoefficients& c, std::uint16_t ut,
-                                                   std::uint32_t up, int oversampling) {
+std::optional<CompensatedValues> CompensateReading(const SensorCoefficients& c, std::uint16_t ut, std::uint32_t up,
+                                                   int oversampling) {
   const std::int32_t ac1 = c.AC1, ac2 = c.AC2, ac3 = c.AC3;
   const std::int32_t ac4 = c.AC4, ac5 = c.AC5, ac6 = c.AC6;
   const std::int32_t b1 = c.B1, b2 = c.B2, mc = c.MC, md = c.MD;

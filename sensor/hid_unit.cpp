@@ -38,8 +38,7 @@ std::unique_ptr<HidDevice> OpenDevice(const HidAccess& access, const std::string
   return access.platform->Open(path);
 }
 
-std::optional<HidAttributes> QueryAttributes(const HidAccess& access, const std::string& path,
-                                             bool noticeOnFailure) {
+std::optional<HidAttributes> QueryAttributes(const HidAccess& access, const std::string& path, bool noticeOnFailure) {
   auto device = OpenDevice(access, path);
   if (!device) {
     if (noticeOnFailure) Notice(access, "Could not open device", "Error");
@@ -131,8 +130,7 @@ std::string FindSensorPath(const HidAccess& access, bool matchEither) {
       if (matchEither) {
         if (GetHidVendorID(access, path) == kSensorVendorId) return path;
         if (GetHidProductID(access, path) == kSensorProductId) return path;
-      } else if (GetHidVendorID(access, path) == kSensorVendorId &&
-                 GetHidProductID(access, path) == kSensorProductId) {
+      } else if (GetHidVendorID(access, path) == kSensorVendorId && GetHidProductID(access, path) == kSensorProductId) {
         return path;
       }
     } catch (...) {

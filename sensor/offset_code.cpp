@@ -17,9 +17,7 @@ long double RoundHalfEven(long double x) {
 
 }  // namespace
 
-double DecodeOffset(std::uint8_t code) {
-  return code <= 128 ? code / 16.0 : (code - 256) / 16.0;
-}
+double DecodeOffset(std::uint8_t code) { return code <= 128 ? code / 16.0 : (code - 256) / 16.0; }
 
 std::uint8_t EncodeOffset(long double value) {
   if (value >= 0) return static_cast<std::uint8_t>(static_cast<int>(RoundHalfEven(value * 16)));

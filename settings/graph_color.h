@@ -13,8 +13,6 @@ inline int ColorToValue(const QColor& color) {
 }
 
 // Only the low 24 bits count; a higher byte is ignored.
-inline QColor ColorFromValue(int value) {
-  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+inline QColor ColorFromValue(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 }  // namespace kestrova::settings

@@ -1,14 +1,12 @@
 #include "settings/ini_file.h"
 
-#include "platform/files/atomic_file_writer.h"
-
-#include "settings/cp1252.h"
-
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdint>
 #include <utility>
+
+#include "platform/files/atomic_file_writer.h"
+#include "settings/cp1252.h"
 
 namespace kestrova::settings {
 namespace {
@@ -35,9 +33,7 @@ QByteArrayView TrimBlankBytes(QByteArrayView s) {
   return s.sliced(begin, end - begin);
 }
 
-bool SameName(QStringView a, QStringView b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 int HexDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -142,8 +138,7 @@ void IniFile::SetContent(QByteArrayView bytes) {
     if (c != '\r' && c != '\n') continue;
     qsizetype endLength = 1;
     if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') endLength = 2;
-    lines_.append(MakeLine(bytes.sliced(start, i - start).toByteArray(),
-                           bytes.sliced(i, endLength).toByteArray()));
+    lines_.append(MakeLine(bytes.sliced(start, i - start).toByteArray(), bytes.sliced(i, endLength).toByteArray()));
     i += endLength - 1;
     start = i + 1;
   }

@@ -28,7 +28,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 namespace kestrova::settings {
@@ -106,8 +105,8 @@ class IniFile {
     QByteArray text;  // without its line end
     QByteArray end;   // "\r\n", "\n", "\r", or empty for a last line without one
     Kind kind = Kind::Other;
-    QString name;     // section or key name, trimmed
-    QString value;    // for a key: the text after the first "=", untrimmed
+    QString name;   // section or key name, trimmed
+    QString value;  // for a key: the text after the first "=", untrimmed
   };
 
   Line MakeLine(QByteArray text, QByteArray end) const;

@@ -42,13 +42,9 @@ QByteArray UnscramblePasswordBytes(QByteArrayView scrambled) {
   return out;
 }
 
-QString ScramblePassword(QStringView text) {
-  return FromCp1252(ScramblePasswordBytes(ToCp1252(text)));
-}
+QString ScramblePassword(QStringView text) { return FromCp1252(ScramblePasswordBytes(ToCp1252(text))); }
 
-QString UnscramblePassword(QStringView text) {
-  return FromCp1252(UnscramblePasswordBytes(ToCp1252(text)));
-}
+QString UnscramblePassword(QStringView text) { return FromCp1252(UnscramblePasswordBytes(ToCp1252(text))); }
 
 QString EncodeScrambledValue(QByteArrayView scrambled) {
   if (StoresAsIs(scrambled)) return FromCp1252(scrambled);

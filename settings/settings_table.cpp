@@ -1,11 +1,10 @@
 #include "settings/settings_table.h"
 
+#include <QStringView>
+#include <algorithm>
+
 #include "settings/cp1252.h"
 #include "settings/password_scramble.h"
-
-#include <QStringView>
-
-#include <algorithm>
 
 namespace kestrova::settings {
 namespace {
@@ -56,8 +55,7 @@ FtpPictures FtpPicturesFromBits(int bits) {
 }
 
 int FtpPicturesToBits(const FtpPictures& p) {
-  return (p.pressureGraph ? 1 : 0) + (p.temperatureGraph ? 2 : 0) + (p.barometer ? 4 : 0) +
-         (p.thermometer ? 8 : 0);
+  return (p.pressureGraph ? 1 : 0) + (p.temperatureGraph ? 2 : 0) + (p.barometer ? 4 : 0) + (p.thermometer ? 8 : 0);
 }
 
 const std::array<SettingDef, kSettingCount>& SettingsTable() { return kTable; }
@@ -71,15 +69,11 @@ const SettingDef& Setting(SettingKey id) { return kTable[static_cast<int>(id)]; 
 
 int ApplyRange(const SettingDef& def, int value) {
   switch (def.range) {
-    case R::Any:
-      return value;
+    case R::Any: return value;
     case R::Clamp:
-    case R::RadioGroup:
-      return std::clamp(value, def.low, def.high);
-    case R::ComboIndex:
-      return (value >= def.low && value <= def.high) ? value : -1;
-    case R::LowBits:
-      return value & 0xF;
+    case R::RadioGroup: return std::clamp(value, def.low, def.high);
+    case R::ComboIndex: return (value >= def.low && value <= def.high) ? value : -1;
+    case R::LowBits: return value & 0xF;
   }
   return value;
 }
@@ -90,9 +84,7 @@ void ReadSetting(const IniFile& ini, const SettingDef& def, StationSettings& val
     case T::Colour:
       FieldOf<int>(values, def) = ApplyRange(def, ini.ReadInteger(def.section, def.key, def.numberDefault));
       break;
-    case T::Boolean:
-      FieldOf<bool>(values, def) = ini.ReadBool(def.section, def.key, def.numberDefault != 0);
-      break;
+    case T::Boolean: FieldOf<bool>(values, def) = ini.ReadBool(def.section, def.key, def.numberDefault != 0); break;
     case T::BitSet:
       FieldOf<FtpPictures>(values, def) =
           FtpPicturesFromBits(ApplyRange(def, ini.ReadInteger(def.section, def.key, def.numberDefault)));
@@ -102,8 +94,7 @@ void ReadSetting(const IniFile& ini, const SettingDef& def, StationSettings& val
       break;
     case T::Scrambled: {
       const std::optional<QString> raw = ini.RawValue(def.section, def.key);
-      const QByteArray stored =
-          raw ? DecodeScrambledValue(*raw) : ToCp1252(QString::fromUtf16(def.textDefault));
+      const QByteArray stored = raw ? DecodeScrambledValue(*raw) : ToCp1252(QString::fromUtf16(def.textDefault));
       FieldOf<QString>(values, def) = FromCp1252(UnscramblePasswordBytes(stored));
       break;
     }
@@ -112,8 +103,7 @@ void ReadSetting(const IniFile& ini, const SettingDef& def, StationSettings& val
 
 bool WriteSetting(IniFile& ini, const SettingDef& def, const StationSettings& values) {
   switch (def.type) {
-    case T::Integer:
-      return ini.WriteInteger(def.section, def.key, FieldOf<int>(values, def));
+    case T::Integer: return ini.WriteInteger(def.section, def.key, FieldOf<int>(values, def));
     case T::Colour: {
       // Only the low 24 bits are the colour, and the colour windows keep no
       // more. A value with higher bits (written by hand or by another program)
@@ -127,12 +117,9 @@ bool WriteSetting(IniFile& ini, const SettingDef& def, const StationSettings& va
       }
       return ini.WriteInteger(def.section, def.key, colour);
     }
-    case T::Boolean:
-      return ini.WriteBool(def.section, def.key, FieldOf<bool>(values, def));
-    case T::BitSet:
-      return ini.WriteInteger(def.section, def.key, FtpPicturesToBits(FieldOf<FtpPictures>(values, def)));
-    case T::String:
-      return ini.WriteString(def.section, def.key, FieldOf<QString>(values, def));
+    case T::Boolean: return ini.WriteBool(def.section, def.key, FieldOf<bool>(values, def));
+    case T::BitSet: return ini.WriteInteger(def.section, def.key, FtpPicturesToBits(FieldOf<FtpPictures>(values, def)));
+    case T::String: return ini.WriteString(def.section, def.key, FieldOf<QString>(values, def));
     case T::Scrambled: {
       const QByteArray scrambled = ScramblePasswordBytes(ToCp1252(FieldOf<QString>(values, def)));
       return ini.WriteString(def.section, def.key, EncodeScrambledValue(scrambled));
@@ -169,8 +156,7 @@ StationSettings LoadSettingsFile(const QString& path, const KeyLoadedFn& onKeyLo
   return values;
 }
 
-bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error,
-                      const IniWriteFn& writeMore) {
+bool SaveSettingsFile(const QString& path, const StationSettings& values, QString* error, const IniWriteFn& writeMore) {
   IniFile ini(path);
   bool ok = ini.Load();
   if (ok) {

@@ -10,14 +10,13 @@
 // built-in value (averaging 5, not 1; FTP interval index 7, not 3).
 #pragma once
 
-#include "settings/ini_file.h"
-
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <span>
 #include <variant>
+
+#include "settings/ini_file.h"
 
 namespace kestrova::settings {
 
@@ -93,16 +92,16 @@ enum class SettingRange {
   LowBits,     // bits 0..3 kept, the others ignored
 };
 
-using SettingField = std::variant<int StationSettings::*, bool StationSettings::*,
-                                  QString StationSettings::*, FtpPictures StationSettings::*>;
+using SettingField = std::variant<int StationSettings::*, bool StationSettings::*, QString StationSettings::*,
+                                  FtpPictures StationSettings::*>;
 
 struct SettingDef {
   SettingKey id;
   const char16_t* section;
   const char16_t* key;
   SettingType type;
-  int numberDefault;             // integer, boolean (1/0), colour and bit-set keys
-  const char16_t* textDefault;   // string and scrambled keys
+  int numberDefault;            // integer, boolean (1/0), colour and bit-set keys
+  const char16_t* textDefault;  // string and scrambled keys
   SettingRange range;
   int low;
   int high;

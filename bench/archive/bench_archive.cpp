@@ -308,7 +308,8 @@ QString DayFiles() {
       for (qint64 s = QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); s < end; s += 5) {
         const StoredRow r = RowAt(s);
         const QDateTime local = QDateTime::fromSecsSinceEpoch(s, Qt::LocalTime);
-        rows.append({QString::number(++n), measurement::FormatDateTimeCell(day, measurement::TimeText(local.time()), locale),
+        rows.append({QString::number(++n),
+                     measurement::FormatDateTimeCell(day, measurement::TimeText(local.time()), locale),
                      measurement::FormatPressureCell(r.pressure, locale),
                      measurement::FormatTemperatureCell(r.temperature, locale)});
       }

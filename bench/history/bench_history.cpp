@@ -40,8 +40,8 @@ void OpenToFirstPaint(benchmark::State& state, const char* archive, HistoryPerio
     timer.start();
     HistoryWindow window;
     window.resize(900, 700);
-    window.SetArchive([path](kestrova::archive::StoreRole role) { return kestrova::archive::OpenSqliteStore(path, role); },
-                      kStation);
+    window.SetArchive(
+        [path](kestrova::archive::StoreRole role) { return kestrova::archive::OpenSqliteStore(path, role); }, kStation);
     window.show();
     setUpMs.push_back(timer.nsecsElapsed() / 1e6);
     window.ShowPeriod(period, date);

@@ -18,12 +18,12 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "measurement/measurement_text.h"
 #include "station/charts/station_chart.h"
+#include "station/core/graph_model.h"
 #include "station/cycle/day_record.h"
 #include "station/journal/day_journal.h"
 #include "station/journal/journal_reader.h"
-#include "measurement/measurement_text.h"
-#include "station/core/graph_model.h"
 #include "station/list/list_model.h"
 
 using namespace kestrova;

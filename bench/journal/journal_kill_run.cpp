@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-
 #include <cstdio>
 #include <random>
 
@@ -66,11 +65,15 @@ int main(int argc, char** argv) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   QFile list(home + "/Documents/Kestrova/" +
-             QString("%1-%2-%3.txt").arg(QDate::currentDate().day()).arg(QDate::currentDate().month()).arg(QDate::currentDate().year()));
+             QString("%1-%2-%3.txt")
+                 .arg(QDate::currentDate().day())
+                 .arg(QDate::currentDate().month())
+                 .arg(QDate::currentDate().year()));
   const qsizetype listRows = list.open(QIODevice::ReadOnly) ? list.readAll().count('\n') : -1;
   const auto final = entries();
-  std::printf("kills %d, rows journalled %zu, rows lost after a kill %zu, damaged lines %zu, "
-              "day file rows %lld (journal %zu)\n",
-              kills, before, lost, damaged, static_cast<long long>(listRows), final.entries.size());
+  std::printf(
+      "kills %d, rows journalled %zu, rows lost after a kill %zu, damaged lines %zu, "
+      "day file rows %lld (journal %zu)\n",
+      kills, before, lost, damaged, static_cast<long long>(listRows), final.entries.size());
   return lost == 0 && listRows == static_cast<qsizetype>(final.entries.size()) ? 0 : 1;
 }

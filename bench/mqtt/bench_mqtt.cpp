@@ -3,14 +3,13 @@
 // costs the measurement tick with the broker unreachable against MQTT off.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "tests/support/mosquitto_broker.h"
 #include "publish/mqtt/mqtt_publisher.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 
 using namespace kestrova::publish;
@@ -27,9 +26,7 @@ MqttSettings On(int port) {
   return s;
 }
 
-Measurement Reading(int i) {
-  return {QDateTime::currentDateTime(), 900.0 + i * 0.1, 20.0, Trend::Right, Trend::Right};
-}
+Measurement Reading(int i) { return {QDateTime::currentDateTime(), 900.0 + i * 0.1, 20.0, Trend::Right, Trend::Right}; }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -56,8 +53,9 @@ void Latency(int count) {
     sub.Clear();
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("publish -> subscriber, %d measurements: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: median < 5 ms)\n",
-              count, ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+  std::printf(
+      "publish -> subscriber, %d measurements: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: median < 5 ms)\n", count,
+      ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
 }
 
 // Mean cost of one Publish call in microseconds.
@@ -69,7 +67,7 @@ double CallCost(MqttPublisher& publisher, int calls) {
 
 void TickCost() {
   constexpr int kCalls = 20000;
-  MqttPublisher off;  // never configured: publishing off
+  MqttPublisher off;                         // never configured: publishing off
   MqttSettings unreachableSettings = On(1);  // nothing listens on port 1
   MqttPublisher unreachable;
   unreachable.Configure(unreachableSettings, "BENCH");

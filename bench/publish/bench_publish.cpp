@@ -17,35 +17,33 @@
 // mean with publishing on to publishing off (goal: at most 1.05).
 //
 // Usage: bench_publish [seconds per run, default 120]
+#include <sys/stat.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
-
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "platform/clock/clock.h"
-#include "publish/ftp/curl_ftp_session.h"
 #include "platform/dialogs/dialogs.h"
-#include "tests/publish_ftp/ftp_server.h"
 #include "platform/hid/hid_platforms.h"
+#include "publish/ftp/curl_ftp_session.h"
+#include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
-#include "tests/publish_wu/loopback_http_server.h"
 #include "station/app/program_windows.h"
 #include "station/charts/station_chart.h"
+#include "tests/publish_ftp/ftp_server.h"
+#include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
-#include "publish/wunderground/wunderground.h"
 
 using namespace kestrova;
 
@@ -184,12 +182,13 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
 }
 
 void Print(const char* name, const Figures& f) {
-  std::printf("%-16s due %3d  taken %3d  lost %3d  longest stall %7.1f ms  measuring tick mean %6.1f ms  "
-              "longest tick %6.1f ms  FTP runs %d  WU reports %d\n"
-              "%16s window thread busy at most %.1f ms between two timeouts; "
-              "a bare sleeping thread woke up to %.1f ms late\n",
-              name, f.due, f.taken, f.due - f.taken, f.longestStallMs, f.meanMeasuringTickMs, f.longestTickMs,
-              f.ftpRuns, f.wuRuns, "", f.longestBusyMs, f.machineOversleepMs);
+  std::printf(
+      "%-16s due %3d  taken %3d  lost %3d  longest stall %7.1f ms  measuring tick mean %6.1f ms  "
+      "longest tick %6.1f ms  FTP runs %d  WU reports %d\n"
+      "%16s window thread busy at most %.1f ms between two timeouts; "
+      "a bare sleeping thread woke up to %.1f ms late\n",
+      name, f.due, f.taken, f.due - f.taken, f.longestStallMs, f.meanMeasuringTickMs, f.longestTickMs, f.ftpRuns,
+      f.wuRuns, "", f.longestBusyMs, f.machineOversleepMs);
 }
 
 }  // namespace

@@ -12,14 +12,13 @@
 //
 // Run the phases side by side, e.g.
 //   for p in 0 330 550; do build/bench/station_clock/bench_station_clock --phase-ms $p & done; wait
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,13 +26,13 @@
 #include <memory>
 #include <vector>
 
+#include "measurement/measurement_text.h"
 #include "platform/clock/clock.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
-#include "measurement/measurement_text.h"
-#include "station/list/list_model.h"
 #include "station/app/program_windows.h"
+#include "station/list/list_model.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
 
@@ -139,11 +138,12 @@ int main(int argc, char** argv) {
   const int p99 = offsets.empty() ? -1 : offsets[offsets.size() * 99 / 100];
   const int maximum = offsets.empty() ? -1 : offsets.back();
   const auto late = std::count_if(offsets.begin(), offsets.end(), [](int ms) { return ms > 100; });
-  std::printf("phase %4d ms, %.1f min: ticks %zu, rows %d of %d due marks, duplicates %d, missed %d, "
-              "ticks after the first begin in their second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms; "
-              "the first at %d ms\n",
-              phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, p99, maximum,
-              static_cast<long>(late), firstTick);
+  std::printf(
+      "phase %4d ms, %.1f min: ticks %zu, rows %d of %d due marks, duplicates %d, missed %d, "
+      "ticks after the first begin in their second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms; "
+      "the first at %d ms\n",
+      phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, p99, maximum,
+      static_cast<long>(late), firstTick);
   windows.reset();
   platform::SetClock({});
   return duplicates == 0 && missed == 0 ? 0 : 2;

@@ -7,43 +7,42 @@
 // for the sensor (counter x_floor); the day's list within 10 MB of memory
 // (rss_growth_MB) with the last row appended no slower than the first
 // (late_vs_early); each save within 150 ms.
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <ctime>
-#include <QDir>
-#include <QFileInfo>
-#include <QFile>
-#include <QTest>
-
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
+#include "measurement/measurement_text.h"
 #include "platform/clock/clock.h"
-#include "station/cycle/day_record.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
-#include "measurement/measurement_text.h"
+#include "station/app/program_windows.h"
+#include "station/charts/station_chart.h"
+#include "station/cycle/day_record.h"
 #include "station/list/list_files.h"
 #include "station/list/list_model.h"
-#include "station/app/program_windows.h"
+#include "station/sensor/station_sensor.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
-#include "station/charts/station_chart.h"
-#include "station/sensor/station_sensor.h"
 
 using namespace kestrova;
 
 namespace {
 
-constexpr int kDayRows = 17280;  // 24 h at 5 s
+constexpr int kDayRows = 17280;              // 24 h at 5 s
 constexpr double kWaitFloorSeconds = 0.170;  // 10 readings x (2 + 15) ms
 
 using Clock = std::chrono::steady_clock;
@@ -103,10 +102,10 @@ void BM_ListDay(benchmark::State& state) {
   std::unique_ptr<station::ProgramWindows> windows;
   if (inWindow) {
     windows = std::make_unique<station::ProgramWindows>(
-      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
+        station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
     windows->form1.show();
-    windows->form1.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(
-        windows->form1.findChild<QWidget*>("TabSheet2"));
+    windows->form1.findChild<QTabWidget*>("PageControl1")
+        ->setCurrentWidget(windows->form1.findChild<QWidget*>("TabSheet2"));
     QTest::qWaitFor([&] { return windows->station.Started() && !windows->station.SensorBusy(); }, 10000);
   }
   for (auto _ : state) {
@@ -191,8 +190,9 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   {
     QFile ini(g_home + "/.config/Kestrova/Kestrova.ini");
     if (!ini.open(QIODevice::WriteOnly)) return state.SkipWithError("no settings file");
-    ini.write("[General]\r\nMeasurementInterval=0\r\nAveraging=10\r\nSmoothing=1\r\n"
-              "[FTP]\r\nUploadInterval=-1\r\n");
+    ini.write(
+        "[General]\r\nMeasurementInterval=0\r\nAveraging=10\r\nSmoothing=1\r\n"
+        "[FTP]\r\nUploadInterval=-1\r\n");
   }
   platform::RecordingDialogs dialogs;
   QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));

@@ -37,9 +37,7 @@ void Apply(QWidget* window, const TextUse& use) {
   QObject* target = window->findChild<QObject*>(use.component);
   if (!target) return;
   switch (use.kind) {
-    case TextKind::Caption:
-      SetCaption(target, use.text);
-      break;
+    case TextKind::Caption: SetCaption(target, use.text); break;
     case TextKind::FieldText:
     case TextKind::DefaultFieldText:
       if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->setText(use.NewText(edit->text()));
@@ -60,8 +58,7 @@ void Apply(QWidget* window, const TextUse& use) {
     case TextKind::OtherColorsButton:
       if (auto* picker = qobject_cast<platform::widgets::ColorPickCombo*>(target)) picker->setOtherColorsText(use.text);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -31,29 +31,28 @@
 #define VINTARO_VERSION_PATCH 0
 #define VINTARO_VERSION_STRING "1.0.0"
 #define VINTARO_MAKE_VERSION(major, minor, patch) (((major) << 16) | ((minor) << 8) | (patch))
-#define VINTARO_VERSION \
-  VINTARO_MAKE_VERSION(VINTARO_VERSION_MAJOR, VINTARO_VERSION_MINOR, VINTARO_VERSION_PATCH)
+#define VINTARO_VERSION VINTARO_MAKE_VERSION(VINTARO_VERSION_MAJOR, VINTARO_VERSION_MINOR, VINTARO_VERSION_PATCH)
 
 /* The handle value that means "no device". */
 #define VINTARO_NO_DEVICE (-1)
 
 /* Calling convention of the exported functions: stdcall on 32-bit Windows. */
 #if defined(_WIN32) && !defined(_WIN64)
-#  define VINTARO_CALL __stdcall
+#define VINTARO_CALL __stdcall
 #else
-#  define VINTARO_CALL
+#define VINTARO_CALL
 #endif
 
 #if defined(_WIN32)
-#  if defined(VINTARO_BUILDING)
-#    define VINTARO_EXPORT __declspec(dllexport)
-#  else
-#    define VINTARO_EXPORT __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__) && defined(VINTARO_BUILDING)
-#  define VINTARO_EXPORT __attribute__((visibility("default")))
+#if defined(VINTARO_BUILDING)
+#define VINTARO_EXPORT __declspec(dllexport)
 #else
-#  define VINTARO_EXPORT
+#define VINTARO_EXPORT __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) && defined(VINTARO_BUILDING)
+#define VINTARO_EXPORT __attribute__((visibility("default")))
+#else
+#define VINTARO_EXPORT
 #endif
 
 #ifdef __cplusplus
@@ -70,20 +69,18 @@ VINTARO_EXPORT int32_t VINTARO_CALL VintaroGetHandle(void);
  * in degrees Celsius, offsets included. Each handle reads with the
  * calibration and offsets of its own device. Nothing is written when no
  * reading is produced. */
-VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8_t oversampling,
-                                                           double* pressure, double* temperature);
+VINTARO_EXPORT void VINTARO_CALL GetPressureAndTemperature(int32_t handle, uint8_t oversampling, double* pressure,
+                                                           double* temperature);
 
 /* The offsets stored in the sensor: pressure in hPa, temperature in degrees
  * Celsius, multiples of 1/16. Nothing is written when the sensor does not answer. */
-VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* pressure,
-                                                   double* temperature);
+VINTARO_EXPORT void VINTARO_CALL VintaroGetOffsets(int32_t handle, double* pressure, double* temperature);
 
 /* Stores new offsets in the sensor, each rounded to 1/16 and between -7.9
  * and +8. Values out of range are refused with a notice to the user and
  * nothing is sent; so is a handle without a device (VINTARO_NO_DEVICE is
  * refused as such before the values are looked at). */
-VINTARO_EXPORT void VINTARO_CALL VintaroSetOffsets(int32_t handle, double pressure,
-                                                   double temperature);
+VINTARO_EXPORT void VINTARO_CALL VintaroSetOffsets(int32_t handle, double pressure, double temperature);
 
 /* Closes the handle. Closing VINTARO_NO_DEVICE or a closed handle does nothing. */
 VINTARO_EXPORT void VINTARO_CALL VintaroClose(int32_t handle);

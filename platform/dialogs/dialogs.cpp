@@ -84,8 +84,8 @@ QStringList NameFiltersFromPipeText(const QString& filter) {
 
 // QtDialogs ----------------------------------------------------------------
 
-MessageAnswer QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                    MessageIcon icon, MessageButtons buttons) {
+MessageAnswer QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                                    MessageButtons buttons) {
   // Lines may be separated by bare carriage returns; a label breaks on LF.
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -212,16 +212,10 @@ Dialogs& dialogs() {
   return qtDialogs;
 }
 
-void setDialogs(Dialogs* replacement) {
-  installed = replacement;
-}
+void setDialogs(Dialogs* replacement) { installed = replacement; }
 
-ScopedDialogs::ScopedDialogs(Dialogs* replacement) : previous_(installed) {
-  installed = replacement;
-}
+ScopedDialogs::ScopedDialogs(Dialogs* replacement) : previous_(installed) { installed = replacement; }
 
-ScopedDialogs::~ScopedDialogs() {
-  installed = previous_;
-}
+ScopedDialogs::~ScopedDialogs() { installed = previous_; }
 
 }  // namespace kestrova::platform

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 
 class QWidget;
@@ -31,8 +30,8 @@ struct SaveFileRequest {
 // Files to read, or a folder.
 struct OpenPathsRequest {
   QString title;
-  QString folder;  // start here; empty: where the last open dialog was
-  QString filter;  // as for SaveFileRequest; ignored for a folder
+  QString folder;             // start here; empty: where the last open dialog was
+  QString filter;             // as for SaveFileRequest; ignored for a folder
   bool chooseFolder = false;  // one folder instead of files
 };
 
@@ -41,8 +40,8 @@ class Dialogs {
   virtual ~Dialogs() = default;
 
   // A modal message box. `owner` null: a box of its own, owned by no window.
-  virtual MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                   MessageIcon icon, MessageButtons buttons = MessageButtons::Ok) = 0;
+  virtual MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                                   MessageButtons buttons = MessageButtons::Ok) = 0;
   // The About box: caption and text (may hold simple rich text).
   virtual void About(QWidget* owner, const QString& caption, const QString& text) = 0;
   // The chosen file name, or empty when the user cancelled.

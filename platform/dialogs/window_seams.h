@@ -14,7 +14,7 @@
 namespace kestrova::platform {
 
 struct WindowSeams {
-  Dialogs* dialogs = nullptr;         // not owned; null: dialogs()
+  Dialogs* dialogs = nullptr;        // not owned; null: dialogs()
   std::function<QDateTime()> clock;  // empty: platform::Now()
 
   Dialogs& Ask() const { return dialogs ? *dialogs : platform::dialogs(); }

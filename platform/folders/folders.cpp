@@ -1,15 +1,15 @@
 #include "platform/folders/folders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
-
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrova::platform {
 
@@ -60,9 +60,7 @@ QString SettingsFolder() {
   return ProgramFolderUnder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
-QString DataFolder() {
-  return ProgramFolderUnder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-}
+QString DataFolder() { return ProgramFolderUnder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); }
 
 QString TempFolder() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -103,8 +101,6 @@ bool OpenFolder(const QString& folder) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool OpenUrl(const QUrl& url) {
-  return url.isValid() && QDesktopServices::openUrl(url);
-}
+bool OpenUrl(const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); }
 
 }  // namespace kestrova::platform

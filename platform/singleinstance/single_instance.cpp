@@ -1,12 +1,12 @@
 #include "platform/singleinstance/single_instance.h"
 
-#include "platform/folders/folders.h"
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
 #include <QLockFile>
 
-#include <unistd.h>
+#include "platform/folders/folders.h"
 
 namespace kestrova::platform {
 
@@ -38,8 +38,7 @@ QString SingleInstance::ServiceKey() {
   return QStringLiteral("kestrova-%1-service").arg(static_cast<qulonglong>(::geteuid()));
 }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), serverName_(TempFolder() + key) {
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), serverName_(TempFolder() + key) {
   // No socket options: with them Qt binds in a side folder and renames the
   // socket into place, which would silently replace a running primary's
   // socket. The private folder already keeps other users out.

@@ -12,10 +12,26 @@ namespace kestrova::platform::widgets {
 
 const QList<QColor>& ColorPickCombo::Palette() {
   static const QList<QColor> colors = {
-      Qt::black,          Qt::darkGray,      Qt::gray,        Qt::lightGray,  Qt::white,
-      QColor(128, 0, 0),  Qt::red,           QColor(255, 128, 0), Qt::yellow, QColor(128, 128, 0),
-      Qt::darkGreen,      Qt::green,         Qt::darkCyan,    Qt::cyan,       Qt::darkBlue,
-      Qt::blue,           QColor(128, 0, 128), Qt::magenta,   QColor(160, 82, 45), QColor(255, 192, 203),
+      Qt::black,
+      Qt::darkGray,
+      Qt::gray,
+      Qt::lightGray,
+      Qt::white,
+      QColor(128, 0, 0),
+      Qt::red,
+      QColor(255, 128, 0),
+      Qt::yellow,
+      QColor(128, 128, 0),
+      Qt::darkGreen,
+      Qt::green,
+      Qt::darkCyan,
+      Qt::cyan,
+      Qt::darkBlue,
+      Qt::blue,
+      QColor(128, 0, 128),
+      Qt::magenta,
+      QColor(160, 82, 45),
+      QColor(255, 192, 203),
   };
   return colors;
 }
@@ -52,8 +68,7 @@ void ColorPickCombo::RebuildMenu() {
   for (int i = 0; i < colors.size(); ++i) {
     auto* swatch = new QPushButton(grid);
     swatch->setFixedSize(18, 18);
-    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #808080;")
-                              .arg(colors[i].name()));
+    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(colors[i].name()));
     swatch->setToolTip(colors[i].name());
     connect(swatch, &QPushButton::clicked, this, [this, menu, c = colors[i]] {
       menu->close();

@@ -16,8 +16,8 @@ std::optional<long double> ParseDecimal(const QString& text) {
   const QByteArray bytes = t.toLatin1();
   long double value = 0;
   // Locale-independent, and exact to the extended precision of long double.
-  const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value,
-                                            std::chars_format::fixed);
+  const auto [end, error] =
+      std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != bytes.constData() + bytes.size()) return std::nullopt;
   return value;
 }
@@ -42,8 +42,8 @@ void FloatEdit::keyPressEvent(QKeyEvent* event) {
   const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
   if (printable && !shortcut) {
     const QChar c = typed[0];
-    const bool allowed = c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') ||
-                         c == QLatin1Char('.') || c == QLatin1Char(',');
+    const bool allowed =
+        c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.') || c == QLatin1Char(',');
     if (!allowed) {
       QApplication::beep();
       event->accept();

@@ -9,10 +9,8 @@ bool IntEditAccepts(int key, const QString& text) {
   switch (key) {
     case Qt::Key_Backspace:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return true;
-    default:
-      break;
+    case Qt::Key_Enter: return true;
+    default: break;
   }
   if (text.size() != 1) return false;
   const QChar c = text[0];

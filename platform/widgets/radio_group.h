@@ -19,7 +19,7 @@ class RadioGroup : public QGroupBox {
   void setItemText(int index, const QString& text);
   int count() const;
 
-  int itemIndex() const;       // -1 when nothing is selected
+  int itemIndex() const;         // -1 when nothing is selected
   void setItemIndex(int index);  // outside 0..count-1 selects nothing
 
  signals:

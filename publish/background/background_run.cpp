@@ -28,11 +28,14 @@ bool BackgroundRun::Start(Work work, std::function<void()> done) {
   thread_ = QThread::create([work = std::move(work), context] { work(context); });
   // `finished` is emitted on the work's thread after its last Post, so this
   // queued call comes after all of them.
-  connect(thread_, &QThread::finished, this, [this, done = std::move(done)] {
-    thread_->deleteLater();
-    thread_ = nullptr;
-    if (done) done();
-  }, Qt::QueuedConnection);
+  connect(
+      thread_, &QThread::finished, this,
+      [this, done = std::move(done)] {
+        thread_->deleteLater();
+        thread_ = nullptr;
+        if (done) done();
+      },
+      Qt::QueuedConnection);
   thread_->start();
   return true;
 }

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <QStringList>
-
 #include <algorithm>
 #include <mutex>
 
@@ -15,7 +14,7 @@ CURL* Handle(void* p) { return static_cast<CURL*>(p); }
 struct UploadState {
   const FtpSession::OpenLocal* openLocal = nullptr;
   const FtpSession::ReadBlock* readBlock = nullptr;
-  bool started = false;     // the server created the file and asked for data
+  bool started = false;  // the server created the file and asked for data
   bool openFailed = false;
   bool readFailed = false;
 };
@@ -56,10 +55,8 @@ bool IsTlsFailure(CURLcode rc) {
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      return true;
-    default:
-      return false;
+    case CURLE_SSL_INVALIDCERTSTATUS: return true;
+    default: return false;
   }
 }
 
@@ -176,8 +173,8 @@ bool CurlFtpSession::EnterDirectory(const QString& absolutePath) {
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   const bool ok = curl_easy_perform(curl) == CURLE_OK;  // one CWD of the whole path (SINGLECWD)
   if (ok) {
-    current_ = absolutePath.size() > 1 && absolutePath.endsWith(QLatin1Char('/')) ? absolutePath.chopped(1)
-                                                                                   : absolutePath;
+    current_ =
+        absolutePath.size() > 1 && absolutePath.endsWith(QLatin1Char('/')) ? absolutePath.chopped(1) : absolutePath;
   }
   return ok;
 }

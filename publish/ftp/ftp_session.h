@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -15,9 +14,9 @@ class FtpSession {
  public:
   enum class LoginResult {
     LoggedIn,
-    Refused,                  // no connection, or the server refused the login
-    CertificateNotVerified,   // the server offered TLS, but its certificate or
-                              // host name did not check; no login was sent
+    Refused,                 // no connection, or the server refused the login
+    CertificateNotVerified,  // the server offered TLS, but its certificate or
+                             // host name did not check; no login was sent
   };
 
   enum class StoreResult {
@@ -44,8 +43,7 @@ class FtpSession {
   // changing into it.
   virtual bool CreateDirectory(const QString& directory) = 0;
   // Creates `remoteName` in the current directory and sends what readBlock gives.
-  virtual StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal,
-                                const ReadBlock& readBlock) = 0;
+  virtual StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) = 0;
   // Names in the current directory; false when the server refuses.
   virtual bool RenameFile(const QString& from, const QString& to) = 0;
   virtual bool DeleteFile(const QString& remoteName) = 0;

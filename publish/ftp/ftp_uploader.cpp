@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
 #include <algorithm>
 
 #include "platform/format/text_format.h"
@@ -104,8 +103,7 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
   }
   switch (session.Login(TrimBlanksAndControls(settings.host), TrimBlanksAndControls(settings.user),
                         TrimBlanksAndControls(settings.password))) {
-    case FtpSession::LoginResult::LoggedIn:
-      break;
+    case FtpSession::LoginResult::LoggedIn: break;
     case FtpSession::LoginResult::Refused:
       session.Close();
       run.Show(TextId::TForm2_NoFtpAccessStatus);

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "publish/ftp/ftp_session.h"
 #include "language/language.h"
+#include "publish/ftp/ftp_session.h"
 
 namespace kestrova::publish {
 
@@ -30,8 +29,8 @@ struct FtpSlot {
 };
 
 struct FtpRunSettings {
-  QString host, user, password;  // as typed; trimmed for the login
-  QString directory;             // as typed; trimmed; empty: the root
+  QString host, user, password;     // as typed; trimmed for the login
+  QString directory;                // as typed; trimmed; empty: the root
   std::array<FtpSlot, 4> pictures;  // pressure graph, temperature graph, barometer, thermometer
   bool testOnly = false;
   // Sent after the pictures in an upload run, the same way (the exported web
@@ -42,15 +41,15 @@ struct FtpRunSettings {
 };
 
 enum class FtpRunResult {
-  NotStarted,      // nothing to send or a field empty: no status text, no connection
+  NotStarted,  // nothing to send or a field empty: no status text, no connection
   NoInternet,
   NoAccess,
   CertificateNotVerified,
   ChangeDirFailed,
-  TestPassed,      // test run: logged in and the directory is there
+  TestPassed,  // test run: logged in and the directory is there
   CreateFailed,
   LocalOpenFailed,
-  Finished,        // upload run reached its end ("Closed Internet connection")
+  Finished,  // upload run reached its end ("Closed Internet connection")
 };
 
 // A status text, picked in the current language when it is shown.

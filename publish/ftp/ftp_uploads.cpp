@@ -1,8 +1,8 @@
 #include "publish/ftp/ftp_uploads.h"
 
-#include "publish/ftp/curl_ftp_session.h"
-
 #include <utility>
+
+#include "publish/ftp/curl_ftp_session.h"
 
 namespace kestrova::publish {
 
@@ -10,16 +10,17 @@ FtpUploads::FtpUploads(settings::SettingsModel& settings, SessionFactory factory
     : QObject(parent),
       settings_(settings),
       factory_(std::move(factory)),
-      publisher_([this]() -> std::unique_ptr<FtpSession> {
-        return factory_ ? factory_() : std::make_unique<CurlFtpSession>();
-      },
-                 {[this](const QString& text) { emit status(text); },
-                  [this](FtpRunResult result) {
-                    std::vector<FtpSlot> extra;
-                    extra.swap(runExtraFiles_);
-                    if (result != FtpRunResult::Finished && !extra.empty() && extra_.giveBack) extra_.giveBack(extra);
-                    emit finished(result);
-                  }}) {}
+      publisher_(
+          [this]() -> std::unique_ptr<FtpSession> {
+            return factory_ ? factory_() : std::make_unique<CurlFtpSession>();
+          },
+          {[this](const QString& text) { emit status(text); },
+           [this](FtpRunResult result) {
+             std::vector<FtpSlot> extra;
+             extra.swap(runExtraFiles_);
+             if (result != FtpRunResult::Finished && !extra.empty() && extra_.giveBack) extra_.giveBack(extra);
+             emit finished(result);
+           }}) {}
 
 void FtpUploads::Transfer(const std::array<QString, 4>& files, bool testOnly) {
   const settings::StationSettings& v = settings_.Values();

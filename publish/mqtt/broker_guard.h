@@ -100,9 +100,9 @@ class BrokerGuard {
 
   // The packet framing on a plain connection (packetBound_ > 0).
   std::size_t packetBound_ = 0;
-  int headerBytes_ = 0;         // bytes of the current fixed header read
-  std::size_t announced_ = 0;   // its remaining length so far
-  std::size_t bodyLeft_ = 0;    // bytes of the current packet's body still to come
+  int headerBytes_ = 0;        // bytes of the current fixed header read
+  std::size_t announced_ = 0;  // its remaining length so far
+  std::size_t bodyLeft_ = 0;   // bytes of the current packet's body still to come
 };
 
 }  // namespace kestrova::publish

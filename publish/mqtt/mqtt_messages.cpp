@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cmath>
 
 #include "measurement/measurement_text.h"
@@ -78,8 +77,7 @@ QList<MqttMessage> MeasurementMessages(const QString& prefix, const Measurement&
                                        const QByteArray& temperature, const MqttBarometerState* barometer) {
   QList<MqttMessage> messages;
   if (std::isfinite(m.pressure)) messages.append({prefix + QStringLiteral("/pressure"), pressure, true, 0});
-  if (std::isfinite(m.temperature))
-    messages.append({prefix + QStringLiteral("/temperature"), temperature, true, 0});
+  if (std::isfinite(m.temperature)) messages.append({prefix + QStringLiteral("/temperature"), temperature, true, 0});
   messages.append({prefix + QStringLiteral("/state"), StateJson(m, pressure, temperature, barometer), true, 0});
   return messages;
 }
@@ -110,8 +108,8 @@ QString MqttDeviceId(const QString& serialNumber, const QString& hostName) {
   if (source.isEmpty()) source = QStringLiteral("station");
   QString id = QStringLiteral("kestrova_");
   for (QChar c : source) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     id += plain ? c : QChar('_');
   }
   return id;

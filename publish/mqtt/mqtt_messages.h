@@ -53,19 +53,19 @@ QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const Measurem
 // the user's units (a point for decimals). The pressure it carries is the one
 // the user chose to show, and the payloads say which.
 struct MqttBarometerState {
-  QByteArray pressureText;         // the pressure shown, in pressureUnit: "30.12"
-  QString pressureKind;            // which pressure: "station", "altimeter", "sealevel"
-  QString pressureUnit;            // "hPa", "mbar", "mmHg", "inHg", "kPa"
-  QByteArray stationPressureText;  // the station pressure, in pressureUnit
-  QByteArray temperatureText;      // the sensor's temperature, in temperatureUnit
-  QString temperatureUnit;         // "C", "F"
-  QString tendency;                // "falling_quickly", or "not_enough_data"
+  QByteArray pressureText;          // the pressure shown, in pressureUnit: "30.12"
+  QString pressureKind;             // which pressure: "station", "altimeter", "sealevel"
+  QString pressureUnit;             // "hPa", "mbar", "mmHg", "inHg", "kPa"
+  QByteArray stationPressureText;   // the station pressure, in pressureUnit
+  QByteArray temperatureText;       // the sensor's temperature, in temperatureUnit
+  QString temperatureUnit;          // "C", "F"
+  QString tendency;                 // "falling_quickly", or "not_enough_data"
   std::optional<int> tendencyCode;  // WMO code table 0200; none before 3 hours
-  QByteArray tendencyChangeText;   // the change over 3 hours in pressureUnit; empty before 3 hours
-  QString forecastLetter;          // "A".."Z"; empty before 3 hours
-  QString forecastText;            // in the interface language
-  QStringList alarms;              // the active alarms' keys ("falling_quickly", "high", ...)
-  bool alarmChanged = false;       // this measurement raised or cleared one
+  QByteArray tendencyChangeText;    // the change over 3 hours in pressureUnit; empty before 3 hours
+  QString forecastLetter;           // "A".."Z"; empty before 3 hours
+  QString forecastText;             // in the interface language
+  QStringList alarms;               // the active alarms' keys ("falling_quickly", "high", ...)
+  bool alarmChanged = false;        // this measurement raised or cleared one
 
   friend bool operator==(const MqttBarometerState&, const MqttBarometerState&) = default;
 };
@@ -91,8 +91,8 @@ QList<MqttMessage> MqttMeasurementMessages(const QString& prefix, const Measurem
 // How the discovered sensors are named and in which units, once the
 // barometer is there.
 struct MqttBarometerDiscovery {
-  QString pressureName;     // says which pressure: "Sea-level pressure (QFF)"
-  QString pressureUnit;     // the symbol: "hPa", "inHg"
+  QString pressureName;  // says which pressure: "Sea-level pressure (QFF)"
+  QString pressureUnit;  // the symbol: "hPa", "inHg"
   int pressurePrecision = 1;
   QString temperatureUnit;  // "°C", "°F"
   int temperaturePrecision = 2;

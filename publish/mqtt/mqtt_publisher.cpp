@@ -520,11 +520,11 @@ class MqttPublisher::Connection {
 
   std::mutex mutex_;
   std::condition_variable doneChanged_;
-  QList<MqttMessage> pending_;  // guarded by mutex_
-  bool stop_ = false;           // guarded by mutex_
-  bool available_ = false;         // guarded by mutex_
-  bool availabilityDue_ = false;   // guarded by mutex_
-  bool done_ = false;           // guarded by mutex_
+  QList<MqttMessage> pending_;    // guarded by mutex_
+  bool stop_ = false;             // guarded by mutex_
+  bool available_ = false;        // guarded by mutex_
+  bool availabilityDue_ = false;  // guarded by mutex_
+  bool done_ = false;             // guarded by mutex_
 
   // Thread-only state.
   mosquitto* mosq_ = nullptr;
@@ -608,10 +608,9 @@ void MqttPublisher::Start() {
         },
         Qt::QueuedConnection);
   };
-  connection_ = std::make_shared<Connection>(
-      mode_, settings_, MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
-      mode_ == Mode::Station ? barometer_ : std::nullopt, firstRetryMs_, maxRetryMs_, std::move(post),
-      std::move(mailbox), std::move(mail));
+  connection_ = std::make_shared<Connection>(mode_, settings_, MqttDeviceId(deviceSerial_, QSysInfo::machineHostName()),
+                                             mode_ == Mode::Station ? barometer_ : std::nullopt, firstRetryMs_,
+                                             maxRetryMs_, std::move(post), std::move(mailbox), std::move(mail));
   running_ = true;
   connection_->OfferAvailability(sensorAvailable_);
   SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});

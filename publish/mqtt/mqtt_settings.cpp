@@ -27,9 +27,8 @@ bool HasControl(const QString& text) {
 }  // namespace
 
 const QStringList& MqttKeys() {
-  static const QStringList keys{"Enabled",     "Host",     "Port",          "UseTLS",
-                                "User",        "Password", "TopicPrefix",   "PublishInterval",
-                                "Discovery"};
+  static const QStringList keys{"Enabled",         "Host",     "Port", "UseTLS", "User", "Password", "TopicPrefix",
+                                "PublishInterval", "Discovery"};
   return keys;
 }
 

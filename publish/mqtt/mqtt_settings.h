@@ -23,15 +23,15 @@ inline constexpr int kMqttEveryMeasurement = -1;
 inline constexpr int kMqttLastIntervalIndex = 9;
 
 struct MqttSettings {
-  bool enabled = false;         // "Enabled"
-  QString host;                 // "Host"
-  int port = kMqttDefaultPort;  // "Port", 1..65535
-  bool useTls = false;          // "UseTLS": system certificate store, host name checked
-  QString user;                 // "User"
-  QString password;             // "Password", stored scrambled
-  QString topicPrefix;          // "TopicPrefix", default kestrova/<host name>
+  bool enabled = false;                         // "Enabled"
+  QString host;                                 // "Host"
+  int port = kMqttDefaultPort;                  // "Port", 1..65535
+  bool useTls = false;                          // "UseTLS": system certificate store, host name checked
+  QString user;                                 // "User"
+  QString password;                             // "Password", stored scrambled
+  QString topicPrefix;                          // "TopicPrefix", default kestrova/<host name>
   int publishInterval = kMqttEveryMeasurement;  // "PublishInterval", -1..9
-  bool discovery = true;        // "Discovery"
+  bool discovery = true;                        // "Discovery"
 
   friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
 };

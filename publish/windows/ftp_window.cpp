@@ -1,15 +1,15 @@
-#include "platform/widgets/window_parts.h"
 #include "publish/windows/ftp_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "platform/dialogs/dialogs.h"
-#include "publish/ftp/ftp_uploader.h"
 #include "language/language.h"
-#include "platform/widgets/password_edit.h"
 #include "language/widgets/window_texts.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/widgets/password_edit.h"
+#include "platform/widgets/window_parts.h"
+#include "publish/ftp/ftp_uploader.h"
 
 namespace kestrova::publish {
 namespace {
@@ -148,7 +148,7 @@ void TForm2::TransferFinished(FtpRunResult result) {
   if (result == FtpRunResult::TestPassed) {
     using language::TextId;
     seams_.Ask().MessageBox(this, language::Tr(TextId::TForm2_TestOkMessage),
-                                   language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
+                            language::Tr(TextId::TForm2_TestOkCaption), platform::MessageIcon::Information);
   }
 }
 
@@ -157,7 +157,7 @@ void TForm2::Button1Click() {
   if (v.ftpHost.isEmpty() || v.ftpUser.isEmpty() || v.ftpPassword.isEmpty()) {
     using language::TextId;
     seams_.Ask().MessageBox(this, language::Tr(TextId::TForm2_FillAllFieldsMessage),
-                                   language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
+                            language::Tr(TextId::TForm2_FillAllFieldsCaption), platform::MessageIcon::Error);
     return;
   }
   // Measuring goes on while the test runs: nothing of it waits on this thread.

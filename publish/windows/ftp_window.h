@@ -9,15 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <functional>
 #include <memory>
 
-#include "publish/ftp/ftp_uploads.h"
-
-#include "platform/widgets/radio_group.h"
-#include "settings/settings_model.h"
 #include "platform/dialogs/window_seams.h"
+#include "platform/widgets/radio_group.h"
+#include "publish/ftp/ftp_uploads.h"
+#include "settings/settings_model.h"
 
 namespace kestrova::publish {
 

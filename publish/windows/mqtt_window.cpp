@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/dialogs/dialogs.h"
 #include "language/language.h"
-#include "platform/widgets/window_parts.h"
 #include "language/widgets/window_texts.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/widgets/window_parts.h"
 
 namespace kestrova::publish {
 namespace {
@@ -175,7 +175,7 @@ bool MqttWindow::CheckSettings() {
   const MqttProblem problem = ValidateMqttSettings(Settings());
   if (problem == MqttProblem::None) return true;
   seams_.Ask().MessageBox(this, MqttProblemText(problem), Tr(TextId::MqttWindow_InvalidCaption),
-                                 platform::MessageIcon::Error);
+                          platform::MessageIcon::Error);
   return false;
 }
 

@@ -12,13 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <functional>
 #include <memory>
 
+#include "platform/dialogs/window_seams.h"
 #include "publish/mqtt/mqtt_publisher.h"
 #include "publish/mqtt/mqtt_settings.h"
-#include "platform/dialogs/window_seams.h"
 
 class QTimer;
 

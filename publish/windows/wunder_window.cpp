@@ -1,6 +1,3 @@
-#include "platform/widgets/password_edit.h"
-#include "platform/format/text_format.h"
-#include "platform/widgets/window_parts.h"
 #include "publish/windows/wunder_window.h"
 
 #include <QCoreApplication>
@@ -11,9 +8,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "language/widgets/window_texts.h"
 #include "platform/folders/folders.h"
 #include "platform/format/number_format.h"
-#include "language/widgets/window_texts.h"
+#include "platform/format/text_format.h"
+#include "platform/widgets/password_edit.h"
+#include "platform/widgets/window_parts.h"
 
 namespace kestrova::publish {
 namespace {
@@ -23,7 +23,6 @@ QLabel* SunkenPanel(QWidget* parent, const char* name) {
   p->setMinimumWidth(120);
   return p;
 }
-
 
 }  // namespace
 
@@ -129,12 +128,8 @@ void TfWunder::Edit1KeyPress(QChar& key) {
 bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
   if (watched == homePageLink_) {
     switch (event->type()) {
-      case QEvent::Enter:
-        SetHotLabelHot(true);
-        break;
-      case QEvent::Leave:
-        SetHotLabelHot(false);
-        break;
+      case QEvent::Enter: SetHotLabelHot(true); break;
+      case QEvent::Leave: SetHotLabelHot(false); break;
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
             homePageLink_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
@@ -142,8 +137,7 @@ bool TfWunder::eventFilter(QObject* watched, QEvent* event) {
           return true;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   } else if (watched == stationIdEdit_ && event->type() == QEvent::KeyPress) {
     // Only typed characters pass here; pasted text arrives another way and

@@ -10,12 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
 #include <memory>
 
-#include "settings/settings_model.h"
 #include "publish/wunderground/wunderground.h"
 #include "publish/wunderground/wunderground_reports.h"
+#include "settings/settings_model.h"
 
 namespace kestrova::publish {
 

@@ -1,13 +1,11 @@
 #include "publish/wunderground/wunderground.h"
 
-#include <cmath>
-
-#include "platform/format/number_format.h"
-
 #include <QHostAddress>
 #include <QUrl>
+#include <cmath>
 
 #include "platform/clock/clock.h"
+#include "platform/format/number_format.h"
 #include "publish/wunderground/http_get.h"
 
 namespace kestrova::publish {
@@ -26,9 +24,7 @@ Timeouts& CurrentTimeouts() {
   return timeouts;
 }
 
-QByteArray FormValue(const QString& value) {
-  return QUrl::toPercentEncoding(value).replace("%20", "+");
-}
+QByteArray FormValue(const QString& value) { return QUrl::toPercentEncoding(value).replace("%20", "+"); }
 
 QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -48,7 +44,6 @@ QString SignificantThenFixed(double value, int significant, int decimals) {
 
 }  // namespace
 
-
 QString HpaToInchesText(double hpa) { return SignificantThenFixed(hpa * 0.029534091313264402, 6, 3); }
 
 QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(celsius * 1.8 + 32, 4, 2); }
@@ -56,7 +51,6 @@ QString CelsiusToFahrenheitText(double celsius) { return SignificantThenFixed(ce
 WeatherValues WeatherValuesOf(double hpa, double celsius) {
   return {HpaToInchesText(hpa), CelsiusToFahrenheitText(celsius)};
 }
-
 
 QString UtcTimestamp() { return UtcTimestamp(platform::Now()); }
 
@@ -98,8 +92,8 @@ QByteArray WundergroundUrl(const QByteArray& address, const QString& stationId, 
   return url;
 }
 
-WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password,
-                                            const QString& dateUtc, const QString& baromin, const QString& tempf) {
+WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password, const QString& dateUtc,
+                                            const QString& baromin, const QString& tempf) {
   WundergroundRequest request;
   request.options.userAgent = kWundergroundSoftware;
   request.options.connectTimeoutMs = CurrentTimeouts().connectMs;

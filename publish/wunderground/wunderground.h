@@ -67,8 +67,8 @@ struct WundergroundRequest {
   QByteArray url;
   HttpGetOptions options;
 };
-WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password,
-                                            const QString& dateUtc, const QString& baromin, const QString& tempf);
+WundergroundRequest MakeWundergroundRequest(const QString& stationId, const QString& password, const QString& dateUtc,
+                                            const QString& baromin, const QString& tempf);
 
 // Sends one request, blocking until the reply or a time-out, and returns the
 // reply text (at most the first 1024 bytes of the body, possibly empty).

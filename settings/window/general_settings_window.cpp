@@ -1,4 +1,3 @@
-#include "platform/widgets/window_parts.h"
 #include "settings/window/general_settings_window.h"
 
 #include <QGridLayout>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgets/window_parts.h"
 #include "settings/graph_color.h"
 
 namespace kestrova::settings {
@@ -23,7 +23,6 @@ QSpinBox* MakeSpin(QWidget* parent, int min, int max, int value, bool typing) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -80,16 +79,16 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
       "Text above temperature graph:", QString::fromUtf8("Sensor Temperature (\u00B0C.)"), temperatureDateLabel_,
       temperatureDateEdit_, temperatureScaleLabel_, temperatureBottomEdit_, temperatureDashLabel_, temperatureTopEdit_,
       -40, 80, temperatureAutoScaleBox_);
-  const char* names[] = {"GroupBox2", "Label3", "ColorPickCombo1", "Label4", "SpinEdit2", "CheckBox2",
-                         "CheckBox4", "Label7", "Edit1", "Label9", "Edit3", "Label11", "IntEdit1",
-                         "Label13", "IntEdit2", "CheckBox6"};
+  const char* names[] = {"GroupBox2", "Label3",  "ColorPickCombo1", "Label4",   "SpinEdit2", "CheckBox2",
+                         "CheckBox4", "Label7",  "Edit1",           "Label9",   "Edit3",     "Label11",
+                         "IntEdit1",  "Label13", "IntEdit2",        "CheckBox6"};
   QObject* pressureControls[] = {pressureGroup_,      pressureColorLabel_, pressureColorCombo_, pressureWidthLabel_,
                                  pressureWidthSpin_,  pressureSteppedBox_, pressureDotsBox_,    pressureTitleLabel_,
                                  pressureTitleEdit_,  pressureDateLabel_,  pressureDateEdit_,   pressureScaleLabel_,
                                  pressureBottomEdit_, pressureDashLabel_,  pressureTopEdit_,    pressureAutoScaleBox_};
-  const char* tnames[] = {"GroupBox3", "Label5", "ColorPickCombo2", "Label6", "SpinEdit3", "CheckBox3",
-                          "CheckBox5", "Label8", "Edit2", "Label10", "Edit4", "Label12", "IntEdit3",
-                          "Label14", "IntEdit4", "CheckBox7"};
+  const char* tnames[] = {"GroupBox3", "Label5",  "ColorPickCombo2", "Label6",   "SpinEdit3", "CheckBox3",
+                          "CheckBox5", "Label8",  "Edit2",           "Label10",  "Edit4",     "Label12",
+                          "IntEdit3",  "Label14", "IntEdit4",        "CheckBox7"};
   QObject* temperatureControls[] = {
       temperatureGroup_,      temperatureColorLabel_, temperatureColorCombo_, temperatureWidthLabel_,
       temperatureWidthSpin_,  temperatureSteppedBox_, temperatureDotsBox_,    temperatureTitleLabel_,
@@ -131,11 +130,11 @@ TForm4::TForm4(SettingsModel& settings, QWidget* parent, platform::WindowSeams s
 }
 
 QGroupBox* TForm4::BuildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
-                                   QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped,
-                                   QCheckBox*& dots, QLabel*& titleLabel, QLineEdit*& titleEdit,
-                                   const QString& titleCaption, const QString& titleText, QLabel*& dateLabel,
-                                   QLineEdit*& dateEdit, QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom,
-                                   QLabel*& dash, platform::widgets::IntEdit*& top, int bottomValue, int topValue,
+                                   QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped, QCheckBox*& dots,
+                                   QLabel*& titleLabel, QLineEdit*& titleEdit, const QString& titleCaption,
+                                   const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,
+                                   QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom, QLabel*& dash,
+                                   platform::widgets::IntEdit*& top, int bottomValue, int topValue,
                                    QCheckBox*& autoScale) {
   auto* box = new QGroupBox(title, this);
   colorLabel = new QLabel("Graph color:", box);
@@ -181,7 +180,6 @@ QGroupBox* TForm4::BuildGraphGroup(const QString& title, QLabel*& colorLabel, pl
   g->addWidget(autoScale, 7, 0, 1, 4);
   return box;
 }
-
 
 void TForm4::ConnectToModel() {
   using S = StationSettings;

@@ -13,11 +13,11 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "platform/dialogs/window_seams.h"
 #include "platform/widgets/color_pick_combo.h"
 #include "platform/widgets/int_edit.h"
 #include "platform/widgets/radio_group.h"
 #include "settings/settings_model.h"
-#include "platform/dialogs/window_seams.h"
 
 namespace kestrova::settings {
 
@@ -46,9 +46,9 @@ class TForm4 : public QDialog {
   QGroupBox* BuildGraphGroup(const QString& title, QLabel*& colorLabel, platform::widgets::ColorPickCombo*& color,
                              QLabel*& widthLabel, QSpinBox*& width, QCheckBox*& stepped, QCheckBox*& dots,
                              QLabel*& titleLabel, QLineEdit*& titleEdit, const QString& titleCaption,
-                             const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit,
-                             QLabel*& scaleLabel, platform::widgets::IntEdit*& bottom, QLabel*& dash,
-                             platform::widgets::IntEdit*& top, int bottomValue, int topValue, QCheckBox*& autoScale);
+                             const QString& titleText, QLabel*& dateLabel, QLineEdit*& dateEdit, QLabel*& scaleLabel,
+                             platform::widgets::IntEdit*& bottom, QLabel*& dash, platform::widgets::IntEdit*& top,
+                             int bottomValue, int topValue, QCheckBox*& autoScale);
   // Connects each control to its key of the model.
   void ConnectToModel();
   // After the file was read: the controls take the values.

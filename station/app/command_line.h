@@ -14,8 +14,8 @@ struct CommandLine {
     Service,  // no window at all
     Help,
     Version,
-    Other,    // a command of its own (--import, --export), handled by its part
-    Wrong,    // an option nobody knows: the usage on stderr, status 2
+    Other,  // a command of its own (--import, --export), handled by its part
+    Wrong,  // an option nobody knows: the usage on stderr, status 2
   };
   Mode mode = Mode::Desktop;
   QStringList arguments;  // all of them, without the program's name

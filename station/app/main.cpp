@@ -51,12 +51,12 @@ int RunArchiveCommand(int argc, char** argv, const QStringList& arguments) {
   const bool named = std::any_of(arguments.begin(), arguments.end(),
                                  [](const QString& a) { return a.startsWith(QLatin1String("--station")); });
   if (identity.isEmpty() && !named) {
-    err.write("kestrova: this station has no name yet: it has not archived a measurement of its sensor and "
-              "[Archive] has no StationName (Options > Archive...)\n");
+    err.write(
+        "kestrova: this station has no name yet: it has not archived a measurement of its sensor and "
+        "[Archive] has no StationName (Options > Archive...)\n");
   }
   return archive::command::RunArchiveCommand(
-             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), identity}, out,
-             err)
+             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), identity}, out, err)
       .value_or(archive::command::kExitUsage);
 }
 
@@ -149,12 +149,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const station::CommandLine command = station::ParseCommandLine(arguments);
   switch (command.mode) {
-    case station::CommandLine::Mode::Help:
-      std::fputs(qUtf8Printable(station::UsageText()), stdout);
-      return 0;
-    case station::CommandLine::Mode::Version:
-      std::printf("kestrova %s\n", KESTROVA_VERSION);
-      return 0;
+    case station::CommandLine::Mode::Help: std::fputs(qUtf8Printable(station::UsageText()), stdout); return 0;
+    case station::CommandLine::Mode::Version: std::printf("kestrova %s\n", KESTROVA_VERSION); return 0;
     case station::CommandLine::Mode::Wrong:
       std::fprintf(stderr, "kestrova: unknown option %s\n%s", qUtf8Printable(command.wrong),
                    qUtf8Printable(station::UsageText()));

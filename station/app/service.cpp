@@ -16,11 +16,11 @@ StationService::StationService(CoreSeams seams) : station_(settings_, std::move(
                    [](const web::ServerStatus& status) {
                      std::fprintf(stderr, "kestrova: web server: %s\n", qUtf8Printable(web::ServerStatusText(status)));
                    });
-  QObject::connect(&station_.Web().Service(), &web::WebService::exportStatusChanged, &station_,
-                   [](const web::ExportStatus& status) {
-                     if (status.state == web::ExportState::Failed)
-                       std::fprintf(stderr, "kestrova: web export: %s\n", qUtf8Printable(web::ExportStatusText(status)));
-                   });
+  QObject::connect(
+      &station_.Web().Service(), &web::WebService::exportStatusChanged, &station_, [](const web::ExportStatus& status) {
+        if (status.state == web::ExportState::Failed)
+          std::fprintf(stderr, "kestrova: web export: %s\n", qUtf8Printable(web::ExportStatusText(status)));
+      });
 }
 
 void StationService::Start() { station_.Start(); }

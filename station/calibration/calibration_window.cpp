@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 
-#include "platform/widgets/window_parts.h"
 #include "language/widgets/window_texts.h"
+#include "platform/widgets/window_parts.h"
 
 namespace kestrova::station {
 

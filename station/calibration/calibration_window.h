@@ -23,11 +23,11 @@ class TForm3 : public QDialog {
   std::optional<long double> TemperatureOffset() const;
 
  private:
-  QLabel* pressureLabel_;                     // Label1
-  QLabel* temperatureLabel_;                  // Label2
-  platform::widgets::FloatEdit* pressureOffsetEdit_;    // FloatEdit1, hPa
-  platform::widgets::FloatEdit* temperatureOffsetEdit_; // FloatEdit2, degrees C
-  QPushButton* okButton_;                     // BitBtn1
+  QLabel* pressureLabel_;                                // Label1
+  QLabel* temperatureLabel_;                             // Label2
+  platform::widgets::FloatEdit* pressureOffsetEdit_;     // FloatEdit1, hPa
+  platform::widgets::FloatEdit* temperatureOffsetEdit_;  // FloatEdit2, degrees C
+  QPushButton* okButton_;                                // BitBtn1
 };
 
 }  // namespace kestrova::station

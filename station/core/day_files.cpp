@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "measurement/measurement_text.h"
-#include "settings/settings_model.h"
 #include "platform/files/atomic_file_writer.h"
+#include "settings/settings_model.h"
 #include "station/core/day_file_rows.h"
 #include "station/core/graph_model.h"
 #include "station/journal/day_journal.h"
@@ -28,8 +28,7 @@ QImage GraphPicture(const GraphModel& graph) {
   return GraphPicture(graph, painter);
 }
 
-bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat,
-                QString* error) {
+bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExtension, int saveFormat, QString* error) {
   const QString path = pathWithoutExtension + ListExtension(saveFormat);
   if (QDir::isRelativePath(path)) {
     if (error) *error = QStringLiteral("not a full path");

@@ -13,14 +13,14 @@
 #include "platform/usb/usb_watcher.h"
 #include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
-#include "web/web_settings.h"
 #include "settings/graph_color.h"
 #include "station/core/day_file_rows.h"
+#include "station/core/web_link.h"
 #include "station/journal/day_journal.h"
 #include "station/journal/journal_recovery.h"
 #include "station/list/list_files.h"
 #include "station/pictures/instrument_texts.h"
-#include "station/core/web_link.h"
+#include "web/web_settings.h"
 
 namespace kestrova::station {
 
@@ -79,13 +79,13 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   // The same for [Archive] and [Web].
   if (!settings_.HasSection(SettingKey::MqttSection)) {
     settings_.AddSection<publish::MqttSettings>(
-        SettingKey::MqttSection, {publish::kSectionMqtt, publish::DefaultMqttSettings, publish::ReadMqttSettings,
-                                  publish::WriteMqttSettings});
+        SettingKey::MqttSection,
+        {publish::kSectionMqtt, publish::DefaultMqttSettings, publish::ReadMqttSettings, publish::WriteMqttSettings});
   }
   if (!settings_.HasSection(SettingKey::ArchiveSection)) {
-    settings_.AddSection<archive::ArchiveSettings>(
-        SettingKey::ArchiveSection, {archive::kSectionArchive, [] { return archive::ArchiveSettings{}; },
-                                     archive::ReadArchiveSettings, archive::WriteArchiveSettings});
+    settings_.AddSection<archive::ArchiveSettings>(SettingKey::ArchiveSection,
+                                                   {archive::kSectionArchive, [] { return archive::ArchiveSettings{}; },
+                                                    archive::ReadArchiveSettings, archive::WriteArchiveSettings});
   }
   if (!settings_.HasSection(SettingKey::WebSection)) {
     settings_.AddSection<web::WebSettings>(SettingKey::WebSection, {web::kSectionWeb, [] { return web::WebSettings{}; },
@@ -171,9 +171,9 @@ void Station::StopUsbWatcher() { usbWatcher_.reset(); }
 void Station::WriteOffsets(long double pressure, long double temperature, std::function<void(bool)> done) {
   sensor_.WriteOffsets(pressure, temperature,
                        [this, done = std::move(done)](bool written, const sensor::SensorOffsets& offsets) {
-    offsets_ = offsets;
-    if (done) done(written);
-  });
+                         offsets_ = offsets;
+                         if (done) done(written);
+                       });
 }
 
 void Station::ReadDeviceInfo(std::function<void(const SensorDeviceInfo&)> done) {
@@ -449,7 +449,6 @@ void Station::SetMqttSettings(const publish::MqttSettings& settings) {
 
 // ---- the graphs and the list ----------------------------------------------------------
 
-
 void Station::ClearGraphs() { graphSettings_.Prepare(Today()); }
 
 void Station::ApplyFixedLimits() { graphSettings_.ApplyFixedLimits(); }
@@ -493,9 +492,5 @@ bool Station::SaveList(const QString& pathWithoutExtension) {
 bool Station::SaveListTo(const QString& path) {
   return SaveListToFile(list_.Rows(), path, settings_.Values().saveFormat);
 }
-
-
-
-
 
 }  // namespace kestrova::station

@@ -26,8 +26,8 @@
 #include "publish/wunderground/wunderground_reports.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
-#include "station/core/barometer_link.h"
 #include "station/core/archive_link.h"
+#include "station/core/barometer_link.h"
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
 #include "station/core/graph_settings.h"
@@ -63,10 +63,10 @@ struct StationFolders {
 
 // What the station takes from outside.
 struct CoreSeams {
-  sensor::HidAccess hid;              // the sensor's transport (and its notices)
-  std::function<QDateTime()> clock;   // empty: platform::Now()
+  sensor::HidAccess hid;             // the sensor's transport (and its notices)
+  std::function<QDateTime()> clock;  // empty: platform::Now()
   StationFolders folders;
-  bool watchUsb = true;               // follow plug and unplug events
+  bool watchUsb = true;                               // follow plug and unplug events
   publish::FtpPublisher::SessionFactory ftpSessions;  // empty: libcurl
 };
 
@@ -178,7 +178,6 @@ class Station : public QObject, private CycleHost {
   void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
   // Requests to the sensor still under way (tests wait for none).
   bool SensorBusy() const { return sensor_.Busy(); }
-
 
  signals:
   // A measurement this run has taken is in the journal and the record.

@@ -36,8 +36,7 @@ void DayRecord::Clear() {
 
 Measurement DayRecord::At(int index) const {
   const auto i = static_cast<size_t>(index);
-  return {times_[i],           pressures_[i],      temperatures_[i], pressureTrends_[i], temperatureTrends_[i],
-          averagingCounts_[i]};
+  return {times_[i], pressures_[i], temperatures_[i], pressureTrends_[i], temperatureTrends_[i], averagingCounts_[i]};
 }
 
 }  // namespace kestrova::station

@@ -65,12 +65,12 @@ void MeasurementCycle::Tick(const QDateTime& now) {
   const bool wunderground = measurement::WundergroundDue(s.wundergroundIndex, hour, minute, second);
   if (measurement::MeasurementDue(s.measurementIndex, hour, minute, second)) {
     Step("measurement", [&] {
-      host_.RequestReading(s.averagingCount, [this, now, s, ftp, wunderground](
-                                                 const std::optional<SensorReading>& reading,
-                                                 const SensorOffsets& offsets) {
-        Step("measurement", [&] { Measured(now, s, reading, offsets); });
-        Upload(ftp, wunderground);
-      });
+      host_.RequestReading(
+          s.averagingCount,
+          [this, now, s, ftp, wunderground](const std::optional<SensorReading>& reading, const SensorOffsets& offsets) {
+            Step("measurement", [&] { Measured(now, s, reading, offsets); });
+            Upload(ftp, wunderground);
+          });
     });
     return;
   }

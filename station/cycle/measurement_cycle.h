@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "station/cycle/day_record.h"
 #include "sensor/sensor_types.h"
+#include "station/cycle/day_record.h"
 
 namespace kestrova::station {
 

@@ -35,8 +35,7 @@ std::vector<FoundJournal> ReadJournals(const QString& folder, const QDate& today
 }
 
 SettledJournals SettleJournals(DayJournal& journal, const QDate& today, std::vector<FoundJournal> found,
-                               const WriteDayFiles& writeDayFiles, const JournalLog& log,
-                               const MayRetire& mayRetire) {
+                               const WriteDayFiles& writeDayFiles, const JournalLog& log, const MayRetire& mayRetire) {
   SettledJournals settled;
   for (FoundJournal& f : found) {
     JournalContents& contents = f.contents;

@@ -1,13 +1,12 @@
 #include "station/list/list_files.h"
 
-#include "platform/files/atomic_file_writer.h"
-#include "settings/cp1252.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstdint>
+
+#include "platform/files/atomic_file_writer.h"
+#include "settings/cp1252.h"
 
 namespace kestrova::station {
 
@@ -21,8 +20,8 @@ constexpr std::uint16_t kBiffLabel = 0x0204;
 constexpr std::uint16_t kBiffEof = 0x000A;
 constexpr std::uint16_t kBofVersion = 0;
 constexpr std::uint16_t kBofWorksheet = 0x0010;
-constexpr int kLabelHeaderData = 8;       // row, column, format, length
-constexpr int kMaxSheetRow = 0xFFFF;      // sheet rows are 16-bit
+constexpr int kLabelHeaderData = 8;   // row, column, format, length
+constexpr int kMaxSheetRow = 0xFFFF;  // sheet rows are 16-bit
 constexpr int kMaxLabelText = 0xFFFF - kLabelHeaderData;
 
 void PutU16(QByteArray& out, std::uint16_t value) {
@@ -30,9 +29,7 @@ void PutU16(QByteArray& out, std::uint16_t value) {
   out.append(static_cast<char>(value >> 8));
 }
 
-bool WriteAll(QIODevice& out, const QByteArray& bytes) {
-  return out.write(bytes) == bytes.size();
-}
+bool WriteAll(QIODevice& out, const QByteArray& bytes) { return out.write(bytes) == bytes.size(); }
 
 template <typename Writer>
 QByteArray ToBytes(Writer&& write) {

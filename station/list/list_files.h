@@ -8,11 +8,11 @@
 // page a BIFF reader assumes when the file names none.
 #pragma once
 
-#include "station/list/list_model.h"
-
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+
+#include "station/list/list_model.h"
 
 namespace kestrova::station {
 

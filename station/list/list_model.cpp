@@ -1,14 +1,12 @@
 #include "station/list/list_model.h"
 
-#include "measurement/measurement_text.h"
-
 #include <algorithm>
+
+#include "measurement/measurement_text.h"
 
 namespace kestrova::station {
 
-ListRows EmptyListRows() {
-  return ListRows{ListRow{}};
-}
+ListRows EmptyListRows() { return ListRows{ListRow{}}; }
 
 MeasurementListModel::MeasurementListModel(const DayRecord& record, QObject* parent)
     : QAbstractTableModel(parent),
@@ -27,8 +25,7 @@ void MeasurementListModel::SetHeaderText(int column, const QString& text) {
   emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-bool MeasurementListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                                         int role) {
+bool MeasurementListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
   if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole)) return false;
   if (section < 0 || section >= kListColumnCount) return false;
   SetHeaderText(section, value.toString());
@@ -49,14 +46,11 @@ bool MeasurementListModel::HoldsOnlyEmptyRow() const { return ShownCount() == 0;
 QString MeasurementListModel::Cell(int row, int column) const {
   const Measurement m = record_.At(first_ + row);
   switch (column) {
-    case kColumnNr:
-      return QString::number(row + 1);
+    case kColumnNr: return QString::number(row + 1);
     case kColumnDateTime:
       return measurement::FormatDateTimeCell(m.time.date(), measurement::TimeText(m.time.time()), locale_);
-    case kColumnPressure:
-      return measurement::FormatPressureCell(m.pressure, locale_);
-    default:
-      return measurement::FormatTemperatureCell(m.temperature, locale_);
+    case kColumnPressure: return measurement::FormatPressureCell(m.pressure, locale_);
+    default: return measurement::FormatTemperatureCell(m.temperature, locale_);
   }
 }
 

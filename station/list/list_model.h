@@ -18,7 +18,6 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
-
 #include <array>
 
 #include "station/cycle/day_record.h"
@@ -72,8 +71,7 @@ class MeasurementListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   // The column headers can be set like any model's (the language does).
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                     int role = Qt::EditRole) override;
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:

@@ -10,30 +10,29 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include "language/language.h"
+#include "language/widgets/window_texts.h"
 #include "measurement/measurement_text.h"
-#include "station/barometer_window/barometer_panel.h"
-#include "station/calibration/calibration_window.h"
-#include "station/instruments/angular_gauge.h"
-#include "station/pictures/instrument_picture.h"
-#include "station/calibration/device_info.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/folders/folders.h"
+#include "platform/widgets/window_parts.h"
 #include "publish/windows/ftp_window.h"
+#include "publish/windows/wunder_window.h"
+#include "sensor/offset_code.h"
 #include "settings/window/general_settings_window.h"
+#include "station/barometer_window/barometer_panel.h"
+#include "station/calibration/calibration_window.h"
+#include "station/calibration/device_info.h"
 #include "station/charts/graph_setup.h"
+#include "station/charts/station_chart.h"
+#include "station/instruments/angular_gauge.h"
+#include "station/instruments/thermometer_widget.h"
+#include "station/list/list_files.h"
+#include "station/list/list_model.h"
 #include "station/pictures/instrument_layout.h"
 #include "station/pictures/instrument_picture.h"
 #include "station/pictures/instrument_texts.h"
-#include "language/language.h"
-#include "station/list/list_files.h"
-#include "station/list/list_model.h"
-#include "sensor/offset_code.h"
-#include "station/charts/station_chart.h"
 #include "station/status_line/status_line.h"
-#include "station/instruments/thermometer_widget.h"
-#include "language/widgets/window_texts.h"
-#include "platform/widgets/window_parts.h"
-#include "publish/windows/wunder_window.h"
 
 namespace kestrova::station {
 
@@ -420,9 +419,7 @@ void TForm1::EraseGraph1Click() { station_.ClearGraphs(); }
 
 // Named after today, like Save Graphs; after a missed day change the
 // measuring day still names the day before.
-void TForm1::SaveList1Click() {
-  station_.SaveList(station_.DataFolder() + measurement::MakeDayText(station_.Today()));
-}
+void TForm1::SaveList1Click() { station_.SaveList(station_.DataFolder() + measurement::MakeDayText(station_.Today())); }
 
 void TForm1::SaveListas1Click() {
   const ListSaveDialogTexts texts = ListSaveDialogTextsFor(language::CurrentLanguage(), settings_.Values().saveFormat);
@@ -473,12 +470,12 @@ void TForm1::Slider1Change() {
 
 void TForm1::Slider2Change() {
   const auto style = roundThermometer_->isVisibleTo(instrumentsPage_) ? pictures::ThermometerStyle::Round
-                                                          : pictures::ThermometerStyle::Vertical;
-  const auto place =
-      pictures::PlaceThermometer(thermometerSizeSlider_->value(), InstrumentsPageWidth(), style, language::CurrentLanguage());
+                                                                      : pictures::ThermometerStyle::Vertical;
+  const auto place = pictures::PlaceThermometer(thermometerSizeSlider_->value(), InstrumentsPageWidth(), style,
+                                                language::CurrentLanguage());
   thermometerSizeLabel_->setText(place.sizeCaption);
   (style == pictures::ThermometerStyle::Round ? static_cast<QWidget*>(roundThermometer_)
-                                                 : static_cast<QWidget*>(verticalThermometer_))
+                                              : static_cast<QWidget*>(verticalThermometer_))
       ->setGeometry(place.geometry);
   instrumentsPage_->update();
 }
@@ -527,7 +524,9 @@ void TForm1::ShowArchiveStatus() {
   setWindowTitle(status.Ok() ? caption : caption + QStringLiteral(" - ") + archive::StatusText(status));
 }
 
-void TForm1::Nederlands1Click() { settings_.Set(&settings::StationSettings::language, language::kDutchName.toString()); }
+void TForm1::Nederlands1Click() {
+  settings_.Set(&settings::StationSettings::language, language::kDutchName.toString());
+}
 
 void TForm1::Engels1Click() { settings_.Set(&settings::StationSettings::language, language::kEnglishName.toString()); }
 
@@ -536,8 +535,8 @@ void TForm1::Calibration1Click() {
   // Measuring goes on again on every path.
   const auto resume = qScopeGuard([this] { station_.ResumeMeasuring(); });
   if (!station_.SensorOpen()) {
-    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage), Tr(TextId::TForm1_NoSensorConnectedCaption),
-                            platform::MessageIcon::Error);
+    seams_.Ask().MessageBox(this, Tr(TextId::TForm1_CannotCalibrateMessage),
+                            Tr(TextId::TForm1_NoSensorConnectedCaption), platform::MessageIcon::Error);
     return;
   }
   if (!form3_) return;

@@ -40,8 +40,7 @@ class TForm1 : public QMainWindow {
  public:
   // The station and the settings model are the program's and outlive the
   // window; the seams are the dialogs and the clock.
-  TForm1(Station& station, settings::SettingsModel& settings, platform::WindowSeams seams,
-         QWidget* parent = nullptr);
+  TForm1(Station& station, settings::SettingsModel& settings, platform::WindowSeams seams, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The windows created after this one, in their order; not owned.
@@ -130,54 +129,54 @@ class TForm1 : public QMainWindow {
   settings::SettingsModel& settings_;
   platform::WindowSeams seams_;
   // The controls; each comment is the object name.
-  QMenu* fileMenu_;                            // Fi1
-  QAction* saveGraphsAction_;                  // SaveGraph1
-  QAction* savePressureGraphAsAction_;         // SavePressureGraphas1
-  QAction* saveTemperatureGraphAsAction_;      // SaveTemperatureGraphas1
-  QAction* saveListAction_;                    // SaveList1
-  QAction* saveListAsAction_;                  // SaveListas1
-  QAction* filesAction_;                       // Files1
-  QAction* exitAction_;                        // Exit1
-  QMenu* optionsMenu_;                         // Options1
-  QAction* generalSettingsAction_;             // Generalsettings1
-  QAction* calibrationAction_;                 // Calibration1
-  QAction* ftpUploadAction_;                   // FTPupload1
-  QAction* weatherUndergroundAction_;          // WeatherUnderground1
-  QAction* mqttAction_;                        // Mqtt1
-  QAction* barometerAction_;                   // Barometer1
-  QAction* historyAction_;                     // History1
-  QAction* importArchiveAction_;               // ImportArchive1
-  QAction* exportArchiveAction_;               // ExportArchive1
-  QAction* archiveAction_;                     // Archive1
-  QAction* webServerAction_;                   // Webserver1
-  QMenu* languageMenu_;                        // Taal1
-  QAction* dutchAction_;                       // Nederlands1
-  QAction* englishAction_;                     // Engels1
-  QAction* eraseGraphsAction_;                 // EraseGraph1
-  QAction* eraseListAction_;                   // EraseList1
-  QMenu* helpMenu_;                            // Help1
-  QAction* aboutAction_;                       // About1
-  QAction* hardwareInformationAction_;         // Hardwareinformation1
-  QTabWidget* pages_;                          // PageControl1
-  QWidget* graphPage_;                         // TabSheet1, Graph
-  QWidget* listPage_;                          // TabSheet2, List
-  QWidget* instrumentsPage_;                   // TabSheet3, Instruments
-  charts::StationChart* pressureChart_;        // Chart1
-  charts::StationChart* temperatureChart_;     // Chart2
-  QTableView* listView_;                       // StringGrid1
-  QMenu* listPopupMenu_;                       // PopupMenu1
-  QAction* stopScrollingAction_;               // Pauze1
-  QAction* autoscrollAction_;                  // Meten1
-  instruments::AngularGauge* barometer_;       // Pressure
-  instruments::AngularGauge* roundThermometer_;  // Temperature
+  QMenu* fileMenu_;                                      // Fi1
+  QAction* saveGraphsAction_;                            // SaveGraph1
+  QAction* savePressureGraphAsAction_;                   // SavePressureGraphas1
+  QAction* saveTemperatureGraphAsAction_;                // SaveTemperatureGraphas1
+  QAction* saveListAction_;                              // SaveList1
+  QAction* saveListAsAction_;                            // SaveListas1
+  QAction* filesAction_;                                 // Files1
+  QAction* exitAction_;                                  // Exit1
+  QMenu* optionsMenu_;                                   // Options1
+  QAction* generalSettingsAction_;                       // Generalsettings1
+  QAction* calibrationAction_;                           // Calibration1
+  QAction* ftpUploadAction_;                             // FTPupload1
+  QAction* weatherUndergroundAction_;                    // WeatherUnderground1
+  QAction* mqttAction_;                                  // Mqtt1
+  QAction* barometerAction_;                             // Barometer1
+  QAction* historyAction_;                               // History1
+  QAction* importArchiveAction_;                         // ImportArchive1
+  QAction* exportArchiveAction_;                         // ExportArchive1
+  QAction* archiveAction_;                               // Archive1
+  QAction* webServerAction_;                             // Webserver1
+  QMenu* languageMenu_;                                  // Taal1
+  QAction* dutchAction_;                                 // Nederlands1
+  QAction* englishAction_;                               // Engels1
+  QAction* eraseGraphsAction_;                           // EraseGraph1
+  QAction* eraseListAction_;                             // EraseList1
+  QMenu* helpMenu_;                                      // Help1
+  QAction* aboutAction_;                                 // About1
+  QAction* hardwareInformationAction_;                   // Hardwareinformation1
+  QTabWidget* pages_;                                    // PageControl1
+  QWidget* graphPage_;                                   // TabSheet1, Graph
+  QWidget* listPage_;                                    // TabSheet2, List
+  QWidget* instrumentsPage_;                             // TabSheet3, Instruments
+  charts::StationChart* pressureChart_;                  // Chart1
+  charts::StationChart* temperatureChart_;               // Chart2
+  QTableView* listView_;                                 // StringGrid1
+  QMenu* listPopupMenu_;                                 // PopupMenu1
+  QAction* stopScrollingAction_;                         // Pauze1
+  QAction* autoscrollAction_;                            // Meten1
+  instruments::AngularGauge* barometer_;                 // Pressure
+  instruments::AngularGauge* roundThermometer_;          // Temperature
   instruments::ThermometerWidget* verticalThermometer_;  // Temperature1
-  QSlider* barometerSizeSlider_;               // Slider1
-  QSlider* thermometerSizeSlider_;             // Slider2
-  QLabel* barometerSizeLabel_;                 // Panel1
-  QLabel* thermometerSizeLabel_;               // Panel2
-  QRadioButton* roundThermometerButton_;       // RadioButton1
-  QRadioButton* verticalThermometerButton_;    // RadioButton2
-  QLabel* barometerPanel_;                     // BarometerPanel
+  QSlider* barometerSizeSlider_;                         // Slider1
+  QSlider* thermometerSizeSlider_;                       // Slider2
+  QLabel* barometerSizeLabel_;                           // Panel1
+  QLabel* thermometerSizeLabel_;                         // Panel2
+  QRadioButton* roundThermometerButton_;                 // RadioButton1
+  QRadioButton* verticalThermometerButton_;              // RadioButton2
+  QLabel* barometerPanel_;                               // BarometerPanel
 
   publish::TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

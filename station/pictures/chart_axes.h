@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-
 #include <vector>
 
 namespace kestrova::station::pictures {
@@ -15,8 +14,8 @@ double NiceStep(double span, int maxTicks);
 int StepDecimals(double step);
 
 struct TimeTick {
-    double msecs;  // msecs since the epoch
-    QString label;
+  double msecs;  // msecs since the epoch
+  QString label;
 };
 
 // Ticks at round local clock times (every 1, 2, 5, 10, 15 or 30 seconds or

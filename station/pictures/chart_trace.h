@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
-
 #include <limits>
 #include <span>
 #include <vector>
@@ -19,20 +18,20 @@ namespace kestrova::station::pictures {
 
 // From values to pixels: x and y ranges onto a plot area (y grows upwards).
 struct PlotMapping {
-    QRectF area;
-    double xMin = 0, xMax = 1;
-    double yMin = 0, yMax = 1;
+  QRectF area;
+  double xMin = 0, xMax = 1;
+  double yMin = 0, yMax = 1;
 
-    double ToX(double x) const {
-        const double span = xMax - xMin;
-        return span != 0 ? area.left() + (x - xMin) / span * area.width() : area.center().x();
-    }
-    double ToY(double y) const {
-        const double span = yMax - yMin;
-        return span != 0 ? area.bottom() - (y - yMin) / span * area.height() : area.center().y();
-    }
-    double FromX(double px) const;
-    double FromY(double py) const;
+  double ToX(double x) const {
+    const double span = xMax - xMin;
+    return span != 0 ? area.left() + (x - xMin) / span * area.width() : area.center().x();
+  }
+  double ToY(double y) const {
+    const double span = yMax - yMin;
+    return span != 0 ? area.bottom() - (y - yMin) / span * area.height() : area.center().y();
+  }
+  double FromX(double px) const;
+  double FromY(double py) const;
 };
 
 // One stretch of line without a gap. A series breaks where two points lie

@@ -21,7 +21,7 @@ struct GaugeFace {
   AngularScale scale;
   double value = 0;  // where the hand points; values outside the scale rest on its stops
   QString caption = QString::fromLatin1(kWaitCaption);  // the line below the hub
-  QString unit;      // a small marking above the hub, such as "hPa"
+  QString unit;                                         // a small marking above the hub, such as "hPa"
 };
 
 // The barometer: 900..1100 hPa, "hPa", the hand at 1000 until the first value.

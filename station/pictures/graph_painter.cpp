@@ -236,8 +236,7 @@ void GraphPainter::PaintSeries(QPainter& p, const GraphSeries& series, const Gra
     p.setBrush(color);
     p.setPen(QPen(color.darker(160), 0.8));
     for (const QPoint& spot : MarkerSpots(series.times, series.values, m, margin)) {
-      p.drawEllipse(
-          QRectF(spot.x() + 0.5 - s.width() / 2.0, spot.y() + 0.5 - s.height() / 2.0, s.width(), s.height()));
+      p.drawEllipse(QRectF(spot.x() + 0.5 - s.width() / 2.0, spot.y() + 0.5 - s.height() / 2.0, s.width(), s.height()));
     }
   }
   p.restore();

@@ -83,8 +83,8 @@ class GraphPainter {
   QRectF PlotArea(QSize size, const GraphRanges& ranges);
   // Paints the whole graph into a panel of `size` at 0, 0 (device pixel
   // ratio `ratio` for the kept frame).
-  void Paint(QPainter& painter, QSize size, const GraphSeries& series, const GraphLook& look,
-             const GraphRanges& ranges, qreal ratio = 1.0);
+  void Paint(QPainter& painter, QSize size, const GraphSeries& series, const GraphLook& look, const GraphRanges& ranges,
+             qreal ratio = 1.0);
   // The graph as a picture of `size` on white.
   QImage Render(QSize size, const GraphSeries& series, const GraphLook& look, const GraphRanges& ranges);
 

@@ -15,8 +15,8 @@ enum class ThermometerStyle { Round, Vertical };
 // The size caption shown beside a slider while it is dragged, in both
 // languages; the rest of the caption is numbers.
 struct SizeCaptionTexts {
-    const char* english;
-    const char* dutch;
+  const char* english;
+  const char* dutch;
 };
 inline constexpr SizeCaptionTexts kSizeCaption{"Size: ", "Maat: "};
 
@@ -27,15 +27,14 @@ bool IsDutchLanguage(const QString& language);
 QString SizeCaption(int height, int width, const QString& language);
 
 struct InstrumentPlacement {
-    QRect geometry;       // left, top, width, height on the page
-    QString sizeCaption;  // text of the slider's size panel
+  QRect geometry;       // left, top, width, height on the page
+  QString sizeCaption;  // text of the slider's size panel
 };
 
 // `Slider1Change`: the barometer for slider value v on a page w pixels wide.
 InstrumentPlacement PlaceBarometer(int sliderValue, int pageWidth, const QString& language);
 
 // `Slider2Change`: the visible thermometer for slider value v.
-InstrumentPlacement PlaceThermometer(int sliderValue, int pageWidth, ThermometerStyle style,
-                                     const QString& language);
+InstrumentPlacement PlaceThermometer(int sliderValue, int pageWidth, ThermometerStyle style, const QString& language);
 
 }  // namespace kestrova::station::pictures

@@ -1,11 +1,11 @@
 #include "station/pictures/instrument_picture.h"
 
-#include "platform/files/atomic_file_writer.h"
-
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+
+#include "platform/files/atomic_file_writer.h"
 
 namespace kestrova::station::pictures {
 
@@ -19,22 +19,22 @@ QImage InstrumentImage(QSize size, const std::function<void(QPainter&)>& paint) 
 }
 
 bool WritePngAtomically(const QImage& image, const QString& path, QString* error) {
-    auto fail = [error](const QString& why) {
-        if (error) *error = why;
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (image.isNull()) return fail(QStringLiteral("empty picture"));
+  QString why;
+  const bool written = platform::WriteFileAtomically(
+      path,
+      [&](QIODevice& out) {
+        QImageWriter writer(&out, "png");
+        if (writer.write(image)) return true;
+        why = writer.errorString();
         return false;
-    };
-    if (image.isNull()) return fail(QStringLiteral("empty picture"));
-    QString why;
-    const bool written = platform::WriteFileAtomically(
-        path,
-        [&](QIODevice& out) {
-            QImageWriter writer(&out, "png");
-            if (writer.write(image)) return true;
-            why = writer.errorString();
-            return false;
-        },
-        &why);
-    return written || fail(why);
+      },
+      &why);
+  return written || fail(why);
 }
 
 }  // namespace kestrova::station::pictures

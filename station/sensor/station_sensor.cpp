@@ -12,8 +12,7 @@ void Sleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(
 
 }  // namespace
 
-StationSensor::StationSensor(sensor::HidAccess hid)
-    : hid_(std::move(hid)), session_(sensor::StationProfile(), Sleep) {}
+StationSensor::StationSensor(sensor::HidAccess hid) : hid_(std::move(hid)), session_(sensor::StationProfile(), Sleep) {}
 
 StationSensor::~StationSensor() { Close(); }
 
@@ -30,9 +29,7 @@ void StationSensor::Close() {
   handle_ = sensor::kInvalidHandle;
 }
 
-bool StationSensor::IsOpen() const {
-  return !path_.empty() && handle_ != sensor::kInvalidHandle;
-}
+bool StationSensor::IsOpen() const { return !path_.empty() && handle_ != sensor::kInvalidHandle; }
 
 void StationSensor::ReadSensorOffsets() {
   if (!IsOpen()) return;

@@ -12,8 +12,8 @@
 #include "archive/archive_reader.h"
 #include "archive/imports/archive_import.h"
 #include "archive_support.h"
-#include "station/journal/day_journal.h"
 #include "measurement/measurement_text.h"
+#include "station/journal/day_journal.h"
 #include "station/list/list_files.h"
 
 namespace kestrova::archive {
@@ -52,9 +52,10 @@ station::ListRows ListRowsOf(const std::vector<DayRow>& rows, const QLocale& loc
   station::ListRows out;
   int n = 0;
   for (const DayRow& r : rows) {
-    out.append(
-        {QString::number(++n), measurement::FormatDateTimeCell(r.time.date(), measurement::TimeText(r.time.time()), locale),
-         measurement::FormatPressureCell(r.pressure, locale), measurement::FormatTemperatureCell(r.temperature, locale)});
+    out.append({QString::number(++n),
+                measurement::FormatDateTimeCell(r.time.date(), measurement::TimeText(r.time.time()), locale),
+                measurement::FormatPressureCell(r.pressure, locale),
+                measurement::FormatTemperatureCell(r.temperature, locale)});
   }
   return out;
 }

@@ -46,7 +46,7 @@ TEST(Zambretti, TableOverPressureTrendMonthAndHemisphere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.hpa << " hPa, trend " << int(c.trend) << ", month " << c.month
-                                    << (c.hemisphere == N ? " north" : " south"));
+                                      << (c.hemisphere == N ? " north" : " south"));
     const Forecast f = ZambrettiForecast(c.hpa, c.trend, c.month, c.hemisphere);
     EXPECT_EQ(f.number, c.number);
     EXPECT_EQ(f.letter, c.letter);

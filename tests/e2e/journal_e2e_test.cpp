@@ -128,8 +128,8 @@ TEST_F(JournalledStation, AnEarlierDaysJournalBecomesItsFilesOnceTheyCanBeWritte
     journal::DayJournal journal(JournalFolder(), {});
     const double pressures[] = {1008.44, 1008.45, 1009.05};
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(journal.Append(yesterday, {QDateTime(yesterday, QTime(23, 59, 45 + 5 * i)), pressures[i],
-                                             -0.125 * i, measurement::Trend::Up, measurement::Trend::Down}));
+      ASSERT_TRUE(journal.Append(yesterday, {QDateTime(yesterday, QTime(23, 59, 45 + 5 * i)), pressures[i], -0.125 * i,
+                                             measurement::Trend::Up, measurement::Trend::Down}));
     }
   }
   const QString list = DataFolder() + DayText(yesterday) + ".txt";
@@ -159,12 +159,13 @@ TEST_F(JournalledStation, AnEarlierDaysJournalBecomesItsFilesOnceTheyCanBeWritte
   const auto limit = std::chrono::steady_clock::now() + 20s;
   while (QFile::exists(journalFile) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(QFile::exists(journalFile)) << LogText("kestrova.log");
-  for (const QString& picture : {"P_", "T_"}) EXPECT_TRUE(QFile::exists(DataFolder() + picture + DayText(yesterday) + ".png"));
+  for (const QString& picture : {"P_", "T_"})
+    EXPECT_TRUE(QFile::exists(DataFolder() + picture + DayText(yesterday) + ".png"));
   const auto rows = ListRows(yesterday);
   ASSERT_EQ(rows.size(), 3);
   ExpectNumberedOn(rows);
-  const QByteArray cells[3][3] = {{"23.59.45", "1008.4", "0.00"}, {"23.59.50", "1008.5", "-0.13"},
-                                  {"23.59.55", "1009.1", "-0.25"}};
+  const QByteArray cells[3][3] = {
+      {"23.59.45", "1008.4", "0.00"}, {"23.59.50", "1008.5", "-0.13"}, {"23.59.55", "1009.1", "-0.25"}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(TimeOf(rows[i]), cells[i][0]);

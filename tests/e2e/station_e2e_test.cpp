@@ -13,9 +13,9 @@ namespace {
 
 TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   SimulatorProcess sensor;
-  ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString(), "sensor",
-                           {"--pressure", std::to_string(kTruePressure), "--temperature",
-                            std::to_string(kTrueTemperature)}))
+  ASSERT_TRUE(
+      sensor.Start((home_ + "/sim").toStdString(), "sensor",
+                   {"--pressure", std::to_string(kTruePressure), "--temperature", std::to_string(kTrueTemperature)}))
       << sensor.Error();
 
   const QDate firstDay = QDate::currentDate();
@@ -60,7 +60,8 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   QList<QByteArray> lines = bytes.split('\n');
   lines.removeLast();  // after the last CR LF
   const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  EXPECT_GE(lines.size(), 2) << bytes.toStdString() << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
+  EXPECT_GE(lines.size(), 2) << bytes.toStdString()
+                             << ReadAll(QString::fromStdString(Log("kestrova.log"))).toStdString();
   EXPECT_LE(lines.size(), ran.count() / 5 + 1) << "one row per 5-second mark at most";
   static const QRegularExpression dateTime(R"(^\S.*  (\d{1,2})\.(\d{2})\.(\d{2})$)");
   for (int i = 0; i < lines.size(); ++i) {
@@ -90,8 +91,8 @@ TEST_F(StationProgram, MeasuresThenSavesTheDayOnSigterm) {
   const QString settings = home_ + "/.config/Kestrova/Kestrova.ini";
   EXPECT_EQ(FileMode(settings), 0600);
   const QByteArray ini = ReadAll(settings);
-  for (const char* expected : {"[General]\r\n", "MeasurementInterval=0\r\n", "Averaging=1\r\n", "[FTP]\r\n",
-                               "[Wunderground]\r\n"}) {
+  for (const char* expected :
+       {"[General]\r\n", "MeasurementInterval=0\r\n", "Averaging=1\r\n", "[FTP]\r\n", "[Wunderground]\r\n"}) {
     EXPECT_TRUE(ini.contains(expected)) << expected << " in\n" << ini.toStdString();
   }
 }
@@ -137,7 +138,9 @@ TEST_F(StationProgram, HelpAndVersionNeedNoDisplay) {
     const char* option;
     int status;
     const char* says;
-  } cases[] = {{"--help", 0, "--service"}, {"-h", 0, "Usage: kestrova"}, {"--version", 0, "kestrova "},
+  } cases[] = {{"--help", 0, "--service"},
+               {"-h", 0, "Usage: kestrova"},
+               {"--version", 0, "kestrova "},
                {"--colour", 2, "unknown option --colour"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
@@ -182,8 +185,8 @@ TEST_P(SignalWithBlockedSettings, SavesTheDayLeavesTheSettingsAndEndsWithStatus1
   EXPECT_EQ(ReadAll(settings), before);
   EXPECT_EQ(FileMode(settings), 0400);
   EXPECT_EQ(QDir(home_ + "/.config/Kestrova").entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrova.ini"});
-  EXPECT_TRUE(ReadAll(log).contains("the settings were not saved: " + QFile::encodeName(settings) +
-                                    " cannot be written\n"))
+  EXPECT_TRUE(
+      ReadAll(log).contains("the settings were not saved: " + QFile::encodeName(settings) + " cannot be written\n"))
       << ReadAll(log).toStdString();
 }
 

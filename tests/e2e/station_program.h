@@ -3,16 +3,15 @@
 // end-to-end tests.
 #pragma once
 
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QString>
-
-#include <grp.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <thread>
 
@@ -107,9 +106,7 @@ inline int FileMode(const QString& path) {
   return static_cast<int>(info.st_mode & 07777);
 }
 
-inline QString DayText(const QDate& d) {
-  return QString("%1-%2-%3").arg(d.day()).arg(d.month()).arg(d.year());
-}
+inline QString DayText(const QDate& d) { return QString("%1-%2-%3").arg(d.day()).arg(d.month()).arg(d.year()); }
 
 class StationProgram : public ::testing::Test {
  protected:

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,10 +66,8 @@ TEST_F(CurrentLanguageTest, TrFollowsTheCurrentLanguageByTheShowTimeRule) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {"Nederlands", "Druksensor niet gevonden!"},
-      {"English", "Pressure sensor not found!"},
-      {"nederlands", "Pressure sensor not found!"},
-      {"Frans", "Pressure sensor not found!"},
+      {"Nederlands", "Druksensor niet gevonden!"},  {"English", "Pressure sensor not found!"},
+      {"nederlands", "Pressure sensor not found!"}, {"Frans", "Pressure sensor not found!"},
       {"", "Pressure sensor not found!"},
   };
   for (const auto& c : cases) {
@@ -86,9 +83,7 @@ TEST_F(CurrentLanguageTest, KeepsAnUnknownValueAsGiven) {
   EXPECT_EQ(CurrentLanguage(), "nederlands");
 }
 
-TEST(CurrentLanguageStart, IsEnglishBeforeAnythingSetsIt) {
-  EXPECT_EQ(CurrentLanguage(), "English");
-}
+TEST(CurrentLanguageStart, IsEnglishBeforeAnythingSetsIt) { EXPECT_EQ(CurrentLanguage(), "English"); }
 
 // ---- Exact texts -------------------------------------------------------------
 
@@ -127,8 +122,7 @@ TEST(TextTable, RepresentativeTextsInBothLanguages) {
       // Same in both.
       {TextId::TForm1_Caption, "Quendal", "Quendal"},
       {TextId::TForm2_Edit4, "Barometer.png", "Barometer.png"},
-      {TextId::TForm1_OffsetRangeMessage, "Value must be between -7.9 and +8",
-       "Value must be between -7.9 and +8"},
+      {TextId::TForm1_OffsetRangeMessage, "Value must be between -7.9 and +8", "Value must be between -7.9 and +8"},
       {TextId::TForm2_TestOkCaption, "FTP upload OK", "FTP upload OK"},
       // FTP: the first slot's Dutch wording differs from the others'.
       {TextId::TForm2_CannotCreateFirstFileStatus, "Can not create FTP file", "Kan FTP file niet aanmaken"},
@@ -137,8 +131,7 @@ TEST(TextTable, RepresentativeTextsInBothLanguages) {
       {TextId::TForm1_DeviceLabel, "Device: ", "Apparaat: "},
       {TextId::TForm1_SerialNumberLabel, "Serial Number: ", "Serienummer: "},
       // Dialog filters keep the "|" between description and pattern.
-      {TextId::TForm1_CsvFilesFilter, "Comma separated text (*.csv)|*.csv",
-       "Komma gescheiden tekst (*.csv)|*.csv"},
+      {TextId::TForm1_CsvFilesFilter, "Comma separated text (*.csv)|*.csv", "Komma gescheiden tekst (*.csv)|*.csv"},
       {TextId::TForm1_PngFilter, "PNG files (*.png)|*.png", "PNG bestanden (*.png)|*.png"},
       {TextId::TForm2_FillAllFieldsMessage, "Please fill all fields!", "A.u.b. alle velden invullen!"},
   };
@@ -279,8 +272,7 @@ TEST(Placeholders, FilledTexts) {
       {"upload, Dutch", Text(TextId::TForm2_UploadingFileStatus, Language::Dutch).arg("Druk.png"),
        "Uploaden bestand Druk.png"},
       {"a file name with a percent sequence stays as typed",
-       Text(TextId::TForm2_UploadingFileStatus, Language::English).arg("100%1%2.png"),
-       "Uploading file 100%1%2.png"},
+       Text(TextId::TForm2_UploadingFileStatus, Language::English).arg("100%1%2.png"), "Uploading file 100%1%2.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,10 +312,8 @@ TEST(TableIntegrity, KeysAndTargetsAreUniqueAndFindable) {
     EXPECT_TRUE(info.key.startsWith(info.window + '_'));
     if (IsControlText(info.kind)) {
       // Two rows writing the same property of one control would fight.
-      const QString target = QStringLiteral("%1/%2/%3/%4")
-                                 .arg(info.window, info.component)
-                                 .arg(int(info.kind))
-                                 .arg(info.index);
+      const QString target =
+          QStringLiteral("%1/%2/%3/%4").arg(info.window, info.component).arg(int(info.kind)).arg(info.index);
       EXPECT_FALSE(targets.contains(target)) << "duplicate target " << target.toStdString();
       targets.insert(target);
       EXPECT_EQ(info.component.isEmpty(), info.kind == TextKind::WindowCaption);
@@ -351,9 +341,9 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"HistoryWindow", TextId::HistoryWindow_Caption},
                                        {"ImportWindow", TextId::ImportWindow_Caption},
                                        {"ExportWindow", TextId::ExportWindow_Caption}};
-  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
-                                        "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow",
-                                        "ExportWindow"}));
+  EXPECT_EQ(WindowNames(),
+            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
+                         "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -375,9 +365,9 @@ TEST(ItemLists, CompleteInEverySet) {
     SCOPED_TRACE(std::string(list.window) + "." + list.component);
     const QString window = QString::fromLatin1(list.window);
     const QString component = QString::fromLatin1(list.component);
-    for (const QStringList& items : {ItemTexts(window, component, Language::English),
-                                     ItemTexts(window, component, Language::Dutch),
-                                     BuiltInItemTexts(window, component)}) {
+    for (const QStringList& items :
+         {ItemTexts(window, component, Language::English), ItemTexts(window, component, Language::Dutch),
+          BuiltInItemTexts(window, component)}) {
       EXPECT_EQ(items.size(), list.count);
       EXPECT_FALSE(items.contains(QString())) << "a gap in the indexes";
     }
@@ -455,12 +445,12 @@ TEST(ApplyingTexts, ReplacingADefaultFieldDependsOnWhatItHolds) {
     const char* current;
     const char* expected;
   } cases[] = {
-      {"Date:", "Datum:"},     // the other language's default
-      {"Datum:", "Datum:"},    // already this language's
-      {"Date: ", "Date: "},    // edited, if only by a blank
-      {"date:", "date:"},      // edited in case
-      {"", ""},                // emptied by the user
-      {"Dag:", "Dag:"},        // the user's own
+      {"Date:", "Datum:"},   // the other language's default
+      {"Datum:", "Datum:"},  // already this language's
+      {"Date: ", "Date: "},  // edited, if only by a blank
+      {"date:", "date:"},    // edited in case
+      {"", ""},              // emptied by the user
+      {"Dag:", "Dag:"},      // the user's own
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.current);
@@ -531,10 +521,8 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
     bool applied;
     Language language;
   } cases[] = {
-      {"Nederlands", true, Language::Dutch},
-      {"English", true, Language::English},
-      {"english", false, Language::English},
-      {"nederlands", false, Language::English},
+      {"Nederlands", true, Language::Dutch}, {"English", true, Language::English},
+      {"english", false, Language::English}, {"nederlands", false, Language::English},
       {"", false, Language::English},
   };
   for (const auto& c : cases) {
@@ -549,9 +537,9 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       continue;
     }
     ASSERT_EQ(calls.size(), 12u);
-    const char* order[] = {"TForm1",          "TForm2",        "TForm3",        "TForm4",
-                           "TfWunder",        "MqttWindow",    "WebWindow",     "BarometerWindow",
-                           "ArchiveWindow",   "HistoryWindow", "ImportWindow",  "ExportWindow"};
+    const char* order[] = {"TForm1",        "TForm2",        "TForm3",       "TForm4",
+                           "TfWunder",      "MqttWindow",    "WebWindow",    "BarometerWindow",
+                           "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "tests/support/sim_process.h"
 #include "tests/library/vintaro_host.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::testing {
 namespace {
@@ -23,8 +23,8 @@ using vintaro::FindDialogTool;
 // to `record` after a short pause (as a user would take to close a dialog).
 void FakeTool(const TempDir& dir, const std::string& name, const std::string& record) {
   const std::string path = dir.File(name);
-  std::ofstream(path) << "#!/bin/sh\n/bin/sleep 0.3\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                      << record << ".part'\n/bin/mv '" << record << ".part' '" << record << "'\n";
+  std::ofstream(path) << "#!/bin/sh\n/bin/sleep 0.3\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record
+                      << ".part'\n/bin/mv '" << record << ".part' '" << record << "'\n";
   chmod(path.c_str(), 0755);
 }
 
@@ -69,8 +69,7 @@ TEST(DialogTool, TextAndCaptionAreSingleArguments) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(DialogArguments("/usr/bin/zenity", caption, text),
             (Args{"zenity", "--error", "--no-markup", "--title", caption, "--text", text}));
-  EXPECT_EQ(DialogArguments("/usr/bin/kdialog", caption, text),
-            (Args{"kdialog", "--title", caption, "--error", text}));
+  EXPECT_EQ(DialogArguments("/usr/bin/kdialog", caption, text), (Args{"kdialog", "--title", caption, "--error", text}));
   EXPECT_EQ(DialogArguments("/usr/bin/xmessage", caption, text),
             (Args{"xmessage", "-center", "-title", caption, "-buttons", "OK", text}));
 }
@@ -79,8 +78,7 @@ TEST(DialogTool, TextAndCaptionAreSingleArguments) {
 class LibraryNotice : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "VINTARO_NO_DIALOG",
-                             "KESTROVA_SIM_DIR"}) {
+    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "VINTARO_NO_DIALOG", "KESTROVA_SIM_DIR"}) {
       if (const char* v = std::getenv(name)) saved[name] = v;
       unsetenv(name);
     }
@@ -90,8 +88,7 @@ class LibraryNotice : public ::testing::Test {
     ASSERT_TRUE(api.Load()) << api.error;
   }
   void TearDown() override {
-    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "VINTARO_NO_DIALOG",
-                             "KESTROVA_SIM_DIR"})
+    for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "VINTARO_NO_DIALOG", "KESTROVA_SIM_DIR"})
       unsetenv(name);
     for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   }
@@ -124,8 +121,7 @@ TEST_F(LibraryNotice, DialogOnlyWithDesktopSessionAndAlwaysOnStderr) {
     // The script writes its record only as it ends, so the record being there
     // now shows that the call waited for the dialog.
     EXPECT_EQ(ReadFile(record),
-              c.dialog ? "--error\n--no-markup\n--title\nNo device\n--text\nCan not set offset\n"
-                       : "");
+              c.dialog ? "--error\n--no-markup\n--title\nNo device\n--text\nCan not set offset\n" : "");
   }
 }
 

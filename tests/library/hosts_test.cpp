@@ -61,8 +61,7 @@ TEST_F(Hosts, VintaroReadWithoutSensor) {
 
 TEST_F(Hosts, VintaroReadOnSimulator) {
   ASSERT_TRUE(sensor.Start(dir.Path(), "sensor",
-                           {"--pressure", "1000", "--temperature", "20",
-                            "--state", stateDir.File("offsets")}))
+                           {"--pressure", "1000", "--temperature", "20", "--state", stateDir.File("offsets")}))
       << sensor.Error();
   const char* reading = "(999\\.9[6-9]|1000\\.0[0-4]) hPa (19\\.9[5-9]|20\\.0[0-5]) C\\n";
   const std::string three = std::string(reading) + reading + reading;
@@ -74,14 +73,22 @@ TEST_F(Hosts, VintaroReadOnSimulator) {
       {"offsets stored", {"--offsets"}, 0, "offsets \\+0\\.0000 hPa \\+0\\.0000 C\\n", ""},
       {"set offsets", {"--set-offsets", "1.03,-0.5"}, 0, "offsets \\+1\\.0000 hPa -0\\.5000 C\\n", ""},
       {"read by a later open", {"--offsets"}, 0, "offsets \\+1\\.0000 hPa -0\\.5000 C\\n", ""},
-      {"reading with offsets", {"--count", "1"}, 0,
-       "(1000\\.9[6-9]|1001\\.0[0-4]) hPa (19\\.4[5-9]|19\\.5[0-5]) C\\n", ""},
-      {"out of range refused", {"--set-offsets", "9,0"}, 1,
+      {"reading with offsets",
+       {"--count", "1"},
+       0,
+       "(1000\\.9[6-9]|1001\\.0[0-4]) hPa (19\\.4[5-9]|19\\.5[0-5]) C\\n",
+       ""},
+      {"out of range refused",
+       {"--set-offsets", "9,0"},
+       1,
        "offsets \\+1\\.0000 hPa -0\\.5000 C\\n",
        "Error: Value must be between -7.9 and \\+8\\n"
        "vintaro-read: the sensor did not take the offsets\\n"},
-      {"offsets and a reading", {"--offsets", "--count", "1", "-o", "2"}, 0,
-       "offsets \\+1\\.0000 hPa -0\\.5000 C\\n(1000\\.9[6-9]|1001\\.0[0-4]) hPa [0-9.]+ C\\n", ""},
+      {"offsets and a reading",
+       {"--offsets", "--count", "1", "-o", "2"},
+       0,
+       "offsets \\+1\\.0000 hPa -0\\.5000 C\\n(1000\\.9[6-9]|1001\\.0[0-4]) hPa [0-9.]+ C\\n",
+       ""},
       {"back to zero", {"--set-offsets", "0,0"}, 0, "offsets \\+0\\.0000 hPa \\+0\\.0000 C\\n", ""},
   };
   for (const auto& c : cases) Check(c, Read(c.args));
@@ -101,8 +108,7 @@ TEST_F(Hosts, PythonExample) {
   const ProcessResult none = RunProcess({"python3", VINTARO_PYTHON_EXAMPLE}, env);
   Check({"no sensor", {}, 3, "", "no sensor found\\n"}, none);
 
-  ASSERT_TRUE(sensor.Start(dir.Path(), "sensor", {"--pressure", "987.5", "--temperature", "12.25"}))
-      << sensor.Error();
+  ASSERT_TRUE(sensor.Start(dir.Path(), "sensor", {"--pressure", "987.5", "--temperature", "12.25"})) << sensor.Error();
   const ProcessResult r = RunProcess({"python3", VINTARO_PYTHON_EXAMPLE}, env);
   Check({"reading",
          {},

@@ -1,13 +1,12 @@
 // The library's functions on a fake HID platform: exchange order and waits,
 // the library-wide state, notices, and what happens without a reading.
-#include "library/vintaro_core.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tests/support/fake_hid.h"
+#include "library/vintaro_core.h"
 #include "sensor/hid_unit.h"
+#include "tests/support/fake_hid.h"
 
 namespace kestrova::vintaro {
 namespace {
@@ -32,13 +31,24 @@ struct ScriptedSensor {
         if (c[4] == 0xB2) a = {0, 0x7F, 0xF5, 0x5A, 0x71, 0x18, 0x2E, 0x00, 0x04};
         if (c[4] == 0xBA) a = {0, 0x80, 0x00, 0xDD, 0xF9, 0x0B, 0x34, 0x00, 0x00};
         break;
-      case 0x80: a[1] = 27898 >> 8; a[2] = 27898 & 0xFF; break;
+      case 0x80:
+        a[1] = 27898 >> 8;
+        a[2] = 27898 & 0xFF;
+        break;
       case 0x84:
         if (silentOnPressure) return std::nullopt;
-        a[1] = 0x5D; a[2] = 0x23; a[3] = 0x00;
+        a[1] = 0x5D;
+        a[2] = 0x23;
+        a[3] = 0x00;
         break;
-      case 0x83: a[5] = pressureCode; a[6] = temperatureCode; break;
-      case 0x85: pressureCode = c[5]; temperatureCode = c[6]; break;
+      case 0x83:
+        a[5] = pressureCode;
+        a[6] = temperatureCode;
+        break;
+      case 0x85:
+        pressureCode = c[5];
+        temperatureCode = c[6];
+        break;
     }
     return a;
   }
@@ -54,9 +64,8 @@ class LibraryCore : public ::testing::Test {
  protected:
   void SetUp() override {
     sensor::SetHidPlatform(&platform);
-    sensor::SetNoticeHook([this](const std::string& text, const std::string& caption) {
-      notices.push_back(caption + ": " + text);
-    });
+    sensor::SetNoticeHook(
+        [this](const std::string& text, const std::string& caption) { notices.push_back(caption + ": " + text); });
   }
   void TearDown() override {
     sensor::SetHidPlatform(nullptr);
@@ -157,8 +166,7 @@ TEST_F(LibraryCore, OversamplingOutsideZeroToThreeIsRefused) {
     SCOPED_TRACE(oversampling);
     platform.sent.clear();
     double pressure = 123.0, temperature = 45.0;
-    library.GetPressureAndTemperature(handle, static_cast<std::uint8_t>(oversampling), &pressure,
-                                      &temperature);
+    library.GetPressureAndTemperature(handle, static_cast<std::uint8_t>(oversampling), &pressure, &temperature);
     if (oversampling <= 3) {
       EXPECT_NEAR(pressure, 700.6, 0.05);
       EXPECT_DOUBLE_EQ(temperature, 14.05);
@@ -175,8 +183,8 @@ TEST_F(LibraryCore, NoReadingLeavesOutputsAlone) {
     const char* name;
     bool zeroCoefficients;
     bool silentOnPressure;
-    int goneAfter;     // answers before the device disappears; -1 stays
-    bool closeFirst;   // use the handle after VintaroClose
+    int goneAfter;        // answers before the device disappears; -1 stays
+    bool closeFirst;      // use the handle after VintaroClose
     std::int32_t madeUp;  // use this handle instead (0: the real one)
     bool offsetsToo;      // reading the offsets fails as well
   } cases[] = {
@@ -254,8 +262,8 @@ TEST_F(LibraryCore, SetOffsetsChecksHandleAndRange) {
     const char* name;
     HandleKind handleKind;
     double pressure, temperature;
-    std::string notice;          // empty: none
-    int pressureCode = -1;       // -1: nothing sent
+    std::string notice;     // empty: none
+    int pressureCode = -1;  // -1: nothing sent
     int temperatureCode = -1;
     double keptPressure = 0, keptTemperature = 0;  // offsets afterwards
   } cases[] = {
@@ -294,8 +302,9 @@ TEST_F(LibraryCore, SetOffsetsChecksHandleAndRange) {
       EXPECT_EQ(library.Offsets(handle).temperature, -1.0);
       continue;
     }
-    const Report expected{0, 1, 0x85, 0x11, 0, static_cast<std::uint8_t>(c.pressureCode),
-                          static_cast<std::uint8_t>(c.temperatureCode), 0, 0};
+    const Report expected{
+        0, 1, 0x85, 0x11, 0, static_cast<std::uint8_t>(c.pressureCode), static_cast<std::uint8_t>(c.temperatureCode),
+        0, 0};
     EXPECT_EQ(platform.sent, (std::vector<Report>{expected}));
     EXPECT_EQ(waits, (std::vector<unsigned>{2}));
     EXPECT_EQ(library.Offsets(handle).pressure, c.keptPressure);

@@ -30,8 +30,7 @@ struct VintaroApi {
       error = dlerror();
       return false;
     }
-    return Find(GetHandle, "VintaroGetHandle") &&
-           Find(GetPressureAndTemperature, "GetPressureAndTemperature") &&
+    return Find(GetHandle, "VintaroGetHandle") && Find(GetPressureAndTemperature, "GetPressureAndTemperature") &&
            Find(GetOffsets, "VintaroGetOffsets") && Find(SetOffsets, "VintaroSetOffsets") &&
            Find(Close, "VintaroClose");
   }

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/library/vintaro_host.h"
 #include "tests/support/answer_timings.h"
 #include "tests/support/sim_process.h"
-#include "tests/library/vintaro_host.h"
 
 namespace kestrova::testing {
 namespace {
@@ -138,8 +138,7 @@ TEST_F(VintaroOnSim, FirstDeviceWithEitherIdIsTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SimulatorProcess first;
-    ASSERT_TRUE(first.Start(dir.Path(), "a-first",
-                            {"--vid", c.vid, "--pid", c.pid, "--pressure", "900"}))
+    ASSERT_TRUE(first.Start(dir.Path(), "a-first", {"--vid", c.vid, "--pid", c.pid, "--pressure", "900"}))
         << first.Error();
     const std::int32_t handle = OpenHandle();
     double pressure = NAN, temperature = NAN;

@@ -11,7 +11,11 @@ const QLocale kPoint(QLocale::C);
 const QLocale kComma(QStringLiteral("nl_NL"));
 
 TEST(MeasurementText, PressureHasFiveSignificantDigitsAndOneDecimal) {
-  const struct { const char* name; double value; const char* text; } cases[] = {
+  const struct {
+    const char* name;
+    double value;
+    const char* text;
+  } cases[] = {
       {"exact half goes up", 1013.25, "1013.3"},
       {"half meant in decimal goes up", 1013.15, "1013.2"},
       {"below half goes down", 1013.24, "1013.2"},
@@ -34,7 +38,11 @@ TEST(MeasurementText, PressureHasFiveSignificantDigitsAndOneDecimal) {
 }
 
 TEST(MeasurementText, TemperatureHasFourSignificantDigitsAndTwoDecimals) {
-  const struct { const char* name; double value; const char* text; } cases[] = {
+  const struct {
+    const char* name;
+    double value;
+    const char* text;
+  } cases[] = {
       {"half meant in decimal goes up", 21.345, "21.35"},
       {"plain value", 21.3, "21.30"},
       {"negative gets two decimals", -3.5, "-3.50"},
@@ -80,8 +88,7 @@ TEST(MeasurementText, TimeAndDayTexts) {
 }
 
 TEST(MeasurementText, DateTimeCellIsShortDateTwoBlanksAndTime) {
-  EXPECT_EQ(FormatDateTimeCell(QDate(2013, 3, 6), TimeText(9, 5, 0), kComma),
-            QStringLiteral("06-03-2013  9.05.00"));
+  EXPECT_EQ(FormatDateTimeCell(QDate(2013, 3, 6), TimeText(9, 5, 0), kComma), QStringLiteral("06-03-2013  9.05.00"));
   EXPECT_EQ(FormatDateTimeCell(QDate(2013, 3, 6), TimeText(14, 30, 10), QLocale(QStringLiteral("en_US"))),
             QStringLiteral("3/6/13  14.30.10"));
 }

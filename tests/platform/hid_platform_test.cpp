@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "platform/hid/hid_platforms.h"
-#include "tests/support/sim_process.h"
 #include "platform/hid/wide_text.h"
+#include "tests/support/sim_process.h"
 
 namespace kestrova::platform {
 namespace {
@@ -54,9 +54,7 @@ TEST(HidrawPlatform, ListsEachInterfaceOnceInOrder) {
 // The variable is set and cleared around each test, so no test sees another's.
 class SystemPlatform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.Start(dir.Path(), "sensor")) << sim.Error();
-  }
+  void SetUp() override { ASSERT_TRUE(sim.Start(dir.Path(), "sensor")) << sim.Error(); }
   void TearDown() override { unsetenv("KESTROVA_SIM_DIR"); }
 
   TempDir dir;

@@ -3,22 +3,21 @@
 // The file system is a 256 KiB tmpfs mounted by the test, which needs root (as
 // in CI); without it the test is skipped (the writer's own tests cover a full
 // disk through replaced file calls).
-#include "station/core/day_files.h"
-#include "station/core/graph_model.h"
-#include "station/pictures/gauge_painter.h"
-#include "settings/ini_file.h"
-#include "station/pictures/instrument_picture.h"
-#include "station/list/list_files.h"
-
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
-#include <sys/mount.h>
+
+#include "settings/ini_file.h"
+#include "station/core/day_files.h"
+#include "station/core/graph_model.h"
+#include "station/list/list_files.h"
+#include "station/pictures/gauge_painter.h"
+#include "station/pictures/instrument_picture.h"
 
 namespace {
 
@@ -45,7 +44,8 @@ class FullDiskTest : public ::testing::Test {
     QFile filler(Path("filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) {}
+    while (filler.write(block) == block.size()) {
+    }
     QFile probe(Path("probe"));
     ASSERT_TRUE(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     EXPECT_NE(probe.write("x", 1), 1) << "the file system still has room";

@@ -1,8 +1,8 @@
 // The pictures are drawn by widgets, so the tests need an application object;
 // QT_QPA_PLATFORM=offscreen lets them run without a display.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,7 +6,12 @@ namespace kestrova::platform {
 namespace {
 
 TEST(FormatFixed, SignificantDigitsDecimalsAndRounding) {
-  const struct { const char* name; double value; int sig, dec; const char* text; } cases[] = {
+  const struct {
+    const char* name;
+    double value;
+    int sig, dec;
+    const char* text;
+  } cases[] = {
       {"pressure half away from zero", 1013.25, 5, 1, "1013.3"},
       {"pressure padded", 1013.0, 5, 1, "1013.0"},
       {"pressure carry into a new digit", 999.95, 5, 1, "1000.0"},
@@ -34,9 +39,7 @@ TEST(FormatFixed, SignificantDigitsDecimalsAndRounding) {
   }
 }
 
-TEST(FormatFixed, DecimalSeparator) {
-  EXPECT_EQ(FormatFixed(1013.25, 5, 1, ","), "1013,3");
-}
+TEST(FormatFixed, DecimalSeparator) { EXPECT_EQ(FormatFixed(1013.25, 5, 1, ","), "1013,3"); }
 
 }  // namespace
 }  // namespace kestrova::platform

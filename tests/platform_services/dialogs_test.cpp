@@ -1,14 +1,14 @@
 #include "platform/dialogs/dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 namespace kestrova::platform {
 namespace {
@@ -29,8 +29,7 @@ TEST(RecordingDialogs, RecordsEveryCallAndAnswersFromTheQueue) {
   // Queue empty: answered as a box closed with Escape.
   EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("q"), QString(), MessageIcon::Question, MessageButtons::YesNo),
             MessageAnswer::No);
-  EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("i"), QString(), MessageIcon::Information),
-            MessageAnswer::Ok);
+  EXPECT_EQ(dialogs().MessageBox(&window, QStringLiteral("i"), QString(), MessageIcon::Information), MessageAnswer::Ok);
 
   ASSERT_EQ(recorder.Calls().size(), 4);
   const auto& first = recorder.Calls()[0];
@@ -88,7 +87,10 @@ TEST(RecordingDialogs, ScopedInstallPutsThePreviousBack) {
 }
 
 TEST(Dialogs, PipeFiltersBecomeNameFilters) {
-  const struct { const char* pipe; QStringList filters; } cases[] = {
+  const struct {
+    const char* pipe;
+    QStringList filters;
+  } cases[] = {
       {"Text files (*.txt)|*.txt", {"Text files (*.txt)"}},
       {"PNG bestanden (*.png)|*.png", {"PNG bestanden (*.png)"}},
       {"Pictures|*.png;*.jpg", {"Pictures (*.png *.jpg)"}},

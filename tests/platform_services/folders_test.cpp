@@ -1,19 +1,17 @@
 #include "platform/folders/folders.h"
 
-#include "tests/platform_services/env_guard.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/platform_services/env_guard.h"
 
 namespace kestrova::platform {
 namespace {
@@ -45,9 +43,7 @@ class Folders : public ::testing::Test {
     }
   }
 
-  QString PredictableTemp() const {
-    return tmp + QStringLiteral("/kestrova-") + QString::number(::geteuid());
-  }
+  QString PredictableTemp() const { return tmp + QStringLiteral("/kestrova-") + QString::number(::geteuid()); }
 
   QTemporaryDir root;
   QString home;
@@ -129,8 +125,7 @@ TEST_F(Folders, TempWithoutRuntimeFolderIsTheSamePrivateCacheFolderAtEveryStart)
   };
   const Case cases[] = {
       {"nothing planted", [](const QString&) {}},
-      {"symbolic link to a folder of another",
-       [&](const QString& at) { ASSERT_TRUE(QFile::link(elsewhere, at)); }},
+      {"symbolic link to a folder of another", [&](const QString& at) { ASSERT_TRUE(QFile::link(elsewhere, at)); }},
       {"folder that others may enter",
        [](const QString& at) {
          ASSERT_TRUE(QDir().mkdir(at));

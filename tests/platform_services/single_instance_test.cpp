@@ -1,6 +1,10 @@
 #include "platform/singleinstance/single_instance.h"
 
-#include "tests/platform_services/env_guard.h"
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,15 +12,9 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cstring>
+
+#include "tests/platform_services/env_guard.h"
 
 namespace kestrova::platform {
 namespace {

@@ -1,9 +1,11 @@
-#include <QCoreApplication>
-#include <QTest>
+#include "platform/usb/usb_watcher.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include "tests/support/sim_process.h"
-#include "platform/usb/usb_watcher.h"
 
 namespace kestrova::platform {
 namespace {

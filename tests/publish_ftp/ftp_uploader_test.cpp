@@ -1,4 +1,6 @@
 // The order of steps of one FTP run, against a scripted session.
+#include "publish/ftp/ftp_uploader.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,11 +8,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <set>
 #include <vector>
 
-#include "publish/ftp/ftp_uploader.h"
 #include "language/language.h"
 
 namespace kestrova::publish {
@@ -20,15 +20,18 @@ class ScriptedSession : public FtpSession {
  public:
   bool openOk = true, mkdOk = true, renameOk = true;
   LoginResult loginResult = LoginResult::LoggedIn;
-  std::set<QString> missingDirs;      // ChangeDirectory fails for these
-  std::set<QString> uncreatable;      // StoreFile: CreateFailed
-  std::set<QString> unreadable;       // StoreFile: LocalOpenFailed (as the client reports it)
-  int failWriteAtBlock = -1;          // StoreFile: WriteFailed at this block
+  std::set<QString> missingDirs;  // ChangeDirectory fails for these
+  std::set<QString> uncreatable;  // StoreFile: CreateFailed
+  std::set<QString> unreadable;   // StoreFile: LocalOpenFailed (as the client reports it)
+  int failWriteAtBlock = -1;      // StoreFile: WriteFailed at this block
   QStringList log;
-  std::vector<std::int64_t> reads;    // every readBlock result, in order
-  QByteArray received;                // what all stores read
+  std::vector<std::int64_t> reads;  // every readBlock result, in order
+  QByteArray received;              // what all stores read
 
-  bool Open() override { log << "open"; return openOk; }
+  bool Open() override {
+    log << "open";
+    return openOk;
+  }
   LoginResult Login(const QString& h, const QString& u, const QString& p) override {
     log << QString("login [%1] [%2] [%3]").arg(h, u, p);
     return loginResult;
@@ -157,14 +160,32 @@ TEST_F(FtpRun, ConnectionFailures) {
     QStringList log;
     QString status;
   } cases[] = {
-      {"no client", "English", false, Login::LoggedIn, FtpRunResult::NoInternet, {"open"},
+      {"no client",
+       "English",
+       false,
+       Login::LoggedIn,
+       FtpRunResult::NoInternet,
+       {"open"},
        "Can not connect to the internet"},
-      {"login refused", "English", true, Login::Refused, FtpRunResult::NoAccess,
-       {"open", "login [ftp.example.org] [station] [secret]", "close"}, "No FTP access"},
-      {"certificate that does not check", "English", true, Login::CertificateNotVerified,
-       FtpRunResult::CertificateNotVerified, {"open", "login [ftp.example.org] [station] [secret]", "close"},
+      {"login refused",
+       "English",
+       true,
+       Login::Refused,
+       FtpRunResult::NoAccess,
+       {"open", "login [ftp.example.org] [station] [secret]", "close"},
+       "No FTP access"},
+      {"certificate that does not check",
+       "English",
+       true,
+       Login::CertificateNotVerified,
+       FtpRunResult::CertificateNotVerified,
+       {"open", "login [ftp.example.org] [station] [secret]", "close"},
        "The server's certificate could not be verified"},
-      {"same, Dutch", "Nederlands", true, Login::CertificateNotVerified, FtpRunResult::CertificateNotVerified,
+      {"same, Dutch",
+       "Nederlands",
+       true,
+       Login::CertificateNotVerified,
+       FtpRunResult::CertificateNotVerified,
        {"open", "login [ftp.example.org] [station] [secret]", "close"},
        "Het certificaat van de server kon niet worden gecontroleerd"},
   };
@@ -193,12 +214,27 @@ TEST_F(FtpRun, ServerDirectory) {
     QString lastStatus;
   } cases[] = {
       {"empty: the root", "  ", {}, true, FtpRunResult::TestPassed, {"cwd /"}, "Internet connection OK"},
-      {"existing, trimmed", " www/pics ", {}, true, FtpRunResult::TestPassed, {"cwd /", "cwd www/pics"},
+      {"existing, trimmed",
+       " www/pics ",
+       {},
+       true,
+       FtpRunResult::TestPassed,
+       {"cwd /", "cwd www/pics"},
        "Internet connection OK"},
-      {"created, then entered", "pics", {"pics"}, true, FtpRunResult::TestPassed,
-       {"cwd /", "cwd pics", "mkd pics", "cwd pics"}, "Internet connection OK"},
-      {"neither entered nor created", "pics", {"pics"}, false, FtpRunResult::ChangeDirFailed,
-       {"cwd /", "cwd pics", "mkd pics"}, "ChangeDir failed"},
+      {"created, then entered",
+       "pics",
+       {"pics"},
+       true,
+       FtpRunResult::TestPassed,
+       {"cwd /", "cwd pics", "mkd pics", "cwd pics"},
+       "Internet connection OK"},
+      {"neither entered nor created",
+       "pics",
+       {"pics"},
+       false,
+       FtpRunResult::ChangeDirFailed,
+       {"cwd /", "cwd pics", "mkd pics"},
+       "ChangeDir failed"},
   };
   settings.testOnly = true;
   for (const Case& c : cases) {
@@ -215,8 +251,8 @@ TEST_F(FtpRun, ServerDirectory) {
 }
 
 TEST_F(FtpRun, SendsCheckedExistingSlotsInOrderInBlocksOf8192) {
-  Check(0, 8192);   // one full block, then the empty read that ends it
-  Check(1, 0);      // an empty file is still created
+  Check(0, 8192);    // one full block, then the empty read that ends it
+  Check(1, 0);       // an empty file is still created
   WriteLocal(2, 5);  // written but not checked
   Check(3, 20000);
   EXPECT_EQ(Run(), FtpRunResult::Finished);
@@ -225,9 +261,9 @@ TEST_F(FtpRun, SendsCheckedExistingSlotsInOrderInBlocksOf8192) {
                          "store Temperature.png.part", "rename Temperature.png.part Temperature.png",
                          "store Thermometer.png.part", "rename Thermometer.png.part Thermometer.png", "close"}));
   EXPECT_EQ(session.reads, (std::vector<std::int64_t>{8192, 0, 0, 8192, 8192, 3616, 0}));
-  EXPECT_EQ(statuses, (QStringList{"Internet connection OK", "Uploading file Pressure.png",
-                                   "Uploading file Temperature.png", "Uploading file Thermometer.png",
-                                   "Closed Internet connection"}));
+  EXPECT_EQ(statuses,
+            (QStringList{"Internet connection OK", "Uploading file Pressure.png", "Uploading file Temperature.png",
+                         "Uploading file Thermometer.png", "Closed Internet connection"}));
   QFile last(settings.pictures[3].localPath);
   ASSERT_TRUE(last.open(QIODevice::ReadOnly));
   QFile first(settings.pictures[0].localPath);
@@ -255,10 +291,8 @@ TEST_F(FtpRun, RemoteFileNotCreatedEndsTheRunWithTheSlotsWording) {
     int failingSlot;
     QString status;
   } cases[] = {
-      {"English", 0, "Can not create FTP file"},
-      {"English", 2, "Can not create FTP file"},
-      {"Nederlands", 0, "Kan FTP file niet aanmaken"},
-      {"Nederlands", 1, "Kan FTP bestand niet aanmaken"},
+      {"English", 0, "Can not create FTP file"},          {"English", 2, "Can not create FTP file"},
+      {"Nederlands", 0, "Kan FTP file niet aanmaken"},    {"Nederlands", 1, "Kan FTP bestand niet aanmaken"},
       {"Nederlands", 3, "Kan FTP bestand niet aanmaken"},
   };
   for (int slot = 0; slot < 4; ++slot) Check(slot, 100);
@@ -271,7 +305,8 @@ TEST_F(FtpRun, RemoteFileNotCreatedEndsTheRunWithTheSlotsWording) {
     statuses.clear();
     EXPECT_EQ(Run(), FtpRunResult::CreateFailed);
     EXPECT_EQ(session.log.filter("store ").size(), c.failingSlot + 2) << "later pictures are not sent";
-    EXPECT_EQ(session.log.filter("store ").mid(c.failingSlot), (QStringList{"store " + name + ".part", "store " + name}))
+    EXPECT_EQ(session.log.filter("store ").mid(c.failingSlot),
+              (QStringList{"store " + name + ".part", "store " + name}))
         << "the picture's own name is tried when the partial one is refused";
     EXPECT_EQ(session.log.back(), "close");
     EXPECT_EQ(statuses.back(), c.status);
@@ -283,9 +318,8 @@ TEST_F(FtpRun, LocalFileThatCannotBeOpenedEndsTheRun) {
   for (int slot = 0; slot < 4; ++slot) Check(slot, 100);
   session.unreadable = {"Temperature.png.part"};
   EXPECT_EQ(Run(), FtpRunResult::LocalOpenFailed);
-  EXPECT_EQ(session.log.mid(3),
-            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png", "store Temperature.png.part",
-                         "delete Temperature.png.part", "close"}));
+  EXPECT_EQ(session.log.mid(3), (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png",
+                                             "store Temperature.png.part", "delete Temperature.png.part", "close"}));
   EXPECT_EQ(statuses.back(), "Can not open local file");
 }
 
@@ -308,9 +342,8 @@ TEST_F(FtpRun, ServerThatRefusesToRenameGetsThePicturesUnderTheirOwnNames) {
   session.renameOk = false;
   EXPECT_EQ(Run(), FtpRunResult::Finished);
   EXPECT_EQ(FileSteps(session.log),
-            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png",
-                         "delete Pressure.png.part", "store Pressure.png", "store Temperature.png",
-                         "store Barometer.png"}))
+            (QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png", "delete Pressure.png.part",
+                         "store Pressure.png", "store Temperature.png", "store Barometer.png"}))
       << "one refusal is enough for the rest of the run";
   EXPECT_EQ(statuses.back(), "Closed Internet connection");
 }
@@ -335,9 +368,14 @@ TEST_F(FtpRun, ExtraFilesFollowThePicturesIntoTheirFolders) {
     settings.pictures[0].checked = picture;
     WriteLocal(0, 3);
     EXPECT_EQ(Run(), FtpRunResult::Finished);
-    QStringList expected{"store index.html.part", "rename index.html.part index.html", "mkd data",
-                         "store data/day.json.part", "rename data/day.json.part data/day.json",
-                         "store data/week.json.part", "rename data/week.json.part data/week.json", "close"};
+    QStringList expected{"store index.html.part",
+                         "rename index.html.part index.html",
+                         "mkd data",
+                         "store data/day.json.part",
+                         "rename data/day.json.part data/day.json",
+                         "store data/week.json.part",
+                         "rename data/week.json.part data/week.json",
+                         "close"};
     if (picture) expected = QStringList{"store Pressure.png.part", "rename Pressure.png.part Pressure.png"} + expected;
     EXPECT_EQ(session.log.mid(3), expected) << "a file gone meanwhile is left out";
     EXPECT_TRUE(session.received.endsWith("<html>{}[]"));

@@ -77,7 +77,8 @@ class FtpWindow : public ::testing::Test {
   void TearDown() override { language::SetCurrentLanguage("English"); }
 
   void UsePort(int port, FtpTimeouts timeouts = {5000, 5}) {
-    uploads.SetSessionFactory([this, port, timeouts] { return std::make_unique<WatchedSession>(port, timeouts, opened); });
+    uploads.SetSessionFactory(
+        [this, port, timeouts] { return std::make_unique<WatchedSession>(port, timeouts, opened); });
   }
 
   // Writes the local copy of a slot, named like its remote file as the tick does.
@@ -88,7 +89,9 @@ class FtpWindow : public ::testing::Test {
     return f.fileName();
   }
   // Until the run that is going has ended and said all it had to say.
-  void WaitForTheRun() { EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000)); }
+  void WaitForTheRun() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000));
+  }
   void Upload(const QString& a, const QString& b, const QString& c, const QString& d) {
     uploads.Transfer({a, b, c, d}, false);
     WaitForTheRun();
@@ -190,7 +193,8 @@ TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
   QDir(local.path()).mkpath("data");
   const QString picture = Local("Pressure.png", "p");
   for (const QByteArray& day : {QByteArray("{\"day\":1}"), QByteArray("{\"day\":2}")}) {
-    offered = {{false, "index.html", Local("index.html", "<html>")}, {false, "data/day.json", Local("data/day.json", day)}};
+    offered = {{false, "index.html", Local("index.html", "<html>")},
+               {false, "data/day.json", Local("data/day.json", day)}};
     Upload(picture, {}, {}, {});
     EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
     EXPECT_EQ(ReadAll(server->Path("site/Pressure.png")), "p");
@@ -375,17 +379,32 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     QString status;
     QStringList arrive;  // pictures that reach the server, whole
   } cases[] = {
-      {"well", {Mode::Well}, {5000, 5}, "Closed Internet connection",
+      {"well",
+       {Mode::Well},
+       {5000, 5},
+       "Closed Internet connection",
        {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
       {"accepts and never answers", {Mode::Mute}, {1500, 1}, "No FTP access", {}},
-      {"answers late, within the time-outs", {Mode::Slow, 0.05}, {5000, 5}, "Closed Internet connection",
+      {"answers late, within the time-outs",
+       {Mode::Slow, 0.05},
+       {5000, 5},
+       "Closed Internet connection",
        {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
       {"answers later than the time-outs", {Mode::Slow, 4}, {1500, 1}, "No FTP access", {}},
-      {"cuts the data connection after 8 KB", {Mode::CutData, 0, 8192}, {5000, 5}, "Closed Internet connection",
+      {"cuts the data connection after 8 KB",
+       {Mode::CutData, 0, 8192},
+       {5000, 5},
+       "Closed Internet connection",
        {"Temperature.png", "Thermometer.png"}},
-      {"offers TLS with a certificate that does not check", {Mode::BadCertificate}, {5000, 5},
-       "The server's certificate could not be verified", {}},
-      {"refuses to rename", {Mode::NoRename}, {5000, 5}, "Closed Internet connection",
+      {"offers TLS with a certificate that does not check",
+       {Mode::BadCertificate},
+       {5000, 5},
+       "The server's certificate could not be verified",
+       {}},
+      {"refuses to rename",
+       {Mode::NoRename},
+       {5000, 5},
+       "Closed Internet connection",
        {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
   };
   language::SetCurrentLanguage("English");
@@ -444,7 +463,8 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
     QStringList expected = c.arrive;
     expected.sort();
     EXPECT_EQ(present, expected) << "no cut-off picture, no partial copy";
-    for (const QString& name : c.arrive) EXPECT_EQ(ReadAll(server.Path("www/" + name)), pictures[name]) << name.toStdString();
+    for (const QString& name : c.arrive)
+      EXPECT_EQ(ReadAll(server.Path("www/" + name)), pictures[name]) << name.toStdString();
 
     const QStringList commands = server.Commands();
     EXPECT_TRUE(commands.filter(QRegularExpression("^\\w+ (USER|PASS) ")).isEmpty() ||

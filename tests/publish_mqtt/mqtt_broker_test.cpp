@@ -1,14 +1,14 @@
 // The publisher against a real mosquitto broker on loopback.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimeZone>
 
-#include <gtest/gtest.h>
-
-#include "tests/support/mosquitto_broker.h"
 #include "publish/mqtt/mqtt_publisher.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 
 using namespace kestrova::publish;
@@ -30,15 +30,14 @@ MqttSettings BrokerSettings(int port, const QString& prefix) {
 }
 
 Measurement At(double pressure, double temperature) {
-  return {QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), pressure, temperature,
-          Trend::Right, Trend::Up};
+  return {QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), pressure, temperature, Trend::Right,
+          Trend::Up};
 }
 
 bool WaitForStatus(MqttPublisher& p, MqttStatus::Kind kind, int timeoutMs = kWait) {
   QElapsedTimer t;
   t.start();
-  while (p.Status().kind != kind && t.elapsed() < timeoutMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (p.Status().kind != kind && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return p.Status().kind == kind;
 }
 
@@ -99,8 +98,9 @@ TEST(MqttBroker, DiscoveryConfigsAreRetainedAndRemovedWhenTurnedOff) {
     ASSERT_TRUE(p && t) << broker.Log().toStdString();
     EXPECT_TRUE(p->retained);
     EXPECT_TRUE(p->payload.contains("\"device_class\":\"atmospheric_pressure\""));
-    EXPECT_TRUE(t->payload.contains("{\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-                                    "\"topic\":\"wx/availability\"}"))
+    EXPECT_TRUE(
+        t->payload.contains("{\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+                            "\"topic\":\"wx/availability\"}"))
         << t->payload.toStdString();
   }
   {
@@ -131,8 +131,7 @@ TEST(MqttBroker, TheLastWillSaysOfflineWhenThePublisherIsKilled) {
   ASSERT_TRUE(sub.WaitFor("killed/status", kWait, [](const ReceivedMessage& m) { return Payload(m, "online"); }));
   helper.kill();
   helper.waitForFinished(5000);
-  const auto will =
-      sub.WaitFor("killed/status", kWait, [](const ReceivedMessage& m) { return Payload(m, "offline"); });
+  const auto will = sub.WaitFor("killed/status", kWait, [](const ReceivedMessage& m) { return Payload(m, "offline"); });
   ASSERT_TRUE(will);
 }
 

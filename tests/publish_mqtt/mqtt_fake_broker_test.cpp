@@ -5,8 +5,6 @@
 // connection with each code.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -268,8 +267,8 @@ TEST(MqttFakeBroker, AnnouncedHugePacketIsCutOffAndPublishingGoesOn) {
     if (s.kind == MqttStatus::Kind::Unreachable) failures.push_back(s.cause);
   EXPECT_EQ(failures, std::vector<MqttStatus::Cause>{MqttStatus::Cause::TooMuchData});
 
-  publisher.Publish({QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), 1013.25, 21.5, Trend::Right,
-                     Trend::Up});
+  publisher.Publish(
+      {QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0), QTimeZone::utc()), 1013.25, 21.5, Trend::Right, Trend::Up});
   EXPECT_TRUE(WaitUntil([&] {
     for (const std::string& topic : broker.Topics())
       if (topic == "wx/pressure") return true;

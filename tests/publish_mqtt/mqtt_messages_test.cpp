@@ -1,12 +1,13 @@
 // The MQTT messages and the [MQTT] settings, without a broker.
+#include "publish/mqtt/mqtt_messages.h"
+
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include <gtest/gtest.h>
-
-#include "publish/mqtt/mqtt_messages.h"
 #include "publish/mqtt/mqtt_settings.h"
 #include "settings/password_scramble.h"
 #include "settings/settings_table.h"
@@ -41,13 +42,14 @@ TEST(MqttMessages, MeasurementTopicsCarryTheListsNumbersAndUtcState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QList<MqttMessage> messages = MqttMeasurementMessages("kestrova/box", MeasurementOf(c.pressure, c.temperature));
+    const QList<MqttMessage> messages =
+        MqttMeasurementMessages("kestrova/box", MeasurementOf(c.pressure, c.temperature));
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0], (MqttMessage{"kestrova/box/pressure", c.pressureText, true, 0}));
     EXPECT_EQ(messages[1], (MqttMessage{"kestrova/box/temperature", c.temperatureText, true, 0}));
     EXPECT_EQ(messages[2].topic, "kestrova/box/state");
-    EXPECT_EQ(messages[2].payload, QByteArray("{\"pressure\":") + c.pressureText + ",\"temperature\":" +
-                                       c.temperatureText +
+    EXPECT_EQ(messages[2].payload, QByteArray("{\"pressure\":") + c.pressureText +
+                                       ",\"temperature\":" + c.temperatureText +
                                        ",\"pressure_trend\":\"rising\",\"temperature_trend\":\"falling\","
                                        "\"time\":\"2024-05-01T12:00:05Z\"}");
     EXPECT_FALSE(QJsonDocument::fromJson(messages[2].payload).isNull());
@@ -130,7 +132,8 @@ TEST(MqttSettingsFile, RoundTripKeepsTheStationKeysByteForByte) {
   const QByteArray after = ini.Content();
   ASSERT_TRUE(after.startsWith(before));
   const QByteArray section = after.mid(before.size());
-  EXPECT_TRUE(section.startsWith("[MQTT]\r\nEnabled=1\r\nHost=broker.local\r\nPort=8883\r\nUseTLS=1\r\nUser=station\r\n"))
+  EXPECT_TRUE(
+      section.startsWith("[MQTT]\r\nEnabled=1\r\nHost=broker.local\r\nPort=8883\r\nUseTLS=1\r\nUser=station\r\n"))
       << section.constData();
   EXPECT_FALSE(section.contains("secret")) << "password stored in clear";
   EXPECT_FALSE(after.contains("ss \"w=rd")) << "password stored in clear";
@@ -194,7 +197,12 @@ TEST(MqttSettingsValidation, RefusesWhatCannotBeSent) {
   } cases[] = {
       {"defaults, off, no host", [](MqttSettings&) {}, MqttProblem::None},
       {"on without host", [](MqttSettings& s) { s.enabled = true; }, MqttProblem::HostMissing},
-      {"on with host", [](MqttSettings& s) { s.enabled = true; s.host = "::1"; }, MqttProblem::None},
+      {"on with host",
+       [](MqttSettings& s) {
+         s.enabled = true;
+         s.host = "::1";
+       },
+       MqttProblem::None},
       {"host with blank", [](MqttSettings& s) { s.host = "my broker"; }, MqttProblem::HostInvalid},
       {"host with line break", [](MqttSettings& s) { s.host = "broker\nx"; }, MqttProblem::HostInvalid},
       {"host with tab", [](MqttSettings& s) { s.host = "broker\t"; }, MqttProblem::HostInvalid},

@@ -3,7 +3,6 @@
 // accepted it, and then runs until it is killed.
 #include <QCoreApplication>
 #include <QDateTime>
-
 #include <cstdio>
 
 #include "publish/mqtt/mqtt_publisher.h"

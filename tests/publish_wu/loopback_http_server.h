@@ -69,10 +69,9 @@ class LoopbackHttpServer {
   bool Start(Mode mode, int status = 200, const QByteArray& body = {}) {
     static const char* kModes[] = {"answer", "silent", "drip"};
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(QStringLiteral("python3"),
-                   {QStringLiteral("-c"), QString::fromLatin1(kHttpServerScript),
-                    QString::fromLatin1(kModes[int(mode)]), QString::number(status),
-                    QString::fromLatin1(body.toHex())});
+    process_.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kHttpServerScript),
+                                               QString::fromLatin1(kModes[int(mode)]), QString::number(status),
+                                               QString::fromLatin1(body.toHex())});
     const QByteArray line = ReadLine();
     port_ = line.toInt();
     return port_ > 0;

@@ -1,12 +1,13 @@
 // The texts a report is made of, and the request address built from them.
+#include "publish/wunderground/wunderground.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
 #include "platform/clock/clock.h"
-#include "tests/platform_services/env_guard.h"
 #include "publish/windows/wunder_window.h"
-#include "publish/wunderground/wunderground.h"
+#include "tests/platform_services/env_guard.h"
 
 namespace kestrova::publish {
 namespace {
@@ -74,13 +75,10 @@ TEST_F(UtcTimestampTest, FormatsTheClockInUtc) {
       {"two-digit hour", QDateTime(day, QTime(14, 30, 0), Qt::UTC), "2013-03-07 14:30:00"},
       {"ten o'clock", QDateTime(day, QTime(10, 0, 0), Qt::UTC), "2013-03-07 10:00:00"},
       {"midnight", QDateTime(day, QTime(0, 0, 0), Qt::UTC), "2013-03-07 0:00:00"},
-      {"two-digit month and day", QDateTime(QDate(2013, 12, 31), QTime(23, 59, 59), Qt::UTC),
-       "2013-12-31 23:59:59"},
-      {"local time east of UTC goes back a day",
-       QDateTime(QDate(2013, 3, 8), QTime(0, 30, 0), Qt::OffsetFromUTC, 3600),
+      {"two-digit month and day", QDateTime(QDate(2013, 12, 31), QTime(23, 59, 59), Qt::UTC), "2013-12-31 23:59:59"},
+      {"local time east of UTC goes back a day", QDateTime(QDate(2013, 3, 8), QTime(0, 30, 0), Qt::OffsetFromUTC, 3600),
        "2013-03-07 23:30:00"},
-      {"local time west of UTC", QDateTime(day, QTime(4, 5, 2), Qt::OffsetFromUTC, -5 * 3600),
-       "2013-03-07 9:05:02"},
+      {"local time west of UTC", QDateTime(day, QTime(4, 5, 2), Qt::OffsetFromUTC, -5 * 3600), "2013-03-07 9:05:02"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,8 +114,8 @@ TEST(WundergroundUrlTest, KeysInOrderAndValuesEncoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WundergroundUrl(kWundergroundUploadAddress, QString::fromUtf8(c.id), c.password,
-                              "2013-03-07 9:05:02", "29.925", "70.47"),
+    EXPECT_EQ(WundergroundUrl(kWundergroundUploadAddress, QString::fromUtf8(c.id), c.password, "2013-03-07 9:05:02",
+                              "29.925", "70.47"),
               base + c.query);
   }
 }

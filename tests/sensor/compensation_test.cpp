@@ -7,8 +7,17 @@ namespace {
 
 SensorCoefficients Datasheet() {
   SensorCoefficients c;
-  c.AC1 = 408; c.AC2 = -72; c.AC3 = -14383; c.AC4 = 32741; c.AC5 = 32757; c.AC6 = 23153;
-  c.B1 = 6190; c.B2 = 4; c.MB = -32768; c.MC = -8711; c.MD = 2868;
+  c.AC1 = 408;
+  c.AC2 = -72;
+  c.AC3 = -14383;
+  c.AC4 = 32741;
+  c.AC5 = 32757;
+  c.AC6 = 23153;
+  c.B1 = 6190;
+  c.B2 = 4;
+  c.MB = -32768;
+  c.MC = -8711;
+  c.MD = 2868;
   return c;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_hid.h"
 #include "sensor/hid_unit.h"
+#include "tests/support/fake_hid.h"
 
 namespace kestrova::sensor {
 namespace {
@@ -20,9 +20,8 @@ class Discovery : public ::testing::Test {
  protected:
   void SetUp() override {
     SetHidPlatform(&platform);
-    SetNoticeHook([this](const std::string& text, const std::string& caption) {
-      notices.push_back(caption + "|" + text);
-    });
+    SetNoticeHook(
+        [this](const std::string& text, const std::string& caption) { notices.push_back(caption + "|" + text); });
   }
   void TearDown() override {
     SetHidPlatform(nullptr);
@@ -33,7 +32,11 @@ class Discovery : public ::testing::Test {
 };
 
 TEST_F(Discovery, MatchRuleOfEachDeliverable) {
-  struct Device { const char* path; std::uint16_t vid, pid; bool openable; };
+  struct Device {
+    const char* path;
+    std::uint16_t vid, pid;
+    bool openable;
+  };
   const struct Case {
     const char* name;
     std::vector<Device> devices;

@@ -8,7 +8,10 @@ namespace kestrova::sensor {
 namespace {
 
 TEST(OffsetCode, Decoding) {
-  const struct { std::uint8_t code; double value; } cases[] = {
+  const struct {
+    std::uint8_t code;
+    double value;
+  } cases[] = {
       {0x00, 0.0}, {0x10, 1.0}, {0x80, 8.0}, {0x81, -7.9375}, {0xF0, -1.0}, {0xFF, -0.0625},
   };
   for (const auto& c : cases) {
@@ -18,7 +21,11 @@ TEST(OffsetCode, Decoding) {
 }
 
 TEST(OffsetCode, EncodingRoundsHalfToEven) {
-  const struct { const char* name; long double value; std::uint8_t code; } cases[] = {
+  const struct {
+    const char* name;
+    long double value;
+    std::uint8_t code;
+  } cases[] = {
       {"+8 is the top code", 8.0L, 0x80},
       {"-7.9 parsed as text", std::strtold("-7.9", nullptr), 0x82},
       {"+0.03125 is a tie, to even 0", 0.03125L, 0x00},
@@ -45,7 +52,11 @@ TEST(OffsetCode, EveryCodeRoundTrips) {
 }
 
 TEST(OffsetCode, RangeIsCheckedInExtendedPrecision) {
-  const struct { const char* name; long double value; bool accepted; } cases[] = {
+  const struct {
+    const char* name;
+    long double value;
+    bool accepted;
+  } cases[] = {
       {"8", 8.0L, true},
       {"8.0001", 8.0001L, false},
       {"-7.95 although -7.9375 has a code", -7.95L, false},

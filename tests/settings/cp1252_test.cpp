@@ -22,10 +22,9 @@ TEST(Cp1252, BytesMapToTheirCharacters) {
     char16_t character;
   };
   const Case cases[] = {
-      {0x00, u'\0'},    {0x41, u'A'},     {0x7F, 0x007F},  {0x80, u'\u20AC'},  // euro sign
-      {0x81, 0x0081},   {0x8A, u'\u0160'}, {0x8D, 0x008D}, {0x8F, 0x008F},
-      {0x90, 0x0090},   {0x92, u'\u2019'}, {0x9D, 0x009D}, {0x9F, u'\u0178'},
-      {0xA0, 0x00A0},   {0xB0, u'\u00B0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
+      {0x00, u'\0'},  {0x41, u'A'},      {0x7F, 0x007F}, {0x80, u'\u20AC'},  // euro sign
+      {0x81, 0x0081}, {0x8A, u'\u0160'}, {0x8D, 0x008D}, {0x8F, 0x008F},    {0x90, 0x0090},    {0x92, u'\u2019'},
+      {0x9D, 0x009D}, {0x9F, u'\u0178'}, {0xA0, 0x00A0}, {0xB0, u'\u00B0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.byte));
@@ -41,7 +40,9 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     QByteArray bytes;
   };
   const Case cases[] = {
-      {"letters of other code pages", QStringLiteral(u"\u0141\u00F3d\u017A"), QByteArray("?\xF3" "d?")},
+      {"letters of other code pages", QStringLiteral(u"\u0141\u00F3d\u017A"),
+       QByteArray("?\xF3"
+                  "d?")},
       {"U+0080 is not the euro byte", QString(QChar(0x0080)), QByteArray("?")},
       {"a surrogate pair is one character", QStringLiteral(u"a\U0001F600b"), QByteArray("a?b")},
       {"a lone surrogate", QString(QChar(0xD800)) + u'x', QByteArray("?x")},

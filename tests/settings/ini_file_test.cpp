@@ -1,12 +1,13 @@
 // The INI rules in memory: how values are found and read, how numbers parse,
 // and where writes land in the bytes.
 #include "settings/ini_file.h"
-#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
+
+#include "tests/settings/test_support.h"
 
 namespace kestrova::settings {
 namespace {
@@ -129,8 +130,8 @@ TEST(IniRead, IntegersParseOnlyInTheAcceptedForms) {
 }
 
 TEST(IniRead, IntegersAndBooleansFallBackWhenNotANumber) {
-  const IniFile ini = FromBytes(CrLfLines({"[S]", "Quoted=\"12\"", "Padded=  12  ", "Word=yes", "Two=2",
-                                           "Zero=0", "Minus=-1", "Empty=", "Hex=0x10"}));
+  const IniFile ini = FromBytes(CrLfLines(
+      {"[S]", "Quoted=\"12\"", "Padded=  12  ", "Word=yes", "Two=2", "Zero=0", "Minus=-1", "Empty=", "Hex=0x10"}));
   EXPECT_EQ(ini.ReadInteger(u"S", u"Quoted", 9), 12);
   EXPECT_EQ(ini.ReadInteger(u"S", u"Padded", 9), 12);
   EXPECT_EQ(ini.ReadInteger(u"S", u"Word", 9), 9);
@@ -153,13 +154,12 @@ TEST(IniWrite, NewFileHasSectionsAndKeysInWritingOrder) {
   ini.WriteString(u"FTP", u"Host", u"ftp.example.org"_s);
   ini.WriteBool(u"General", u"Smoothing", true);
   ini.WriteString(u"FTP", u"User", {});
-  EXPECT_EQ(ini.Content(), CrLfLines({"[General]", "Averaging=5", "Smoothing=1", "[FTP]",
-                                      "Host=ftp.example.org", "User="}));
+  EXPECT_EQ(ini.Content(),
+            CrLfLines({"[General]", "Averaging=5", "Smoothing=1", "[FTP]", "Host=ftp.example.org", "User="}));
 }
 
 TEST(IniWrite, ExistingKeyKeepsItsLineSpellingAndLineEnd) {
-  IniFile ini = FromBytes(
-      "[General]\r\n; comment\r\n  averaging = 3  \r\nOther=x\n[FTP]\r\nHost=h\r\n");
+  IniFile ini = FromBytes("[General]\r\n; comment\r\n  averaging = 3  \r\nOther=x\n[FTP]\r\nHost=h\r\n");
   ini.WriteInteger(u"General", u"Averaging", 10);
   ini.WriteString(u"FTP", u"HOST", u"new"_s);
   EXPECT_EQ(ini.Content(), "[General]\r\n; comment\r\naveraging=10\r\nOther=x\n[FTP]\r\nHost=new\r\n");
@@ -175,20 +175,14 @@ TEST(IniWrite, MissingKeyGoesAfterTheLastSettingOfItsSection) {
       {"before the blank line and comment that close the section",
        "[General]\r\nA=1\r\n\r\n; about ftp\r\n[FTP]\r\nHost=h\r\n",
        "[General]\r\nA=1\r\nB=2\r\n\r\n; about ftp\r\n[FTP]\r\nHost=h\r\n"},
-      {"after a comment between settings",
-       "[General]\r\nA=1\r\n; c\r\nC=3\r\n[FTP]\r\n",
+      {"after a comment between settings", "[General]\r\nA=1\r\n; c\r\nC=3\r\n[FTP]\r\n",
        "[General]\r\nA=1\r\n; c\r\nC=3\r\nB=2\r\n[FTP]\r\n"},
-      {"right after the header of an empty section",
-       "[General]\r\n\r\n[FTP]\r\n", "[General]\r\nB=2\r\n\r\n[FTP]\r\n"},
-      {"into the first of two sections of that name",
-       "[General]\r\nA=1\r\n[FTP]\r\n[general]\r\nC=3\r\n",
+      {"right after the header of an empty section", "[General]\r\n\r\n[FTP]\r\n", "[General]\r\nB=2\r\n\r\n[FTP]\r\n"},
+      {"into the first of two sections of that name", "[General]\r\nA=1\r\n[FTP]\r\n[general]\r\nC=3\r\n",
        "[General]\r\nA=1\r\nB=2\r\n[FTP]\r\n[general]\r\nC=3\r\n"},
-      {"last line without a line end",
-       "[General]\r\nA=1", "[General]\r\nA=1\r\nB=2\r\n"},
-      {"missing section at the end of the file",
-       "; just a comment", "; just a comment\r\n[General]\r\nB=2\r\n"},
-      {"section appended after LF lines, which stay LF",
-       "[FTP]\nHost=h\n", "[FTP]\nHost=h\n[General]\r\nB=2\r\n"},
+      {"last line without a line end", "[General]\r\nA=1", "[General]\r\nA=1\r\nB=2\r\n"},
+      {"missing section at the end of the file", "; just a comment", "; just a comment\r\n[General]\r\nB=2\r\n"},
+      {"section appended after LF lines, which stay LF", "[FTP]\nHost=h\n", "[FTP]\nHost=h\n[General]\r\nB=2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,10 +217,14 @@ TEST(IniWrite, NamesThatCannotStandInTheFileAreRefused) {
     QString key;
   };
   const Case cases[] = {
-      {"empty section", u""_s, u"K"_s},        {"empty key", u"S"_s, u""_s},
-      {"blank before key", u"S"_s, u" K"_s},   {"blank after section", u"S "_s, u"K"_s},
-      {"= in key", u"S"_s, u"a=b"_s},         {"key that looks like a section", u"S"_s, u"[K"_s},
-      {"] in section", u"a]b"_s, u"K"_s},      {"line break in key", u"S"_s, u"a\nb"_s},
+      {"empty section", u""_s, u"K"_s},
+      {"empty key", u"S"_s, u""_s},
+      {"blank before key", u"S"_s, u" K"_s},
+      {"blank after section", u"S "_s, u"K"_s},
+      {"= in key", u"S"_s, u"a=b"_s},
+      {"key that looks like a section", u"S"_s, u"[K"_s},
+      {"] in section", u"a]b"_s, u"K"_s},
+      {"line break in key", u"S"_s, u"a\nb"_s},
       {"line break in section", u"a\rb"_s, u"K"_s},
   };
   for (const Case& c : cases) {
@@ -256,7 +254,9 @@ TEST(IniWrite, UntouchedContentComesOutByteForByte) {
 TEST(IniWrite, TextIsStoredInTheFilesCodePage) {
   IniFile cp1252;
   cp1252.WriteString(u"S", u"Key", u"(\u00B0C.) \u20AC \u0141"_s);
-  EXPECT_EQ(cp1252.Content(), "[S]\r\nKey=(\xB0" "C.) \x80 ?\r\n");
+  EXPECT_EQ(cp1252.Content(),
+            "[S]\r\nKey=(\xB0"
+            "C.) \x80 ?\r\n");
   EXPECT_EQ(cp1252.FileEncoding(), IniFile::Encoding::Cp1252);
 
   IniFile utf8 = FromBytes("\xEF\xBB\xBF[S]\r\nKey=x\r\n");

@@ -9,12 +9,6 @@
 //    carries it: strings lose blanks and a quote pair at their ends);
 //  - lines that are not ours (comments, unknown keys and sections, junk)
 //    all survive a save unchanged and in their order.
-#include "settings/cp1252.h"
-#include "settings/ini_file.h"
-#include "settings/password_scramble.h"
-#include "settings/settings_table.h"
-#include "tests/settings/test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -22,6 +16,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "settings/cp1252.h"
+#include "settings/ini_file.h"
+#include "settings/password_scramble.h"
+#include "settings/settings_table.h"
+#include "tests/settings/test_support.h"
 
 namespace kestrova::settings {
 namespace {
@@ -46,7 +46,9 @@ class FileGenerator {
     const int count = Pick(40);
     for (int n = 0; n < count; ++n) {
       switch (Pick(9)) {
-        case 0: lines.push_back({Blanks() + "[" + Blanks() + RandomCase(KnownSection()) + Blanks() + Closing(), false}); break;
+        case 0:
+          lines.push_back({Blanks() + "[" + Blanks() + RandomCase(KnownSection()) + Blanks() + Closing(), false});
+          break;
         case 1: lines.push_back({"[" + ForeignName() + "]", true}); break;
         case 2:
         case 3:
@@ -102,7 +104,9 @@ class FileGenerator {
   }
 
   // Names that can never equal one of ours in any letter case.
-  QByteArray ForeignName() { return "X_" + QByteArray::number(Pick(1000)) + Junk(false).replace('=', '_').replace('[', '(').left(8); }
+  QByteArray ForeignName() {
+    return "X_" + QByteArray::number(Pick(1000)) + Junk(false).replace('=', '_').replace('[', '(').left(8);
+  }
 
   QByteArray RandomCase(QByteArray s) {
     for (char& c : s) {
@@ -162,7 +166,8 @@ QString ReadBackOfString(QString s) {
   QStringView v = s;
   while (!v.isEmpty() && (v.front() == u' ' || v.front() == u'\t')) v = v.sliced(1);
   while (!v.isEmpty() && (v.back() == u' ' || v.back() == u'\t')) v.chop(1);
-  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.sliced(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    v = v.sliced(1, v.size() - 2);
   return v.first(qMin(v.size(), kIniMaxValueLength)).toString();
 }
 

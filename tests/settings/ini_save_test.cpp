@@ -1,22 +1,21 @@
 // Saving on disk: the file's mode, the rename over the old file, and every
 // way a save can fail without harming the file that is there.
-#include "settings/ini_file.h"
-#include "settings/settings_table.h"
-#include "tests/settings/test_support.h"
-
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
+#include "tests/settings/test_support.h"
 
 namespace kestrova::settings {
 namespace {

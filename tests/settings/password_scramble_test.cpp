@@ -1,12 +1,13 @@
 // The password shift, and how a scrambled password travels through a value line.
-#include "settings/cp1252.h"
-#include "settings/ini_file.h"
 #include "settings/password_scramble.h"
-#include "settings/settings_table.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "settings/cp1252.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
 
 namespace kestrova::settings {
 namespace {

@@ -4,9 +4,10 @@
 // something in them was set.
 #include "settings/settings_model.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "settings/ini_file.h"
 
@@ -49,8 +50,8 @@ TEST(SettingsModel, EachChangeSaysItsKeyOnce) {
   model.Set(&StationSettings::pressureGraphHeader, QStringLiteral("Druk"));
   model.AddSection(SettingKey::MqttSection, BrokerSection());
   model.SetSection(SettingKey::MqttSection, Broker{"broker.example", 1883});
-  EXPECT_EQ(keys, (std::vector<SettingKey>{SettingKey::Averaging, SettingKey::PressureGraphHeader,
-                                           SettingKey::MqttSection}));
+  EXPECT_EQ(keys,
+            (std::vector<SettingKey>{SettingKey::Averaging, SettingKey::PressureGraphHeader, SettingKey::MqttSection}));
 }
 
 TEST(SettingsModelSections, AnUntouchedSectionIsNotWrittenAndTheFileKeepsItsThreeSections) {

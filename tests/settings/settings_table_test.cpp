@@ -1,19 +1,19 @@
 // The 41 keys: orders, defaults, the value types and ranges, the bytes of a
 // new file and of an existing one after a save.
-#include "settings/cp1252.h"
-#include "settings/graph_color.h"
-#include "settings/ini_file.h"
-#include "settings/password_scramble.h"
 #include "settings/settings_table.h"
-#include "tests/settings/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "settings/cp1252.h"
+#include "settings/graph_color.h"
+#include "settings/ini_file.h"
+#include "settings/password_scramble.h"
+#include "tests/settings/test_support.h"
 
 namespace kestrova::settings {
 namespace {
@@ -43,18 +43,47 @@ IniFile FromBytes(const QByteArray& bytes) {
 
 TEST(SettingsTable, KeysInReadingOrder) {
   const std::vector<std::string> expected = {
-      "General/Averaging", "General/Language", "General/ListSaveDir", "General/MeasurementInterval",
-      "General/PngSaveDir", "General/PressureDateString", "General/PressureGraphAutoScale",
-      "General/PressureGraphColor", "General/PressureGraphDotted", "General/PressureGraphHeader",
-      "General/PressureGraphMaxValue", "General/PressureGraphMinValue", "General/PressureGraphStepped",
-      "General/PressureGraphWidth", "General/PressureImageSize", "General/SaveFormat", "General/Smoothing",
-      "General/TemperatureDateString", "General/TemperatureGraphAutoScale", "General/TemperatureGraphColor",
-      "General/TemperatureGraphDotted", "General/TemperatureGraphHeader", "General/TemperatureGraphMaxValue",
-      "General/TemperatureGraphMinValue", "General/TemperatureGraphStepped", "General/TemperatureGraphWidth",
-      "General/TemperatureImageSize", "General/VerticalThermometer",
-      "FTP/BarometerName", "FTP/Host", "FTP/Password", "FTP/PressureGraphName", "FTP/ServerDir",
-      "FTP/TemperatureGraphName", "FTP/ThermometerName", "FTP/UploadInterval", "FTP/UploadPictures", "FTP/User",
-      "Wunderground/Password", "Wunderground/StationID", "Wunderground/UploadInterval",
+      "General/Averaging",
+      "General/Language",
+      "General/ListSaveDir",
+      "General/MeasurementInterval",
+      "General/PngSaveDir",
+      "General/PressureDateString",
+      "General/PressureGraphAutoScale",
+      "General/PressureGraphColor",
+      "General/PressureGraphDotted",
+      "General/PressureGraphHeader",
+      "General/PressureGraphMaxValue",
+      "General/PressureGraphMinValue",
+      "General/PressureGraphStepped",
+      "General/PressureGraphWidth",
+      "General/PressureImageSize",
+      "General/SaveFormat",
+      "General/Smoothing",
+      "General/TemperatureDateString",
+      "General/TemperatureGraphAutoScale",
+      "General/TemperatureGraphColor",
+      "General/TemperatureGraphDotted",
+      "General/TemperatureGraphHeader",
+      "General/TemperatureGraphMaxValue",
+      "General/TemperatureGraphMinValue",
+      "General/TemperatureGraphStepped",
+      "General/TemperatureGraphWidth",
+      "General/TemperatureImageSize",
+      "General/VerticalThermometer",
+      "FTP/BarometerName",
+      "FTP/Host",
+      "FTP/Password",
+      "FTP/PressureGraphName",
+      "FTP/ServerDir",
+      "FTP/TemperatureGraphName",
+      "FTP/ThermometerName",
+      "FTP/UploadInterval",
+      "FTP/UploadPictures",
+      "FTP/User",
+      "Wunderground/Password",
+      "Wunderground/StationID",
+      "Wunderground/UploadInterval",
   };
   EXPECT_EQ(Names(ReadingOrder()), expected);
   for (const SettingDef& def : SettingsTable()) {
@@ -151,7 +180,8 @@ TEST(SettingsFile, NewFileWithDefaults) {
       "TemperatureGraphAutoScale=0",
       "TemperatureGraphColor=255",
       "TemperatureGraphDotted=0",
-      "TemperatureGraphHeader=Sensor Temperature (\xB0" "C.)",  // degree sign: one byte, 0xB0
+      "TemperatureGraphHeader=Sensor Temperature (\xB0"
+      "C.)",  // degree sign: one byte, 0xB0
       "TemperatureGraphMaxValue=80",
       "TemperatureGraphMinValue=-40",
       "TemperatureImageSize=275",
@@ -204,54 +234,55 @@ TEST(SettingsFile, ExistingFileKeepsWhatItHoldsAndGainsTheMissingKeys) {
       "[general]\r\n"
       "smoothing=0\r\n"
       "MyOwnKey=keep me\r\n"
-      "Averaging=4\n"
-      + CrLfLines({
-            "Language=English",
-            "ListSaveDir=",
-            "MeasurementInterval=1",
-            "PngSaveDir=",
-            "PressureDateString=Date:",
-            "PressureGraphAutoScale=0",
-            "PressureGraphColor=255",
-            "PressureGraphDotted=0",
-            "PressureGraphHeader=Barometric Pressure (hPa.)",
-            "PressureGraphMaxValue=1100",
-            "PressureGraphMinValue=700",
-            "PressureGraphStepped=0",
-            "PressureGraphWidth=1",
-            "PressureImageSize=275",
-            "SaveFormat=0",
-            "TemperatureDateString=Date:",
-            "TemperatureGraphAutoScale=0",
-            "TemperatureGraphColor=255",
-            "TemperatureGraphDotted=0",
-            "TemperatureGraphHeader=Sensor Temperature (\xB0" "C.)",
-            "TemperatureGraphMaxValue=80",
-            "TemperatureGraphMinValue=-40",
-            "TemperatureImageSize=275",
-            "TemperatureGraphWidth=1",
-            "TemperatureGraphStepped=0",
-            "VerticalThermometer=0",
-            "",
-            "[Extra]",
-            "Averaging=99",
-            "[FTP]",
-            "Host=ftp.example.org",
-            "BarometerName=Barometer.png",
-            "Password=ikm",
-            "PressureGraphName=Pressure.png",
-            "ServerDir=",
-            "TemperatureGraphName=Temperature.png",
-            "ThermometerName=Thermometer.png",
-            "UploadInterval=7",
-            "UploadPictures=0",
-            "User=anna",
-            "; the end",
-            "[Wunderground]",
-            "Password=",
-            "StationID=",
-            "UploadInterval=0",
-        });
+      "Averaging=4\n" +
+      CrLfLines({
+          "Language=English",
+          "ListSaveDir=",
+          "MeasurementInterval=1",
+          "PngSaveDir=",
+          "PressureDateString=Date:",
+          "PressureGraphAutoScale=0",
+          "PressureGraphColor=255",
+          "PressureGraphDotted=0",
+          "PressureGraphHeader=Barometric Pressure (hPa.)",
+          "PressureGraphMaxValue=1100",
+          "PressureGraphMinValue=700",
+          "PressureGraphStepped=0",
+          "PressureGraphWidth=1",
+          "PressureImageSize=275",
+          "SaveFormat=0",
+          "TemperatureDateString=Date:",
+          "TemperatureGraphAutoScale=0",
+          "TemperatureGraphColor=255",
+          "TemperatureGraphDotted=0",
+          "TemperatureGraphHeader=Sensor Temperature (\xB0"
+          "C.)",
+          "TemperatureGraphMaxValue=80",
+          "TemperatureGraphMinValue=-40",
+          "TemperatureImageSize=275",
+          "TemperatureGraphWidth=1",
+          "TemperatureGraphStepped=0",
+          "VerticalThermometer=0",
+          "",
+          "[Extra]",
+          "Averaging=99",
+          "[FTP]",
+          "Host=ftp.example.org",
+          "BarometerName=Barometer.png",
+          "Password=ikm",
+          "PressureGraphName=Pressure.png",
+          "ServerDir=",
+          "TemperatureGraphName=Temperature.png",
+          "ThermometerName=Thermometer.png",
+          "UploadInterval=7",
+          "UploadPictures=0",
+          "User=anna",
+          "; the end",
+          "[Wunderground]",
+          "Password=",
+          "StationID=",
+          "UploadInterval=0",
+      });
   EXPECT_EQ(ini.Content(), expected);
 }
 
@@ -300,8 +331,11 @@ TEST(SettingsFile, ValuesAreReadAsTheirTypeAndRangeSay) {
       {"string with blanks around", "General", "PressureGraphHeader", "  Luchtdruk \t", "Luchtdruk"},
       {"empty string is not the default", "General", "PressureDateString", "", "",
        [](const StationSettings& s) { EXPECT_EQ(s.pressureDateText, QString()); }},
-      {"string in the code page", "General", "TemperatureGraphHeader", "Temperatuur (\xB0" "C.)",
-       "Temperatuur (\xB0" "C.)"},
+      {"string in the code page", "General", "TemperatureGraphHeader",
+       "Temperatuur (\xB0"
+       "C.)",
+       "Temperatuur (\xB0"
+       "C.)"},
       {"language as written", "General", "Language", "nederlands", "nederlands",
        [](const StationSettings& s) { EXPECT_EQ(s.language, u"nederlands"_s); }},
       {"FTP interval above its last item", "FTP", "UploadInterval", "14", "13"},
@@ -330,8 +364,7 @@ TEST(SettingsFile, ValuesAreReadAsTheirTypeAndRangeSay) {
     const StationSettings values = LoadSettings(ini);
     if (c.check) c.check(values);
     SaveSettings(values, ini);
-    EXPECT_EQ(ToCp1252(*ini.RawValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key))),
-              c.writtenBack);
+    EXPECT_EQ(ToCp1252(*ini.RawValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key))), c.writtenBack);
   }
 }
 
@@ -420,8 +453,8 @@ TEST(SettingsFile, FirstOfDuplicateKeysWinsAndTheSecondSurvives) {
 
 TEST(SettingsFile, LongLinesAreCutNotFatal) {
   const QByteArray header(100000, 'H');
-  IniFile ini = FromBytes("[General]\r\nPressureGraphHeader=" + header + "\r\nAveraging=" +
-                          QByteArray(3000, '0') + "7\r\nSmoothing=0\r\n");
+  IniFile ini = FromBytes("[General]\r\nPressureGraphHeader=" + header + "\r\nAveraging=" + QByteArray(3000, '0') +
+                          "7\r\nSmoothing=0\r\n");
   const StationSettings values = LoadSettings(ini);
   EXPECT_EQ(values.pressureGraphHeader, QString(kIniMaxValueLength, u'H'));
   // 3000 zeros and a 7, cut to 2047 characters, is 0, moved into 1..10.

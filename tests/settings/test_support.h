@@ -2,15 +2,14 @@
 // of Qt strings and settings in failure messages.
 #pragma once
 
-#include "settings/settings_table.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <initializer_list>
 #include <ostream>
 #include <string_view>
 #include <variant>
+
+#include "settings/settings_table.h"
 
 namespace kestrova::settings::testutil {
 
@@ -38,11 +37,17 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) {
   *os << '"';
   for (char c : b) {
     const auto u = static_cast<unsigned char>(c);
-    if (c == '\r') *os << "\\r";
-    else if (c == '\n') *os << "\\n\"\n    \"";
-    else if (c == '"' || c == '\\') *os << '\\' << c;
-    else if (u < 0x20 || u >= 0x7F) *os << "\\x" << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
-    else *os << c;
+    if (c == '\r')
+      *os << "\\r";
+    else if (c == '\n')
+      *os << "\\n\"\n    \"";
+    else if (c == '"' || c == '\\')
+      *os << '\\' << c;
+    else if (u < 0x20 || u >= 0x7F)
+      *os << "\\x"
+          << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+    else
+      *os << c;
   }
   *os << '"';
 }
@@ -54,15 +59,18 @@ inline void PrintTo(const FtpPictures& p, std::ostream* os) { *os << "bits " << 
 // One "Section/Key=value" per key, so a difference is easy to spot.
 inline void PrintTo(const StationSettings& s, std::ostream* os) {
   for (const SettingDef& def : SettingsTable()) {
-    *os << "\n  " << QString::fromUtf16(def.section).toStdString() << '/'
-        << QString::fromUtf16(def.key).toStdString() << '=';
+    *os << "\n  " << QString::fromUtf16(def.section).toStdString() << '/' << QString::fromUtf16(def.key).toStdString()
+        << '=';
     std::visit(
         [&](auto field) {
           const auto& v = s.*field;
           using V = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<V, QString>) ::PrintTo(v, os);
-          else if constexpr (std::is_same_v<V, FtpPictures>) PrintTo(v, os);
-          else *os << v;
+          if constexpr (std::is_same_v<V, QString>)
+            ::PrintTo(v, os);
+          else if constexpr (std::is_same_v<V, FtpPictures>)
+            PrintTo(v, os);
+          else
+            *os << v;
         },
         def.field);
   }

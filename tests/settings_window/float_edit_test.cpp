@@ -1,18 +1,29 @@
 #include "platform/widgets/float_edit.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cstdlib>
 
 namespace kestrova::platform::widgets {
 namespace {
 
 TEST(FloatEdit, ParsesInExtendedPrecision) {
-  const struct { const char* text; std::optional<long double> value; } cases[] = {
-      {"", 0.0L}, {"-", 0.0L}, {"  ", 0.0L}, {"1.03", std::strtold("1.03", nullptr)},
-      {"1,03", std::strtold("1.03", nullptr)}, {"-7.9", std::strtold("-7.9", nullptr)}, {"+2", 2.0L},
-      {"abc", std::nullopt}, {"1.2.3", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
+  const struct {
+    const char* text;
+    std::optional<long double> value;
+  } cases[] = {
+      {"", 0.0L},
+      {"-", 0.0L},
+      {"  ", 0.0L},
+      {"1.03", std::strtold("1.03", nullptr)},
+      {"1,03", std::strtold("1.03", nullptr)},
+      {"-7.9", std::strtold("-7.9", nullptr)},
+      {"+2", 2.0L},
+      {"abc", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"--1", std::nullopt},
+      {"1e3", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

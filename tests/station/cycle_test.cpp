@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "station/cycle/measurement_cycle.h"
 #include "measurement/measurement_text.h"
+#include "station/cycle/measurement_cycle.h"
 
 namespace kestrova::station {
 namespace {
 
 TEST(PressureHistory, SmoothsOverTheFilledPart) {
-  const struct { const char* name; std::vector<double> pushes; double smoothed; } cases[] = {
+  const struct {
+    const char* name;
+    std::vector<double> pushes;
+    double smoothed;
+  } cases[] = {
       {"one value", {1010.0}, 1010.0},
       {"two values", {1010.0, 1012.0}, 1011.0},
       {"three values", {1010.0, 1011.0, 1012.0}, 1011.0},
@@ -28,9 +32,11 @@ TEST(PressureHistory, SmoothsOverTheFilledPart) {
 }
 
 TEST(RoundToTenth, HalvesGoToTheEvenTenth) {
-  const struct { double in, out; } cases[] = {
-      {1013.25, 1013.2}, {1013.35, 1013.4}, {1013.26, 1013.3}, {0.05, 0.0}, {-0.05, 0.0},
-      {-0.06, -0.1}, {0.25, 0.2}, {-3.45, -3.4},
+  const struct {
+    double in, out;
+  } cases[] = {
+      {1013.25, 1013.2}, {1013.35, 1013.4}, {1013.26, 1013.3}, {0.05, 0.0},
+      {-0.05, 0.0},      {-0.06, -0.1},     {0.25, 0.2},       {-3.45, -3.4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -89,9 +95,7 @@ class FakeHost : public CycleHost {
   void SendObservation() override { log.push_back("wu"); }
 };
 
-QDateTime At(int day, int h, int m, int s, int ms = 0) {
-  return QDateTime(QDate(2013, 3, day), QTime(h, m, s, ms));
-}
+QDateTime At(int day, int h, int m, int s, int ms = 0) { return QDateTime(QDate(2013, 3, day), QTime(h, m, s, ms)); }
 
 class Cycle : public ::testing::Test {
  protected:
@@ -101,8 +105,8 @@ class Cycle : public ::testing::Test {
 
 TEST_F(Cycle, SkippedSecondIsNotMadeUp) {
   // Ticks a little over a second apart; one jumps from :09.9 to :11.0.
-  for (const auto& t : {At(6, 9, 5, 0), At(6, 9, 5, 1, 50), At(6, 9, 5, 9, 900), At(6, 9, 5, 11),
-                        At(6, 9, 5, 20, 10)}) {
+  for (const auto& t :
+       {At(6, 9, 5, 0), At(6, 9, 5, 1, 50), At(6, 9, 5, 9, 900), At(6, 9, 5, 11), At(6, 9, 5, 20, 10)}) {
     cycle.Tick(t);
   }
   EXPECT_EQ(host.log, (std::vector<std::string>{"read", "measure 9.05.00", "read", "measure 9.05.20"}));
@@ -137,7 +141,9 @@ TEST(CycleDays, TheDayChangesWhenTheDateMovesOnWhateverTheMinute) {
     std::vector<std::string> log;
     QDate day;
   } cases[] = {
-      {"slept through 00:00", {At(6, 23, 59, 59), At(7, 0, 1, 0), At(7, 0, 2, 0)}, {"close 6-3-2013 for 7-3-2013"},
+      {"slept through 00:00",
+       {At(6, 23, 59, 59), At(7, 0, 1, 0), At(7, 0, 2, 0)},
+       {"close 6-3-2013 for 7-3-2013"},
        QDate(2013, 3, 7)},
       {"jumped two days", {At(6, 12, 0, 0), At(8, 9, 30, 0)}, {"close 6-3-2013 for 8-3-2013"}, QDate(2013, 3, 8)},
       {"set back across midnight", {At(7, 0, 0, 5), At(6, 23, 59, 50), At(7, 0, 0, 6)}, {}, QDate(2013, 3, 7)},
@@ -188,11 +194,14 @@ TEST_F(Cycle, OffsetsSmoothingAndTrends) {
   host.temperatures = {0.5, 0.5, 0.0, -1.0};
   for (int s : {0, 10, 20, 30}) cycle.Tick(At(6, 9, 5, s));
   ASSERT_EQ(host.shown.size(), 4u);
-  const struct { double p, t; Trend pt, tt; } expected[] = {
-      {1011.0, 0.0, Trend::Up, Trend::Right},     // compared with 0.0; T rounds to 0.0
-      {1012.0, 0.0, Trend::Up, Trend::Right},     // (1010 + 1012) / 2 + 1
+  const struct {
+    double p, t;
+    Trend pt, tt;
+  } expected[] = {
+      {1011.0, 0.0, Trend::Up, Trend::Right},  // compared with 0.0; T rounds to 0.0
+      {1012.0, 0.0, Trend::Up, Trend::Right},  // (1010 + 1012) / 2 + 1
       {1012.0 + 1.0 / 3, -0.5, Trend::Up, Trend::Down},
-      {1011.0, -1.5, Trend::Down, Trend::Down},   // (1010 + 1012 + 1012 + 1006) / 4 + 1
+      {1011.0, -1.5, Trend::Down, Trend::Down},  // (1010 + 1012 + 1012 + 1006) / 4 + 1
   };
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);

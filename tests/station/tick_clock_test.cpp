@@ -3,21 +3,21 @@
 // stepping, slewing or jumping), and ticks that take time. Every second the
 // wall clock shows must be handled by exactly one tick, unless the machine
 // stalled or the clock jumped over that whole second.
+#include "station/cycle/tick_clock.h"
+
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <QTimeZone>
-
-#include "station/cycle/measurement_cycle.h"
 #include "measurement/measurement_text.h"
-#include "station/cycle/tick_clock.h"
+#include "station/cycle/measurement_cycle.h"
 
 namespace kestrova::station {
 namespace {
@@ -43,10 +43,10 @@ struct ClockStep {
 };
 
 struct SimRun {
-  int phaseMs = 0;                          // wall clock against the monotonic clock
-  std::function<int(int tick)> tickMs;      // how long each tick takes
+  int phaseMs = 0;                      // wall clock against the monotonic clock
+  std::function<int(int tick)> tickMs;  // how long each tick takes
   std::vector<ClockStep> steps;
-  double slewPpm = 0;                       // wall clock running fast (+) or slow (-)
+  double slewPpm = 0;  // wall clock running fast (+) or slow (-)
   int minutes = 3;
 };
 
@@ -115,9 +115,8 @@ Outcome Simulate(const SimRun& run) {
 }
 
 bool Excused(const Outcome& o, qint64 second) {
-  return std::any_of(o.excused.begin(), o.excused.end(), [&](const auto& e) {
-    return e.first <= second * 1000 && (second + 1) * 1000 <= e.second;
-  });
+  return std::any_of(o.excused.begin(), o.excused.end(),
+                     [&](const auto& e) { return e.first <= second * 1000 && (second + 1) * 1000 <= e.second; });
 }
 
 // Every second once; a gap between two claims only over excused seconds;
@@ -190,7 +189,10 @@ TEST(TickClock, StepsJumpsAndStalls) {
       {"resumed after 8 hours", {{30'400, 8 * 3'600'000}}, [](int) { return 0; }, 8 * 3600},
       {"one tick of 1.5 s", {}, [](int t) { return t == 20 ? 1'500 : 150; }, 0},
       {"one tick of 3.2 s", {}, [](int t) { return t == 20 ? 3'200 : 150; }, 2},
-      {"back 2 s, forward 2.5 s, back 0.8 s", {{20'400, -2'000}, {40'400, 2'500}, {60'400, -800}}, [](int) { return 200; }, 2},
+      {"back 2 s, forward 2.5 s, back 0.8 s",
+       {{20'400, -2'000}, {40'400, 2'500}, {60'400, -800}},
+       [](int) { return 200; },
+       2},
   };
   for (int phase : {0, 550}) {
     for (const auto& c : cases) {

@@ -2,16 +2,17 @@
 // every control comes back after a save and a load, the station's graphs
 // follow the file, and the values the controls refuse are handled as the
 // controls do.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "tests/support/find_control.h"
-#include "settings/graph_color.h"
 #include "language/language.h"
+#include "settings/graph_color.h"
 #include "station/app/program_windows.h"
+#include "tests/support/find_control.h"
 
 namespace kestrova::settings {
 namespace {

@@ -19,8 +19,7 @@ class ArchiveWindows : public StationWindowTest {
     AddSensor();
     Start();
     for (int i = 0; i < measurements; ++i) TickAt(At(6, 9, 5, 5 * i));
-    if (archived)
-      ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Archive().Writer()->Pending() == 0; }, 20000));
+    if (archived) ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Archive().Writer()->Pending() == 0; }, 20000));
   }
   // Runs `inside` while the window opened by the menu item `item` is up,
   // then the item's modal window is closed by `inside`.

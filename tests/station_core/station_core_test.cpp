@@ -2,13 +2,13 @@
 // in-process HID platform, a clock the test sets, private folders. A day of
 // ticks, the day change with its files and journal, what is published and
 // with which measurement, and the station without windows (the service).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,8 +145,9 @@ class StationCore : public ::testing::Test {
 // measurement is journalled and in the record; at midnight the day's files
 // are written with all of them, its journal retired, and the new day begins.
 TEST_F(StationCore, ADayOfTicksThenTheDayChange) {
-  WriteSettings("[General]\r\nMeasurementInterval=9\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
-                "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=9\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   now_ = At(6, 0, 0, 0);
   Start();
   std::vector<QDate> ended;
@@ -269,8 +270,9 @@ QStringList ListTimes(const QString& path) {
 // start on a later day, with other settings, neither draws them again nor
 // adds a list in the new format.
 TEST_F(StationCore, AFinishedDayIsNotWrittenAgainAtTheNextDaysStart) {
-  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
-                "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   now_ = At(6, 18, 0, 0);
   Start();
   for (int s : {0, 5, 10}) TickAt(At(6, 18, 0, s));
@@ -282,8 +284,9 @@ TEST_F(StationCore, AFinishedDayIsNotWrittenAgainAtTheNextDaysStart) {
   for (const QString& name : names) made[name] = ReadAll(DataFolder() + name);
   ASSERT_EQ(made["6-3-2013.txt"].count("\r\n"), 3);
 
-  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
-                "PressureGraphColor=16711680\r\nPressureGraphHeader=Another title\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+      "PressureGraphColor=16711680\r\nPressureGraphHeader=Another title\r\n[FTP]\r\nUploadInterval=-1\r\n");
   now_ = At(7, 9, 0, 0);
   Start();
   for (const QString& name : names) EXPECT_EQ(ReadAll(DataFolder() + name), made[name]) << name.toStdString();
@@ -294,8 +297,9 @@ TEST_F(StationCore, AFinishedDayIsNotWrittenAgainAtTheNextDaysStart) {
 // A journal of an earlier day that lost lines never takes rows from that
 // day's list: the list keeps every row, the journal is kept aside.
 TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
-  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
-                "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   const QString journalPath = station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 5));
   const QString list = DataFolder() + "5-3-2013.txt";
   struct Case {
@@ -346,8 +350,9 @@ TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
 // the close wrote; a start later that day takes them back, and the next
 // close keeps them.
 TEST_F(StationCore, RowsTheJournalLacksComeBackFromTheDayList) {
-  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
-                "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=1\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   QDir(JournalFolder()).removeRecursively();
   {
     QFile blocker(JournalFolder());  // no journal folder can be made
@@ -379,8 +384,9 @@ TEST_F(StationCore, RowsTheJournalLacksComeBackFromTheDayList) {
 // there from elsewhere) is not replaced, and neither are the pictures; the
 // day is told and its journal gets no written mark.
 TEST_F(StationCore, ADayListIsNeverReplacedByOneLackingItsRows) {
-  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
-                "[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
   now_ = At(6, 10, 0, 0);
   Start();
   for (int s : {0, 5}) TickAt(At(6, 10, 0, s));
@@ -410,8 +416,9 @@ TEST_F(StationCore, ADayListIsNeverReplacedByOneLackingItsRows) {
 // saved picture breaks the line: the day's morning and evening with the
 // sensor gone in between.
 TEST_F(StationCore, TheSavedPictureBreaksTheLineWhereMeasurementsAreMissing) {
-  WriteSettings("[General]\r\nMeasurementInterval=6\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=-1\r\n"
-                "PressureGraphAutoScale=1\r\nPressureGraphWidth=2\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=6\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=-1\r\n"
+      "PressureGraphAutoScale=1\r\nPressureGraphWidth=2\r\n[FTP]\r\nUploadInterval=-1\r\n");
   now_ = At(6, 0, 0, 0);
   Start();
   for (int minute = 0; minute <= 6 * 60; minute += 5) {

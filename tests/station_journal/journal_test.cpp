@@ -29,8 +29,8 @@ namespace {
 const QDate kToday(2024, 5, 1);
 const QDate kYesterday(2024, 4, 30);
 
-JournalEntry Entry(int second, double pressure = 1008.4, double temperature = 18.5, measurement::Trend pt = measurement::Trend::Up,
-                   measurement::Trend tt = measurement::Trend::Right) {
+JournalEntry Entry(int second, double pressure = 1008.4, double temperature = 18.5,
+                   measurement::Trend pt = measurement::Trend::Up, measurement::Trend tt = measurement::Trend::Right) {
   return {QDateTime(kToday, QTime(9, 5, second, 123)), pressure, temperature, pt, tt};
 }
 
@@ -691,8 +691,10 @@ TEST_F(Recovery, AJournalMarkedWrittenIsRetiredWithoutWritingItsDayAgain) {
            EncodeFilesWrittenMark(closed.addSecs(3 * 3600)),
        {},
        ""},
-      {"a row after the mark", header + Lines({morning}) + EncodeFilesWrittenMark(closed) + Lines({evening}),
-       {morning, evening}, ""},
+      {"a row after the mark",
+       header + Lines({morning}) + EncodeFilesWrittenMark(closed) + Lines({evening}),
+       {morning, evening},
+       ""},
       {"a damaged mark", header + Lines({morning}) + damagedMark, {morning}, ".journal.damaged"},
   };
   int n = 0;

@@ -41,7 +41,8 @@ ListRows RowsIn(const QLocale& locale, language::Language language) {
   int n = 0;
   for (const Value& v : kValues) {
     rows.append({QString::number(++n), measurement::FormatDateTimeCell(kDay, measurement::TimeText(v.time), locale),
-                 measurement::FormatPressureCell(v.pressure, locale), measurement::FormatTemperatureCell(v.temperature, locale)});
+                 measurement::FormatPressureCell(v.pressure, locale),
+                 measurement::FormatTemperatureCell(v.temperature, locale)});
   }
   rows.append(ListRow{});
   return rows;

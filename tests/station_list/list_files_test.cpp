@@ -1,15 +1,14 @@
 #include "station/list/list_files.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace kestrova::station {
 namespace {
@@ -51,11 +50,11 @@ TEST(ListFiles, CsvQuotesEveryFieldSoTheDecimalCommaStaysInside) {
 }
 
 TEST(ListFiles, XlsIsBofLabelsColumnByColumnAndEof) {
-  const QByteArray expected = kBof +                                              //
-                              Label(0, 0, "1") + Label(1, 0, "") +                //
+  const QByteArray expected = kBof +                                                  //
+                              Label(0, 0, "1") + Label(1, 0, "") +                    //
                               Label(0, 1, "06-03-2013  9.05.00") + Label(1, 1, "") +  //
-                              Label(0, 2, "1013,3") + Label(1, 2, "") +           //
-                              Label(0, 3, "-3,50") + Label(1, 3, "") +            //
+                              Label(0, 2, "1013,3") + Label(1, 2, "") +               //
+                              Label(0, 3, "-3,50") + Label(1, 3, "") +                //
                               kEof;
   EXPECT_EQ(ListXlsBytes(kTwoRows), expected);
   // A cleared list: four records of 12 bytes.
@@ -108,9 +107,15 @@ TEST(ListFiles, XlsLeavesOutRowsBeyondTheSixteenBitRowField) {
 }
 
 TEST(ListFiles, DayFileNames) {
-  const struct { QString folder; int format; QString path; } cases[] = {
-      {QStringLiteral("/home/u/Documents/Kestrova/"), kListFormatText, QStringLiteral("/home/u/Documents/Kestrova/6-3-2013.txt")},
-      {QStringLiteral("/home/u/Documents/Kestrova"), kListFormatCsv, QStringLiteral("/home/u/Documents/Kestrova/6-3-2013.csv")},
+  const struct {
+    QString folder;
+    int format;
+    QString path;
+  } cases[] = {
+      {QStringLiteral("/home/u/Documents/Kestrova/"), kListFormatText,
+       QStringLiteral("/home/u/Documents/Kestrova/6-3-2013.txt")},
+      {QStringLiteral("/home/u/Documents/Kestrova"), kListFormatCsv,
+       QStringLiteral("/home/u/Documents/Kestrova/6-3-2013.csv")},
       {QStringLiteral("/d/"), kListFormatXls, QStringLiteral("/d/6-3-2013.xls")},
       {QStringLiteral("/d/"), -1, QString()},
       {QStringLiteral("/d/"), 3, QString()},
@@ -122,7 +127,13 @@ TEST(ListFiles, DayFileNames) {
 }
 
 TEST(ListFiles, SaveDialogTexts) {
-  const struct { const char* language; int format; const char* title; const char* filter; const char* extension; } cases[] = {
+  const struct {
+    const char* language;
+    int format;
+    const char* title;
+    const char* filter;
+    const char* extension;
+  } cases[] = {
       {"English", 0, "Save List", "Text files (*.txt)|*.txt", "txt"},
       {"English", 1, "Save List", "Comma separated text (*.csv)|*.csv", "csv"},
       {"English", 2, "Save List", "Excel files (*.xls)|*.xls", "xls"},
@@ -168,13 +179,19 @@ class ListSave : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+  QStringList Entries() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
 
   QTemporaryDir dir;
 };
 
 TEST_F(ListSave, WritesExactlyTheGivenNameInTheChosenFormat) {
-  const struct { int format; QString name; QByteArray bytes; } cases[] = {
+  const struct {
+    int format;
+    QString name;
+    QByteArray bytes;
+  } cases[] = {
       {kListFormatText, QStringLiteral("a.txt"), ListTextBytes(kTwoRows)},
       {kListFormatCsv, QStringLiteral("b.csv"), ListCsvBytes(kTwoRows)},
       {kListFormatXls, QStringLiteral("c.dat"), ListXlsBytes(kTwoRows)},  // no extension added

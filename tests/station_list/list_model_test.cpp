@@ -1,10 +1,9 @@
 #include "station/list/list_model.h"
 
-#include <QAbstractItemModelTester>
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <optional>
 
 namespace kestrova::station {
@@ -23,9 +22,7 @@ class ListModel : public ::testing::Test {
     record.Add({QDateTime(QDate(2013, 3, 6), QTime(9, 5, 0)), pressure, temperature});
     return appendedRow;
   }
-  QString Cell(int row, int column) const {
-    return model.data(model.index(row, column)).toString();
-  }
+  QString Cell(int row, int column) const { return model.data(model.index(row, column)).toString(); }
 
   DayRecord record;
   MeasurementListModel model{record};

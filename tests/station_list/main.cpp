@@ -1,7 +1,7 @@
 // The list needs a Qt core application (locales, model signals); no display.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -201,12 +201,33 @@ TEST_F(GraphTest, PrepareEmptiesAndUsesDefaultsForUnorderedLimits) {
     const char* tFooter;
   };
   const Case cases[] = {
-      {"equal pressure limits give 700..1100", {"Date:", 700, 700}, {"Date:", -40, 80}, 700, 1100, -40, 80,
-       "Date: 06-03-2013", "Date: 06-03-2013"},
-      {"ordered limits are used", {"  Datum:\t", 950, 1050}, {"Date:", -10, 30}, 950, 1050, -10, 30,
-       "Datum: 06-03-2013", "Date: 06-03-2013"},
-      {"reversed limits give the defaults", {"Date:", 1100, 700}, {"", 80, -40}, 700, 1100, -40, 80,
-       "Date: 06-03-2013", " 06-03-2013"},
+      {"equal pressure limits give 700..1100",
+       {"Date:", 700, 700},
+       {"Date:", -40, 80},
+       700,
+       1100,
+       -40,
+       80,
+       "Date: 06-03-2013",
+       "Date: 06-03-2013"},
+      {"ordered limits are used",
+       {"  Datum:\t", 950, 1050},
+       {"Date:", -10, 30},
+       950,
+       1050,
+       -10,
+       30,
+       "Datum: 06-03-2013",
+       "Date: 06-03-2013"},
+      {"reversed limits give the defaults",
+       {"Date:", 1100, 700},
+       {"", 80, -40},
+       700,
+       1100,
+       -40,
+       80,
+       "Date: 06-03-2013",
+       " 06-03-2013"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,8 +273,8 @@ TEST_F(GraphTest, StairsDotsAndLineWidthShowInThePicture) {
   auto inked = [&](double secondsFromMidnight, double value) {
     const QRectF area = pressureView->PlotArea();
     const kp::GraphRanges r = pressure.FullRanges();
-    const double px =
-        area.left() + (kMidnight.toMSecsSinceEpoch() + secondsFromMidnight * 1000 - r.x0) / (r.x1 - r.x0) * area.width();
+    const double px = area.left() + (kMidnight.toMSecsSinceEpoch() + secondsFromMidnight * 1000 - r.x0) /
+                                        (r.x1 - r.x0) * area.width();
     const double py = area.bottom() - value / 30.0 * area.height();
     const QImage image = ks::GraphPicture(pressure);
     int darkest = 255;

@@ -1,95 +1,90 @@
 // The instruments: texts, colours, the pictures their painters draw, and the
 // widgets that show them.
-#include "station/instruments/angular_gauge.h"
-#include "station/pictures/gauge_geometry.h"
-#include "station/pictures/instrument_picture.h"
-#include "station/pictures/instrument_texts.h"
-#include "station/instruments/thermometer_widget.h"
-#include "station/pictures/gauge_painter.h"
-#include "station/pictures/instrument_layout.h"
-#include "station/pictures/thermometer_painter.h"
-
-#include "tests/station_widgets/test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include "station/instruments/angular_gauge.h"
+#include "station/instruments/thermometer_widget.h"
+#include "station/pictures/gauge_geometry.h"
+#include "station/pictures/gauge_painter.h"
+#include "station/pictures/instrument_layout.h"
+#include "station/pictures/instrument_picture.h"
+#include "station/pictures/instrument_texts.h"
+#include "station/pictures/thermometer_painter.h"
+#include "tests/station_widgets/test_support.h"
 
 namespace ki = kestrova::station::instruments;
 namespace kp = kestrova::station::pictures;
 
 TEST(LiquidColor, RedAboveZeroBlueOtherwise) {
-    struct Case {
-        const char* name;
-        double temperature;
-        QRgb color;
-    };
-    const Case cases[] = {
-        {"exactly zero is blue", 0.0, 0xFF0000FF},
-        {"negative zero is blue", -0.0, 0xFF0000FF},
-        {"0.1 is red", 0.1, 0xFFFF0000},
-        {"just above zero is red", 1e-9, 0xFFFF0000},
-        {"-0.1 is blue", -0.1, 0xFF0000FF},
-        {"frost is blue", -15.3, 0xFF0000FF},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(kp::LiquidColorFor(c.temperature), c.color);
-    }
+  struct Case {
+    const char* name;
+    double temperature;
+    QRgb color;
+  };
+  const Case cases[] = {
+      {"exactly zero is blue", 0.0, 0xFF0000FF}, {"negative zero is blue", -0.0, 0xFF0000FF},
+      {"0.1 is red", 0.1, 0xFFFF0000},           {"just above zero is red", 1e-9, 0xFFFF0000},
+      {"-0.1 is blue", -0.1, 0xFF0000FF},        {"frost is blue", -15.3, 0xFF0000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kp::LiquidColorFor(c.temperature), c.color);
+  }
 }
 
 TEST(InstrumentTexts, OneDecimalWithinTheSignificantDigits) {
-    const QLocale point = QLocale::c();
-    const QLocale comma(QLocale::Dutch, QLocale::Netherlands);
-    struct Case {
-        const char* name;
-        QString text;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"pressure", kp::PressureText(1013.24, point), "1013.2 hPa."},
-        {"an exact half goes up", kp::PressureText(1013.25, point), "1013.3 hPa."},
-        {"carry into a new digit", kp::PressureText(999.95, point), "1000.0 hPa."},
-        {"whole number keeps its decimal", kp::PressureText(987, point), "987.0 hPa."},
-        {"decimal comma of the region", kp::PressureText(1013.25, comma), "1013,3 hPa."},
-        {"temperature", kp::TemperatureText(21.44, point), "21.4 \u00B0C."},
-        {"21.45 counts as the half it stands for", kp::TemperatureText(21.45, point), "21.5 \u00B0C."},
-        {"exact half away from zero", kp::TemperatureText(-5.25, point), "-5.3 \u00B0C."},
-        {"three significant digits leave no decimal", kp::TemperatureText(123.46, point), "123.0 \u00B0C."},
-        {"rounds to zero without a sign", kp::TemperatureText(-0.04, point), "0.0 \u00B0C."},
-        {"0.05 goes up", kp::TemperatureText(0.05, point), "0.1 \u00B0C."},
-        {"temperature with comma", kp::TemperatureText(-12.34, comma), "-12,3 \u00B0C."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
-    }
+  const QLocale point = QLocale::c();
+  const QLocale comma(QLocale::Dutch, QLocale::Netherlands);
+  struct Case {
+    const char* name;
+    QString text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"pressure", kp::PressureText(1013.24, point), "1013.2 hPa."},
+      {"an exact half goes up", kp::PressureText(1013.25, point), "1013.3 hPa."},
+      {"carry into a new digit", kp::PressureText(999.95, point), "1000.0 hPa."},
+      {"whole number keeps its decimal", kp::PressureText(987, point), "987.0 hPa."},
+      {"decimal comma of the region", kp::PressureText(1013.25, comma), "1013,3 hPa."},
+      {"temperature", kp::TemperatureText(21.44, point), "21.4 \u00B0C."},
+      {"21.45 counts as the half it stands for", kp::TemperatureText(21.45, point), "21.5 \u00B0C."},
+      {"exact half away from zero", kp::TemperatureText(-5.25, point), "-5.3 \u00B0C."},
+      {"three significant digits leave no decimal", kp::TemperatureText(123.46, point), "123.0 \u00B0C."},
+      {"rounds to zero without a sign", kp::TemperatureText(-0.04, point), "0.0 \u00B0C."},
+      {"0.05 goes up", kp::TemperatureText(0.05, point), "0.1 \u00B0C."},
+      {"temperature with comma", kp::TemperatureText(-12.34, comma), "-12,3 \u00B0C."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
+  }
 }
 
 TEST(InstrumentWidgets, StartAsDesigned) {
-    std::unique_ptr<ki::AngularGauge> pressure(ki::MakePressureGauge());
-    std::unique_ptr<ki::AngularGauge> temperature(ki::MakeTemperatureGauge());
-    std::unique_ptr<ki::ThermometerWidget> column(ki::MakeVerticalThermometer());
-    EXPECT_EQ(pressure->objectName(), "Pressure");
-    EXPECT_EQ(pressure->caption(), "Wait...");
-    EXPECT_DOUBLE_EQ(pressure->value(), 1000);
-    EXPECT_EQ(pressure->geometry(), QRect(0, 0, 290, 290));
-    EXPECT_DOUBLE_EQ(pressure->scale().minimum, 900);
-    EXPECT_DOUBLE_EQ(pressure->scale().maximum, 1100);
-    EXPECT_EQ(temperature->objectName(), "Temperature");
-    EXPECT_EQ(temperature->caption(), "Wait...");
-    EXPECT_TRUE(temperature->isHidden());
-    EXPECT_EQ(temperature->geometry(), QRect(299, 0, 290, 290));
-    EXPECT_EQ(column->objectName(), "Temperature1");
-    EXPECT_EQ(column->liquidColor(), 0xFFC0C0C0u);
-    EXPECT_EQ(column->geometry(), QRect(400, 0, 100, 290));
+  std::unique_ptr<ki::AngularGauge> pressure(ki::MakePressureGauge());
+  std::unique_ptr<ki::AngularGauge> temperature(ki::MakeTemperatureGauge());
+  std::unique_ptr<ki::ThermometerWidget> column(ki::MakeVerticalThermometer());
+  EXPECT_EQ(pressure->objectName(), "Pressure");
+  EXPECT_EQ(pressure->caption(), "Wait...");
+  EXPECT_DOUBLE_EQ(pressure->value(), 1000);
+  EXPECT_EQ(pressure->geometry(), QRect(0, 0, 290, 290));
+  EXPECT_DOUBLE_EQ(pressure->scale().minimum, 900);
+  EXPECT_DOUBLE_EQ(pressure->scale().maximum, 1100);
+  EXPECT_EQ(temperature->objectName(), "Temperature");
+  EXPECT_EQ(temperature->caption(), "Wait...");
+  EXPECT_TRUE(temperature->isHidden());
+  EXPECT_EQ(temperature->geometry(), QRect(299, 0, 290, 290));
+  EXPECT_EQ(column->objectName(), "Temperature1");
+  EXPECT_EQ(column->liquidColor(), 0xFFC0C0C0u);
+  EXPECT_EQ(column->geometry(), QRect(400, 0, 100, 290));
 }
 
 namespace {
@@ -103,7 +98,7 @@ bool IsDark(QRgb pixel) { return qAlpha(pixel) == 255 && qGray(pixel) < 150; }
 bool Reddish(QRgb p) { return qAlpha(p) == 255 && qRed(p) > 150 && qBlue(p) < 100 && qGreen(p) < 100; }
 bool Bluish(QRgb p) { return qAlpha(p) == 255 && qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100; }
 bool Greyish(QRgb p) {
-    return qAlpha(p) == 255 && std::abs(qRed(p) - qBlue(p)) < 12 && std::abs(qRed(p) - qGreen(p)) < 12;
+  return qAlpha(p) == 255 && std::abs(qRed(p) - qBlue(p)) < 12 && std::abs(qRed(p) - qGreen(p)) < 12;
 }
 
 }  // namespace

@@ -25,14 +25,18 @@ class Calibration : public StationWindowTest {
     WaitForTheSensor();
   }
   int WritesSent() const {
-    return static_cast<int>(std::count_if(hid_.sent.begin(), hid_.sent.end(),
-                                          [](const Report& r) { return r[2] == 0x85; }));
+    return static_cast<int>(
+        std::count_if(hid_.sent.begin(), hid_.sent.end(), [](const Report& r) { return r[2] == 0x85; }));
   }
   QString shownPressure;
 };
 
 TEST_F(Calibration, NoSensorSaysSoInTheLanguage) {
-  const struct { const char* language; const char* text; const char* caption; } cases[] = {
+  const struct {
+    const char* language;
+    const char* text;
+    const char* caption;
+  } cases[] = {
       {"English", "Can not set calibration", "No sensor connected"},
       {"Nederlands", "Kan sensor niet calibreren", "Sensor niet aangesloten"},
   };
@@ -131,7 +135,10 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
 }
 
 TEST(DeviceInfo, VersionAndText) {
-  const struct { std::uint16_t version; const char* text; } versions[] = {
+  const struct {
+    std::uint16_t version;
+    const char* text;
+  } versions[] = {
       {0x0105, "1.05"}, {0x0110, "1.16"}, {0x0001, "0.01"}, {0x0A00, "10.00"}, {0, "0.00"},
   };
   for (const auto& v : versions) EXPECT_EQ(station::VersionText(v.version), v.text);

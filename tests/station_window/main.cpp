@@ -1,8 +1,8 @@
 // The windows need a QApplication; QT_QPA_PLATFORM=offscreen runs them
 // without a display.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

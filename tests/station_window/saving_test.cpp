@@ -55,7 +55,7 @@ TEST_F(Saving, SaveGraphAsAsksForANameAndRemembersItsFolder) {
   StartMeasuring();
   const struct Case {
     const char* name;
-    const char* item;  // the menu item's object name
+    const char* item;   // the menu item's object name
     const char* chart;  // the chart's object name
     QString language;
     const char* title;
@@ -178,19 +178,23 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
     const char* name;
     const char* item;  // the menu item's object name
     QString language;
-    QString chosen;   // the dialog's answer, empty for none
-    QString failed;   // the path in the message, empty for no message
+    QString chosen;  // the dialog's answer, empty for none
+    QString failed;  // the path in the message, empty for no message
     const char* message;
     const char* caption;
   } cases[] = {
-      {"Save Graphs", "SaveGraph1", kEnglish, {}, DocumentsFolder() + "P_6-3-2013.png",
+      {"Save Graphs", "SaveGraph1", kEnglish, {}, DocumentsFolder() + "P_6-3-2013.png", "Could not write %1", "Error"},
+      {"Save Graphs, Dutch",
+       "SaveGraph1",
+       kDutch,
+       {},
+       DocumentsFolder() + "P_6-3-2013.png",
+       "Niet mogelijk te schrijven naar %1",
+       "Fout"},
+      {"Save Pressure Graph as...", "SavePressureGraphas1", kEnglish, missing + "p.png", missing + "p.png",
        "Could not write %1", "Error"},
-      {"Save Graphs, Dutch", "SaveGraph1", kDutch, {}, DocumentsFolder() + "P_6-3-2013.png",
-       "Niet mogelijk te schrijven naar %1", "Fout"},
-      {"Save Pressure Graph as...", "SavePressureGraphas1", kEnglish, missing + "p.png",
-       missing + "p.png", "Could not write %1", "Error"},
-      {"Save Temperature Graph as...", "SaveTemperatureGraphas1", kEnglish,
-       DocumentsFolder() + "t.png", DocumentsFolder() + "t.png", "Could not write %1", "Error"},
+      {"Save Temperature Graph as...", "SaveTemperatureGraphas1", kEnglish, DocumentsFolder() + "t.png",
+       DocumentsFolder() + "t.png", "Could not write %1", "Error"},
       {"Save List", "SaveList1", kEnglish, {}, {}, nullptr, nullptr},
       {"Save List as...", "SaveListas1", kEnglish, missing + "l.txt", {}, nullptr, nullptr},
   };
@@ -224,8 +228,8 @@ TEST_F(Saving, MenuSavesThatCannotWrite) {
 class ClosingDialogs : public RecordingDialogs {
  public:
   std::function<void()> during;
-  platform::MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                     MessageIcon icon, platform::MessageButtons buttons) override {
+  platform::MessageAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                                     platform::MessageButtons buttons) override {
     if (during) std::exchange(during, nullptr)();
     return RecordingDialogs::MessageBox(owner, text, caption, icon, buttons);
   }

@@ -12,10 +12,10 @@ struct StartCase {
   const char* name;
   bool plugged;
   bool openable;
-  const char* general;    // more keys of [General] in Kestrova.ini
-  const char* message;    // the warning, or nullptr for none
+  const char* general;  // more keys of [General] in Kestrova.ini
+  const char* message;  // the warning, or nullptr for none
   const char* caption;
-  bool measures;          // timer armed and ticks measure
+  bool measures;  // timer armed and ticks measure
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -56,8 +56,7 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
 const StartCase kStartCases[] = {
     {"SensorPresent", true, true, "", nullptr, nullptr, true},
     {"NoSensorEnglish", false, true, "", "Pressure sensor not found!", "No sensor", false},
-    {"NoSensorDutch", false, true, "Language=Nederlands\r\n", "Druksensor niet gevonden!",
-     "Geen sensor", false},
+    {"NoSensorDutch", false, true, "Language=Nederlands\r\n", "Druksensor niet gevonden!", "Geen sensor", false},
     {"SensorNotOpenable", true, false, "", nullptr, nullptr, false},
 };
 
@@ -91,8 +90,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   Form1().SaveList1Click();
   EXPECT_TRUE(Form1().close());
   EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
-  EXPECT_EQ(QDir(Home() + "/Documents").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-            QStringList{"Kestrova"});
+  EXPECT_EQ(QDir(Home() + "/Documents").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Kestrova"});
   EXPECT_TRUE(QFileInfo(Home() + "/Documents/Kestrova").isFile());
   // The settings have their own folder and were written.
   EXPECT_TRUE(QFileInfo::exists(SettingsFile()));

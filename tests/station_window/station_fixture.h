@@ -7,34 +7,33 @@
 // clock, while its armed state (single shot) and its delay stay observable.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "tests/platform_services/env_guard.h"
-#include "tests/support/fake_hid.h"
-#include "tests/support/find_control.h"
-#include "tests/support/sim_process.h"
+#include "language/language.h"
+#include "measurement/measurement_text.h"
 #include "platform/clock/clock.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
-#include "language/language.h"
-#include "measurement/measurement_text.h"
+#include "station/app/program_windows.h"
 #include "station/charts/station_chart.h"
 #include "station/list/list_model.h"
-#include "station/app/program_windows.h"
+#include "tests/platform_services/env_guard.h"
+#include "tests/support/fake_hid.h"
+#include "tests/support/find_control.h"
+#include "tests/support/sim_process.h"
 #include "tools/sim/sim_model.h"
 
 // Readable texts in failure messages.

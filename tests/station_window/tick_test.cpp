@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QThread>
 
-#include "station/list/list_files.h"
-#include "tests/station_window/station_fixture.h"
-#include "station/pictures/trend_arrows.h"
 #include "platform/usb/usb_watcher.h"
+#include "station/list/list_files.h"
+#include "station/pictures/trend_arrows.h"
+#include "tests/station_window/station_fixture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -47,9 +47,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
     case Arrange::FtpEveryTenSeconds:
       FindControl<platform::widgets::RadioGroup>(windows_->form2, "RadioGroup1")->setItemIndex(0);
       break;
-    case Arrange::SensorThrows:
-      onCommand_ = [] { throw std::runtime_error("the bus failed"); };
-      break;
+    case Arrange::SensorThrows: onCommand_ = [] { throw std::runtime_error("the bus failed"); }; break;
     case Arrange::PulledOutMidReading:
       // The unplug notice comes while the reading waits for the sensor.
       onCommand_ = [&] {
@@ -115,12 +113,10 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
     int rows;        // data rows after the tick
     int nextTickMs;  // Timer1's delay after the tick
   } ticks[] = {
-      {0, 20, 1, 1010},   // due
-      {0, 990, 1, 40},    // the same second again: nothing
-      {1, 30, 1, 1000},
-      {5, 560, 2, 470},   // late in its second, still measured
-      {5, 980, 2, 50},
-      {10, 0, 3, 1030},
+      {0, 20, 1, 1010},                    // due
+      {0, 990, 1, 40},                     // the same second again: nothing
+      {1, 30, 1, 1000}, {5, 560, 2, 470},  // late in its second, still measured
+      {5, 980, 2, 50},  {10, 0, 3, 1030},
   };
   for (const auto& t : ticks) {
     SCOPED_TRACE(std::to_string(t.second) + "." + std::to_string(t.ms));
@@ -348,8 +344,7 @@ TEST_F(ListScrolling, AutoscrollFollowsNewRowsStopScrollingStays) {
   FindControl<QTabWidget>(w, "PageControl1")->setCurrentWidget(FindControl<QWidget>(w, "TabSheet2"));
   QApplication::processEvents();
   ASSERT_TRUE(autoscroll->isChecked());
-  for (int row = 0; row < 60; ++row)
-    Core().Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
+  for (int row = 0; row < 60; ++row) Core().Record().Add({QDateTime(QDate(2013, 3, 6), QTime(9, 0, 0)), 1013.0, 20.0});
   QApplication::processEvents();
   QScrollBar* bar = grid->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0) << "more rows than the page shows";

@@ -6,7 +6,10 @@ namespace kestrova::station {
 namespace {
 
 TEST(LocalUploadPath, StaysInTheTemporaryFolder) {
-  const struct { const char* remote; const char* local; } cases[] = {
+  const struct {
+    const char* remote;
+    const char* local;
+  } cases[] = {
       {"Pressure.png", "/run/k/Pressure.png"},
       {"../../home/user/.bashrc", "/run/k/.bashrc"},
       {"www/graphs/Druk.png", "/run/k/Druk.png"},

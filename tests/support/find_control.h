@@ -1,9 +1,10 @@
 // A window's control by its object name, as the language texts find it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QString>
-#include <gtest/gtest.h>
 
 namespace kestrova::testing {
 

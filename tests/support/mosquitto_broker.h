@@ -23,9 +23,10 @@ class MosquittoBroker {
     probe.listen(QHostAddress::LocalHost, 0);
     port_ = probe.serverPort();
     probe.close();
-    QString config = QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser root\nlog_dest file %2\nlog_type all\n")
-                         .arg(port_)
-                         .arg(dir_.filePath("broker.log"));
+    QString config =
+        QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser root\nlog_dest file %2\nlog_type all\n")
+            .arg(port_)
+            .arg(dir_.filePath("broker.log"));
     if (user.isEmpty()) {
       config += "allow_anonymous true\n";
     } else {

@@ -3,14 +3,13 @@
 // the Qt event loop, so a publisher in the same process keeps running.
 #pragma once
 
+#include <mosquitto.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
-
-#include <mosquitto.h>
-
 #include <chrono>
 #include <functional>
 #include <mutex>

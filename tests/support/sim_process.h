@@ -101,8 +101,7 @@ class SimulatorProcess {
   // Starts the simulator with --dir `dir` --name `name` and `extra`, and
   // returns once its entry is published (then it accepts connections). False
   // when it ended first or the entry did not appear in 10 s; Error() says which.
-  bool Start(const std::string& dir, const std::string& name = "sensor",
-             const std::vector<std::string>& extra = {}) {
+  bool Start(const std::string& dir, const std::string& name = "sensor", const std::vector<std::string>& extra = {}) {
     Stop();
     dir_ = dir;
     name_ = name;

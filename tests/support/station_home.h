@@ -4,12 +4,12 @@
 // starts.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
-
-#include <sys/stat.h>
 
 namespace kestrova::testing {
 

@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ParseResult parsed = ParseOptions(args, std::getenv(kestrova::platform::simwire::kSimDirVariable));
   if (!parsed.options) {
-    std::fprintf(stderr, "kestrova-sensor-sim: %s\nTry 'kestrova-sensor-sim --help'.\n",
-                 parsed.error.c_str());
+    std::fprintf(stderr, "kestrova-sensor-sim: %s\nTry 'kestrova-sensor-sim --help'.\n", parsed.error.c_str());
     return 2;
   }
   if (parsed.options->help) {

@@ -19,12 +19,17 @@ constexpr int kHighestOversampling = 3;
 constexpr double kCloseEnough = 0.1;
 
 std::array<std::uint8_t, kCalibrationBytes> CalibrationMemory(const SensorCoefficients& c) {
-  const std::uint16_t words[] = {
-      static_cast<std::uint16_t>(c.AC1), static_cast<std::uint16_t>(c.AC2),
-      static_cast<std::uint16_t>(c.AC3), c.AC4, c.AC5, c.AC6,
-      static_cast<std::uint16_t>(c.B1), static_cast<std::uint16_t>(c.B2),
-      static_cast<std::uint16_t>(c.MB), static_cast<std::uint16_t>(c.MC),
-      static_cast<std::uint16_t>(c.MD)};
+  const std::uint16_t words[] = {static_cast<std::uint16_t>(c.AC1),
+                                 static_cast<std::uint16_t>(c.AC2),
+                                 static_cast<std::uint16_t>(c.AC3),
+                                 c.AC4,
+                                 c.AC5,
+                                 c.AC6,
+                                 static_cast<std::uint16_t>(c.B1),
+                                 static_cast<std::uint16_t>(c.B2),
+                                 static_cast<std::uint16_t>(c.MB),
+                                 static_cast<std::uint16_t>(c.MC),
+                                 static_cast<std::uint16_t>(c.MD)};
   std::array<std::uint8_t, kCalibrationBytes> memory{};
   for (int i = 0; i < 11; ++i) {
     memory[2 * i] = static_cast<std::uint8_t>(words[i] >> 8);
@@ -42,8 +47,8 @@ std::array<std::uint8_t, kCalibrationBytes> CalibrationMemory(const SensorCoeffi
 // counts as good, and of the good ones the highest argument wins: for the
 // temperature that is the chip's physical branch, above the pole of X1 + MD.
 // Without a good one, the nearest value found anywhere is taken.
-std::uint32_t NearestArgument(const std::function<std::optional<double>(std::uint32_t)>& f,
-                              std::uint32_t max, double target, double closeEnough) {
+std::uint32_t NearestArgument(const std::function<std::optional<double>(std::uint32_t)>& f, std::uint32_t max,
+                              double target, double closeEnough) {
   constexpr std::uint32_t kCoarsePoints = 1024;
   const std::uint32_t step = std::max<std::uint32_t>(1, (max + 1) / kCoarsePoints);
   auto error = [&](std::uint32_t x) {
@@ -130,8 +135,7 @@ std::uint16_t RawTemperatureFor(const SensorCoefficients& c, double temperatureC
   return static_cast<std::uint16_t>(NearestArgument(temperature, 0xFFFF, temperatureC, kCloseEnough));
 }
 
-std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, double pressureHpa,
-                             int oversampling) {
+std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, double pressureHpa, int oversampling) {
   oversampling = std::clamp(oversampling, 0, kHighestOversampling);
   auto pressure = [&](std::uint32_t up) -> std::optional<double> {
     auto v = sensor::CompensateReading(c, ut, up, oversampling);
@@ -147,8 +151,7 @@ std::uint32_t EncodeUp(std::uint32_t up, int oversampling) {
   return (up << (8 - oversampling)) & 0xFFFFFF;
 }
 
-SensorModel::SensorModel(ModelConfig config, OffsetCodes offsets)
-    : config_(std::move(config)), offsets_(offsets) {}
+SensorModel::SensorModel(ModelConfig config, OffsetCodes offsets) : config_(std::move(config)), offsets_(offsets) {}
 
 TrueValues SensorModel::TrueValuesAt(double seconds) const {
   TrueValues v = config_.values;
@@ -161,8 +164,7 @@ TrueValues SensorModel::TrueValuesAt(double seconds) const {
   }
   if (config_.drift != 0.0) {
     v.pressureHpa += config_.drift * std::sin(2 * std::numbers::pi * seconds / kPressureDriftPeriodS);
-    v.temperatureC +=
-        config_.drift * std::sin(2 * std::numbers::pi * seconds / kTemperatureDriftPeriodS);
+    v.temperatureC += config_.drift * std::sin(2 * std::numbers::pi * seconds / kTemperatureDriftPeriodS);
   }
   return v;
 }
@@ -182,9 +184,8 @@ Report SensorModel::Answer(const Report& command, double realSeconds) {
       }
     }
   } else if (Is(command, 0x01, 0x80, 0x33)) {
-    std::uint16_t ut = config_.raw ? config_.raw->ut
-                                   : RawTemperatureFor(config_.coefficients,
-                                                       TrueValuesAt(seconds).temperatureC);
+    std::uint16_t ut =
+        config_.raw ? config_.raw->ut : RawTemperatureFor(config_.coefficients, TrueValuesAt(seconds).temperatureC);
     answer[1] = static_cast<std::uint8_t>(ut >> 8);
     answer[2] = static_cast<std::uint8_t>(ut & 0xFF);
   } else if (Is(command, 0x01, 0x84, 0x66)) {
@@ -196,8 +197,7 @@ Report SensorModel::Answer(const Report& command, double realSeconds) {
       const int oversampling = std::min<int>(command[4], kHighestOversampling);
       const TrueValues v = TrueValuesAt(seconds);
       const std::uint16_t ut = RawTemperatureFor(config_.coefficients, v.temperatureC);
-      p24 = EncodeUp(RawPressureFor(config_.coefficients, ut, v.pressureHpa, oversampling),
-                     oversampling);
+      p24 = EncodeUp(RawPressureFor(config_.coefficients, ut, v.pressureHpa, oversampling), oversampling);
     }
     answer[1] = static_cast<std::uint8_t>(p24 >> 16);
     answer[2] = static_cast<std::uint8_t>((p24 >> 8) & 0xFF);

@@ -22,8 +22,7 @@ std::uint16_t RawTemperatureFor(const SensorCoefficients& c, double temperatureC
 
 // UP (0 .. 2^(16+oversampling) - 1) whose compensated pressure, together
 // with `ut`, is nearest to `pressureHpa`. Oversampling 0..3.
-std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, double pressureHpa,
-                             int oversampling);
+std::uint32_t RawPressureFor(const SensorCoefficients& c, std::uint16_t ut, double pressureHpa, int oversampling);
 
 // The 24-bit value of the pressure answer's bytes 1..3 that carries UP.
 std::uint32_t EncodeUp(std::uint32_t up, int oversampling);
@@ -56,7 +55,7 @@ struct ModelConfig {
   // Simulated seconds per real second: the ramp and the drift run this many
   // times as fast as the clock on the wall.
   double timeScale = 1.0;
-  std::optional<FixedRaw> raw;  // answer these instead of measuring
+  std::optional<FixedRaw> raw;    // answer these instead of measuring
   bool zeroCoefficients = false;  // calibration reads answer zeros
 };
 

@@ -13,7 +13,7 @@
 
 enum {
   kExitOk = 0,
-  kExitFailed = 1,   /* a reading or the new offsets did not come through */
+  kExitFailed = 1, /* a reading or the new offsets did not come through */
   kExitUsage = 2,
   kExitNoSensor = 3,
 };
@@ -73,9 +73,7 @@ static int ParseDouble(const char* text, char stop, double* out, const char** re
 }
 
 /* The value the sensor keeps for an offset: the nearest sixteenth, ties to even. */
-static double Sixteenths(double v) {
-  return nearbyint(v * 16.0) / 16.0;
-}
+static double Sixteenths(double v) { return nearbyint(v * 16.0) / 16.0; }
 
 static void SleepSeconds(double seconds) {
   struct timespec ts;
@@ -110,8 +108,7 @@ int main(int argc, char** argv) {
   while ((c = getopt_long(argc, argv, ":o:n:i:h", options, NULL)) != -1) {
     switch (c) {
       case 'o':
-        if (!ParseLong(optarg, 0, 3, &oversampling))
-          return UsageError("oversampling must be 0, 1, 2 or 3", optarg);
+        if (!ParseLong(optarg, 0, 3, &oversampling)) return UsageError("oversampling must be 0, 1, 2 or 3", optarg);
         break;
       case 'n':
         if (!ParseLong(optarg, 0, 1000000000L, &count))
@@ -122,24 +119,17 @@ int main(int argc, char** argv) {
         if (!ParseDouble(optarg, '\0', &interval, NULL) || interval < 0 || interval > 86400)
           return UsageError("interval must be 0..86400 seconds", optarg);
         break;
-      case kOptOffsets:
-        showOffsets = 1;
-        break;
+      case kOptOffsets: showOffsets = 1; break;
       case kOptSetOffsets: {
         const char* rest = NULL;
-        if (!ParseDouble(optarg, ',', &newPressure, &rest) ||
-            !ParseDouble(rest + 1, '\0', &newTemperature, NULL))
+        if (!ParseDouble(optarg, ',', &newPressure, &rest) || !ParseDouble(rest + 1, '\0', &newTemperature, NULL))
           return UsageError("--set-offsets wants PRESSURE,TEMPERATURE", optarg);
         setOffsets = 1;
         break;
       }
-      case 'h':
-        fputs(kUsage, stdout);
-        return kExitOk;
-      case ':':
-        return UsageError("option needs a value", argv[optind - 1]);
-      default:
-        return UsageError("unknown option", argv[optind - 1]);
+      case 'h': fputs(kUsage, stdout); return kExitOk;
+      case ':': return UsageError("option needs a value", argv[optind - 1]);
+      default: return UsageError("unknown option", argv[optind - 1]);
     }
   }
   if (optind < argc) return UsageError("unexpected argument", argv[optind]);
@@ -165,8 +155,7 @@ int main(int argc, char** argv) {
     /* An offset out of range is refused by the library with a notice of its own. */
     if (setOffsets && !isnan(p) &&
         /* The range the library checks, by the sensor code's own rule. */
-        (!kestrova::sensor::OffsetInRange(newPressure) ||
-         !kestrova::sensor::OffsetInRange(newTemperature) ||
+        (!kestrova::sensor::OffsetInRange(newPressure) || !kestrova::sensor::OffsetInRange(newTemperature) ||
          p != Sixteenths(newPressure) || t != Sixteenths(newTemperature))) {
       fprintf(stderr, "vintaro-read: the sensor did not take the offsets\n");
       result = kExitFailed;

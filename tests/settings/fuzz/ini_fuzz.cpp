@@ -1,13 +1,13 @@
 // Any bytes as the settings file: reading must not fail, the untouched file
 // must come out unchanged, loaded values must lie in their ranges, and a
 // save must read back as saved.
+#include <cstdint>
+#include <cstdlib>
+
 #include "settings/cp1252.h"
 #include "settings/ini_file.h"
 #include "settings/password_scramble.h"
 #include "settings/settings_table.h"
-
-#include <cstdint>
-#include <cstdlib>
 
 using namespace kestrova::settings;
 
