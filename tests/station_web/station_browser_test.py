@@ -180,16 +180,21 @@ class StationPageTest(unittest.TestCase):
 
     def check_values_of_the_station(self, driver, language):
         """The page's values are those the station journalled for the moment
-        the page says it measured."""
-        at = self.measured_at(driver)
+        the page says it measured. Read in one go: the station measures on,
+        and the page may show the next measurement between two reads."""
+        shown = driver.execute_script(
+            "const text = id => document.getElementById(id).innerText.trim();"
+            "return {at: document.body.dataset.measuredAt || '', pressure: text('pressure-value'),"
+            " temperature: text('temperature-value'), measured: text('measured')};")
+        at = shown["at"]
         self.assertTrue(at, "the page shows no measurement")
         moment = datetime.datetime.fromisoformat(at)
         journal = self.home.journal()
         self.assertIn(int(moment.timestamp()), journal, "the page's measurement is not in the station's journal")
         pressure, temperature = journal[int(moment.timestamp())]
-        self.assertEqual(driver.find_element(By.ID, "pressure-value").text, self.shown(pressure, language))
-        self.assertEqual(driver.find_element(By.ID, "temperature-value").text, self.shown(temperature, language))
-        self.assertIn(at[:19].replace("T", " "), driver.find_element(By.ID, "measured").text)
+        self.assertEqual(shown["pressure"], self.shown(pressure, language))
+        self.assertEqual(shown["temperature"], self.shown(temperature, language))
+        self.assertIn(at[:19].replace("T", " "), shown["measured"])
         return at
 
     def wait_for_page(self, driver):
