@@ -29,6 +29,8 @@ documents_folder() {
 }
 data_dir="$(documents_folder)/Kestrova"
 settings_file="${XDG_CONFIG_HOME:-$HOME/.config}/Kestrova/Kestrova.ini"
+# Every measurement also goes to the archive (File > History... shows it).
+archive_file="${XDG_DATA_HOME:-$HOME/.local/share}/kestrova/archive.sqlite"
 
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-try.XXXXXX")
 sim_dir="$run_dir/sim"
@@ -111,6 +113,7 @@ if [ "$status" -ne 0 ]; then
 fi
 written=$( { [ -d "$data_dir" ] && find "$data_dir" -maxdepth 1 -type f -newer "$marker" -printf '%10s bytes  %p\n'
              [ -f "$settings_file" ] && find "$settings_file" -newer "$marker" -printf '%10s bytes  %p\n'
+             [ -f "$archive_file" ] && find "$archive_file" -newer "$marker" -printf '%10s bytes  %p\n'
            } 2>/dev/null | sort -k3 || true)
 if [ -n "$written" ]; then
   echo "Files the station wrote:"
