@@ -205,6 +205,11 @@ class SqliteStore final : public ArchiveStore {
   // no archive to read yet.
   bool EnsureCurrent();
   bool PrepareRead(Statement& statement, const char* sql);
+  // The summaries of `station` keyed from `from` on (SELECT keyColumn, the
+  // summary columns, then `fromWhere` with ?1 the station, ?2 and ?3 the
+  // bounds); `expected` rows reserved.
+  std::optional<std::vector<Summary>> Summaries(Statement& statement, const char* fromWhere, const char* keyColumn,
+                                                const QString& station, qint64 from, qint64 to, qint64 expected);
   // The id of a station for a write (added when new), or for a read (nullopt
   // with no error when the archive does not know the station).
   std::optional<qint64> StationIdForWrite(const QString& station);
@@ -616,47 +621,35 @@ bool SqliteStore::ScanRows(const QString& station, qint64 fromSecond, qint64 toS
 
 std::optional<std::vector<Summary>> SqliteStore::HourSummaries(const QString& station, qint64 fromSecond,
                                                                qint64 toSecond) {
-  if (!EnsureCurrent()) return std::nullopt;
-  std::vector<Summary> out;
-  if (empty_) return out;
-  bool failed = false;
-  const auto id = StationIdForRead(station, &failed);
-  if (!id) return failed ? std::nullopt : std::optional(out);
-  const QByteArray sql = QByteArray("SELECT hour_start, ") + kSummarySelect +
-                         " FROM hour_summary WHERE station = ?1 AND hour_start >= ?2 AND hour_start < ?3"
-                         " ORDER BY hour_start";
-  if (!PrepareRead(hourSummaries_, sql.constData())) return std::nullopt;
-  out.reserve(static_cast<size_t>(std::clamp<qint64>((toSecond - fromSecond) / 3600 + 2, 0, 1 << 20)));
-  sqlite3_stmt* s = hourSummaries_.Get();
-  sqlite3_bind_int64(s, 1, *id);
-  sqlite3_bind_int64(s, 2, fromSecond);
-  sqlite3_bind_int64(s, 3, toSecond);
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(ReadSummary(s));
-  sqlite3_reset(s);
-  if (rc != SQLITE_DONE) {
-    FailSqlite(rc, "reading the archive");
-    return std::nullopt;
-  }
-  return out;
+  return Summaries(hourSummaries_,
+                   " FROM hour_summary WHERE station = ?1 AND hour_start >= ?2 AND hour_start < ?3"
+                   " ORDER BY hour_start",
+                   "hour_start", station, fromSecond, toSecond, (toSecond - fromSecond) / 3600 + 2);
 }
 
 std::optional<std::vector<Summary>> SqliteStore::DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) {
+  return Summaries(daySummaries_,
+                   " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"
+                   " ORDER BY local_day",
+                   "local_day", station, fromDay, toDay, toDay - fromDay + 1);
+}
+
+std::optional<std::vector<Summary>> SqliteStore::Summaries(Statement& statement, const char* fromWhere,
+                                                           const char* keyColumn, const QString& station, qint64 from,
+                                                           qint64 to, qint64 expected) {
   if (!EnsureCurrent()) return std::nullopt;
   std::vector<Summary> out;
   if (empty_) return out;
   bool failed = false;
   const auto id = StationIdForRead(station, &failed);
   if (!id) return failed ? std::nullopt : std::optional(out);
-  const QByteArray sql = QByteArray("SELECT local_day, ") + kSummarySelect +
-                         " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"
-                         " ORDER BY local_day";
-  if (!PrepareRead(daySummaries_, sql.constData())) return std::nullopt;
-  out.reserve(static_cast<size_t>(std::clamp<qint64>(toDay - fromDay + 1, 0, 1 << 20)));
-  sqlite3_stmt* s = daySummaries_.Get();
+  const QByteArray sql = QByteArray("SELECT ") + keyColumn + ", " + kSummarySelect + fromWhere;
+  if (!PrepareRead(statement, sql.constData())) return std::nullopt;
+  out.reserve(static_cast<size_t>(std::clamp<qint64>(expected, 0, 1 << 20)));
+  sqlite3_stmt* s = statement.Get();
   sqlite3_bind_int64(s, 1, *id);
-  sqlite3_bind_int64(s, 2, fromDay);
-  sqlite3_bind_int64(s, 3, toDay);
+  sqlite3_bind_int64(s, 2, from);
+  sqlite3_bind_int64(s, 3, to);
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(ReadSummary(s));
   sqlite3_reset(s);

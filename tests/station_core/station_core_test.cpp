@@ -26,6 +26,7 @@
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/kept_ftp_session.h"
 #include "tests/support/sim_process.h"
 #include "tools/sim/sim_model.h"
 
@@ -40,34 +41,6 @@ QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// An FTP session that keeps what it was sent in memory.
-class KeptFtpSession : public publish::FtpSession {
- public:
-  explicit KeptFtpSession(std::map<QString, QByteArray>& kept) : kept_(kept) {}
-  bool Open() override { return true; }
-  LoginResult Login(const QString&, const QString&, const QString&) override { return LoginResult::LoggedIn; }
-  bool ChangeDirectory(const QString&) override { return true; }
-  bool CreateDirectory(const QString&) override { return true; }
-  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
-    if (!openLocal()) return StoreResult::LocalOpenFailed;
-    QByteArray bytes;
-    char buffer[4096];
-    for (std::int64_t n; (n = readBlock(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-    kept_[remoteName] = bytes;
-    return StoreResult::Sent;
-  }
-  bool RenameFile(const QString& from, const QString& to) override {
-    kept_[to] = kept_[from];
-    kept_.erase(from);
-    return true;
-  }
-  bool DeleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
-  void Close() override {}
-
- private:
-  std::map<QString, QByteArray>& kept_;
-};
 
 class StationCore : public ::testing::Test {
  protected:

@@ -37,6 +37,7 @@
 #include "tests/station_window/station_fixture.h"
 #include "tests/support/fake_hid.h"
 #include "tests/support/find_control.h"
+#include "tests/support/kept_ftp_session.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/sim_process.h"
 #include "tests/web/http_client.h"
@@ -78,38 +79,6 @@ double Metric(const std::string& text, const std::string& sample) {
   if (at == std::string::npos) return std::nan("");
   return std::atof(text.c_str() + at + sample.size() + 2);
 }
-
-// An FTP session that keeps what it was sent in memory, and can refuse the
-// login.
-class KeptFtpSession : public publish::FtpSession {
- public:
-  KeptFtpSession(std::map<QString, QByteArray>& kept, const bool& refuse) : kept_(kept), refuse_(refuse) {}
-  bool Open() override { return true; }
-  LoginResult Login(const QString&, const QString&, const QString&) override {
-    return refuse_ ? LoginResult::Refused : LoginResult::LoggedIn;
-  }
-  bool ChangeDirectory(const QString&) override { return true; }
-  bool CreateDirectory(const QString&) override { return true; }
-  StoreResult StoreFile(const QString& remoteName, const OpenLocal& openLocal, const ReadBlock& readBlock) override {
-    if (!openLocal()) return StoreResult::LocalOpenFailed;
-    QByteArray bytes;
-    char buffer[4096];
-    for (std::int64_t n; (n = readBlock(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-    kept_[remoteName] = bytes;
-    return StoreResult::Sent;
-  }
-  bool RenameFile(const QString& from, const QString& to) override {
-    kept_[to] = kept_[from];
-    kept_.erase(from);
-    return true;
-  }
-  bool DeleteFile(const QString& remoteName) override { return kept_.erase(remoteName) > 0; }
-  void Close() override {}
-
- private:
-  std::map<QString, QByteArray>& kept_;
-  const bool& refuse_;
-};
 
 class StationWeb : public ::testing::Test {
  protected:
@@ -157,7 +126,7 @@ class StationWeb : public ::testing::Test {
     seams.clock = [this] { return now_; };
     seams.folders = {Home() + "/config/", Home() + "/data/", Home() + "/journal", Home() + "/tmp/"};
     seams.watchUsb = false;
-    seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_, refuseFtp_); };
+    seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_, &refuseFtp_); };
     station_ = std::make_unique<station::Station>(settings_, seams);
     QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     station_->Start();
