@@ -88,6 +88,14 @@ class RobustStation : public StationProgram {
       env_.Set("FAKETIME_NO_CACHE", "1");
       env_.Set("FAKETIME_DONT_FAKE_MONOTONIC", "1");
     }
+    if (user) {
+      // The ordinary user runs a copy of the program: the build tree may be
+      // out of that user's reach.
+      const std::string why = WhyOrdinaryUserCannotEnter(dir_.Path());
+      if (!why.empty()) ADD_FAILURE() << why << " (set TMPDIR to a folder others may enter)";
+      args[0] = CopyForOrdinaryUser(args[0], dir_.Path());
+      EXPECT_FALSE(args[0].empty()) << "the program could not be copied for the ordinary user";
+    }
     auto program = user ? std::make_unique<Program>(args, Log(log), user->uid, user->gid)
                         : std::make_unique<Program>(args, Log(log));
     for (const char* name :

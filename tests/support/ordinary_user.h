@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,32 @@ inline std::optional<std::string> RunAsOrdinaryUser(const std::function<std::str
 inline bool GiveToOrdinaryUser(const char* path) {
   const auto user = OrdinaryTestUser();
   return user && (::geteuid() != 0 || ::chown(path, user->uid, user->gid) == 0);
+}
+
+// A copy of `program` in `folder`, runnable by the ordinary user. The build
+// tree may sit where only its owner can enter (a home of mode 0700, a clone
+// under `mktemp -d`), so the program is run from a folder the test gave to
+// that user. Empty when the copy could not be made.
+inline std::string CopyForOrdinaryUser(const std::string& program, const std::string& folder) {
+  const auto user = OrdinaryTestUser();
+  if (!user) return {};
+  const std::filesystem::path copy = std::filesystem::path(folder) / std::filesystem::path(program).filename();
+  std::error_code error;
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return {};
+  std::filesystem::permissions(copy, std::filesystem::perms(0755), error);
+  if (error || (::geteuid() == 0 && ::chown(copy.c_str(), user->uid, user->gid) != 0)) return {};
+  return copy.string();
+}
+
+// Empty when the ordinary user may enter `folder`; otherwise why not (its
+// path runs through a folder that user may not enter).
+inline std::string WhyOrdinaryUserCannotEnter(const std::string& folder) {
+  const auto result = RunAsOrdinaryUser([folder]() -> std::string {
+    if (::access(folder.c_str(), X_OK) == 0) return {};
+    return "the ordinary user cannot enter " + folder + ": " + std::strerror(errno);
+  });
+  return result ? *result : "no ordinary user";
 }
 
 }  // namespace kestrova::testing
