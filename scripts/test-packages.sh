@@ -97,7 +97,7 @@ mkdir "$work/debs"
 for p in "${packages[@]}"; do cp "${deb[$p]}" "$work/debs/"; done
 chmod 755 "$work" "$work/debs"
 chmod 644 "$work"/debs/*.deb
-install_ours() { apt_get install -y --no-install-recommends --no-download "${@/#/$work/debs/}" >"$work/apt.log" 2>&1; }
+install_ours() { apt_get install -y --no-install-recommends "${@/#/$work/debs/}" >"$work/apt.log" 2>&1; }
 
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
@@ -127,23 +127,27 @@ if [ ${#before_version[@]} -gt 0 ]; then
 fi
 
 # Everything else on the system stays as it was: the packages' dependencies
-# come from the install list (scripts/install-deps.sh), nothing is fetched.
-dpkg-query -W -f='${Package}\n' | sort >"$work/system-before"
+# come from the install list (scripts/install-deps.sh), so apt (asked first
+# what it would do) installs nothing else and removes nothing.
+debs=()
+for p in "${packages[@]}"; do debs+=("$(basename "${deb[$p]}")"); done
+others=$(apt_get install -s --no-install-recommends "${debs[@]/#/$work/debs/}" 2>&1 |
+  sed -n 's/^\(Inst\|Remv\) \([^ ]*\).*/\1 \2/p' | grep -vxE "Inst ($(IFS='|'; echo "${packages[*]}"))" || true)
+if [ -n "$others" ]; then
+  not_ok "installing the packages would change other packages too (missing from scripts/install-deps.sh?):" $others
+  finish
+fi
+ok "installing them needs no other package and removes none"
 # The paths of the packages that do not exist yet, to be gone again after.
 for p in "${packages[@]}"; do dpkg-deb -c "${deb[$p]}" | awk '{ print $6 }' | sed 's:^\./:/:; s:/$::'; done |
   grep -v '^$' | sort -u | while read -r path; do [ -e "$path" ] || [ -L "$path" ] || echo "$path"; done >"$work/new-paths"
 
-debs=()
-for p in "${packages[@]}"; do debs+=("$(basename "${deb[$p]}")"); done
 if ! install_ours "${debs[@]}"; then
   cat "$work/apt.log"
   not_ok "apt installs the packages with what the install list brings"
   finish
 fi
 ok "apt installs ${packages[*]}"
-dpkg-query -W -f='${Package}\n' | sort >"$work/system-after"
-added=$(comm -13 "$work/system-before" "$work/system-after" | grep -vxF -f <(printf '%s\n' "${packages[@]}") || true)
-check "installing them brings no other package${added:+ (brought: $added)}" [ -z "$added" ]
 for p in "${packages[@]}"; do dpkg -L "$p"; done | sort -u >"$work/listed"
 
 # --- the installed files -----------------------------------------------------
