@@ -36,14 +36,15 @@ finish() {
 }
 
 # --- build -------------------------------------------------------------------
+mkdir -p "$out"
 started=$(date +%s)
-DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noautodbgsym" scripts/build-packages.sh "$out" >"$out.log" 2>&1 ||
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noautodbgsym" scripts/build-packages.sh "$out" >"$out/build.log" 2>&1 ||
   {
-    tail -n 40 "$out.log"
-    not_ok "the packages build (log: $out.log)"
+    tail -n 40 "$out/build.log"
+    not_ok "the packages build (log: $out/build.log)"
     finish
   }
-ok "the packages build in $(($(date +%s) - started)) s (log: $out.log)"
+ok "the packages build in $(($(date +%s) - started)) s (log: $out/build.log)"
 
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 arch=$(dpkg --print-architecture)
@@ -76,7 +77,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-packages.XXXXXX")
 sim_pid=""
 service_pid=""
 # Packages of ours installed before this test, with their version and mark.
-declare -A before_version before_auto
+declare -A before_version=() before_auto=()
 for p in "${packages[@]}"; do
   if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ]; then
     before_version[$p]=$(dpkg-query -W -f='${Version}' "$p")
@@ -184,18 +185,23 @@ check "the desktop entry, AppStream file and icons are where a desktop looks" ba
 # A host built against the installed library with pkg-config.
 if cc -o "$work/vintaro_host" tests/packaging/vintaro_host.c $(pkg-config --cflags --libs vintaro) -lm 2>"$work/cc.log"; then
   ok "a program builds against pkg-config vintaro"
-  check "it runs on the installed libvintaro.so.1" bash -c \
-    "ldd '$work/vintaro_host' | grep -q '=> /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libvintaro.so.1 '"
+  loaded=$(ldd "$work/vintaro_host" | awk '$1 == "libvintaro.so.1" { print $3 }')
+  check "it runs on the installed libvintaro.so.1 ($loaded)" \
+    [ "$(realpath -e "$loaded")" = "$(realpath -e "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libvintaro.so.1")" ]
   check "with no sensor it gets VINTARO_NO_DEVICE and its outputs stay untouched" \
     env -u KESTROVA_SIM_DIR VINTARO_NO_DIALOG=1 "$work/vintaro_host" none
   mkdir -p "$work/sim"
-  /usr/bin/kestrova-sensor-sim --dir "$work/sim" --pressure 998.4 --temperature 17.25 &
+  /usr/bin/kestrova-sensor-sim --dir "$work/sim" --pressure 998.4 --temperature 17.25 >"$work/sim.log" 2>&1 &
   sim_pid=$!
   for _ in $(seq 100); do [ -S "$work/sim/sensor" ] && break; sleep 0.05; done
   check "on the installed simulator it reads 998.4 hPa and 17.25 C" \
     env KESTROVA_SIM_DIR="$work/sim" VINTARO_NO_DIALOG=1 "$work/vintaro_host" 998.4 17.25
-  check "vintaro-read reads the installed simulator" bash -c \
-    "KESTROVA_SIM_DIR='$work/sim' /usr/bin/vintaro-read | grep -qx '998.40 hPa 17.25 C'"
+  # One reading, "998.41 hPa 17.25 C": the values within the chip's resolution.
+  reads_simulator() {
+    KESTROVA_SIM_DIR="$work/sim" /usr/bin/vintaro-read |
+      awk '$2 == "hPa" && $4 == "C" && ($1 - 998.4)^2 < 0.01 && ($3 - 17.25)^2 < 0.01 { found = 1 } END { exit !found }'
+  }
+  check "vintaro-read reads the installed simulator" reads_simulator
 else
   cat "$work/cc.log"
   not_ok "a program builds against pkg-config vintaro"
@@ -226,9 +232,11 @@ for p in "${packages[@]}"; do
     left_installed+=("$p")
 done
 check "apt purges them (none left installed or with config files)" [ ${#left_installed[@]} -eq 0 ]
-left_files=$(while read -r path; do [ -d "$path" ] && [ ! -L "$path" ] && continue; [ -e "$path" ] || [ -L "$path" ] && echo "$path"; done <"$work/listed")
+left_files=$(while read -r path; do
+  if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then echo "$path"; fi
+done <"$work/listed")
 check "no file that dpkg -L listed is left${left_files:+: $left_files}" [ -z "$left_files" ]
-left_folders=$(while read -r path; do [ -e "$path" ] && echo "$path"; done <"$work/new-paths")
+left_folders=$(while read -r path; do if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi; done <"$work/new-paths")
 check "no folder they made is left${left_folders:+: $left_folders}" [ -z "$left_folders" ]
 check "nothing of them is left in /etc/systemd/user" bash -c '! find /etc/systemd/user -name "kestrova*" 2>/dev/null | grep -q .'
 finish
