@@ -62,6 +62,8 @@ done
 # lintian on every package; each override in debian/ says why.
 lintian_output=$(lintian --fail-on error,warning --info --display-level '>=info' \
   "$out/kestrova_${version}_$arch.changes" 2>&1) && lintian_status=0 || lintian_status=$?
+# (As root it also says that root is not recommended: the build is ours.)
+lintian_output=$(grep -v '^running with root privileges' <<<"$lintian_output" || true)
 [ -z "$lintian_output" ] || printf '%s\n' "$lintian_output"
 check "lintian finds no error or warning" [ "$lintian_status" -eq 0 ]
 check "the package's desktop entry, AppStream file and icons validate as installed" \
