@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
   faketime libfaketime
+  debhelper dpkg-dev lintian appstream desktop-file-utils man-db systemd
 )
 
 if [ "${1:-}" = "--list" ]; then
