@@ -17,9 +17,9 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive_support.h"
+#include "formats/journal/journal_reader.h"
 #include "kill_rows.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 
 namespace kestrova::archive {
 namespace {
