@@ -170,5 +170,34 @@ TEST_F(StationService, AfterARestartWithoutTheSensorTheWebAndTheExportAgree) {
   EXPECT_EQ(station.WaitForEnd(60s), 0);
 }
 
+// Day lists imported on a fresh machine, before the station ever measured:
+// they land under the name the station then keeps, so its web shows them.
+TEST_F(StationService, AnImportBeforeTheFirstMeasurementIsTheStationsRecord) {
+  const QString folder = home_ + "/old-files";
+  QDir().mkpath(folder);
+  {
+    QFile file(folder + "/1-5-2024.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\t1-5-2024  9.05.00\t1013.3\t21.50\r\n2\t1-5-2024  9.05.05\t1013.4\t21.50\r\n");
+  }
+  Program importer({kStationBinary, "--import", folder.toStdString()}, Log("import.log"));
+  ASSERT_EQ(importer.WaitForEnd(60s), 0) << ReadAll(QString::fromStdString(Log("import.log"))).toStdString();
+  const QString name = QString::fromUtf8(ReadAll(StateFolder() + "/station-name")).trimmed();
+  ASSERT_FALSE(name.isEmpty()) << "the import took the station's name";
+  EXPECT_TRUE(ReadAll(QString::fromStdString(Log("import.log"))).contains("Station: " + name.toUtf8()));
+
+  Program station({kStationBinary, "--service"}, Log("service.log"));
+  QByteArray stats;
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (!stats.contains("\"count\":") && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(200ms);
+    stats = Get(port_, "/api/stats?from=2024-05-01T00:00:00Z&to=2024-05-02T00:00:00Z");
+  }
+  EXPECT_TRUE(stats.contains("\"count\":2")) << stats.toStdString();
+  EXPECT_EQ(QString::fromUtf8(ReadAll(StateFolder() + "/station-name")).trimmed(), name);
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.WaitForEnd(60s), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::testing
