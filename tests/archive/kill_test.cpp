@@ -72,6 +72,7 @@ TEST(ArchiveKill, EveryJournalledRowIsInTheArchiveOnceAfterEachKill) {
     }
     ASSERT_GE(int(rows.size()), journalled);  // killed before its first row, at times
     journalled = int(rows.size());
+    if (rows.empty()) continue;  // nothing journalled yet: no archive to look at
     {
       // In parts, as the queue holds a limited number of rows.
       ArchiveWriter writer(file.Factory());

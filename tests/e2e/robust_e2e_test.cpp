@@ -110,7 +110,7 @@ class RobustStation : public StationProgram {
   // The times of the day list's rows, "hh:mm:ss".
   static QStringList ListTimes(const QString& path) {
     QStringList times;
-    for (const station::ListFileRow& row : station::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
+    for (const formats::ListFileRow& row : formats::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
     return times;
   }
   static QStringList TimesOf(const std::vector<journal::JournalEntry>& entries) {

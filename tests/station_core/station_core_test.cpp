@@ -235,7 +235,7 @@ TEST_F(StationCore, TheServiceMakesNoWidget) {
 // The times of a day list's rows, "hh:mm:ss", in file order.
 QStringList ListTimes(const QString& path) {
   QStringList times;
-  for (const station::ListFileRow& row : station::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
+  for (const formats::ListFileRow& row : formats::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
   return times;
 }
 
