@@ -95,6 +95,17 @@ class StationService : public StationProgram {
       if (!line.isEmpty() && line[0] >= '0' && line[0] <= '9') ++rows;
     return rows;
   }
+  // GET `path` until its answer holds `needed` (the server is up and has
+  // the archive's answer), for half a minute at most; the last answer.
+  QByteArray GetOnceItHolds(const QByteArray& path, const QByteArray& needed) const {
+    QByteArray body;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!body.contains(needed) && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(200ms);
+      body = Get(port_, path);
+    }
+    return body;
+  }
   int port_ = 0;
 };
 
@@ -151,12 +162,7 @@ TEST_F(StationService, AfterARestartWithoutTheSensorTheWebAndTheExportAgree) {
   ASSERT_GE(exported, 4);
 
   Program station({kStationBinary, "--service"}, Log("without-sensor.log"));
-  QByteArray metrics;
-  const auto limit = std::chrono::steady_clock::now() + 30s;
-  while (!metrics.contains("kestrova_archive_rows ") && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(200ms);
-    metrics = Get(port_, "/metrics");
-  }
+  const QByteArray metrics = GetOnceItHolds("/metrics", "kestrova_archive_rows ");
   const QRegularExpressionMatch rows =
       QRegularExpression(QStringLiteral(R"(\nkestrova_archive_rows (\d+))")).match(QString::fromUtf8(metrics));
   ASSERT_TRUE(rows.hasMatch()) << metrics.toStdString();
@@ -187,12 +193,7 @@ TEST_F(StationService, AnImportBeforeTheFirstMeasurementIsTheStationsRecord) {
   EXPECT_TRUE(ReadAll(QString::fromStdString(Log("import.log"))).contains("Station: " + name.toUtf8()));
 
   Program station({kStationBinary, "--service"}, Log("service.log"));
-  QByteArray stats;
-  const auto limit = std::chrono::steady_clock::now() + 30s;
-  while (!stats.contains("\"count\":") && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(200ms);
-    stats = Get(port_, "/api/stats?from=2024-05-01T00:00:00Z&to=2024-05-02T00:00:00Z");
-  }
+  const QByteArray stats = GetOnceItHolds("/api/stats?from=2024-05-01T00:00:00Z&to=2024-05-02T00:00:00Z", "\"count\":");
   EXPECT_TRUE(stats.contains("\"count\":2")) << stats.toStdString();
   EXPECT_EQ(QString::fromUtf8(ReadAll(StateFolder() + "/station-name")).trimmed(), name);
   station.Signal(SIGTERM);
