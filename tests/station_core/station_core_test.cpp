@@ -312,6 +312,9 @@ TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
 
     now_ = At(6, 9, 0, 0);
     Start();
+    // The journal goes once the archive is known to hold its rows: its
+    // check may still be under way when the sensor has answered.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->Archive().Busy(); }, 20000));
     station_.reset();
     EXPECT_EQ(ListTimes(list), tenTimes) << ReadAll(list).toStdString();
     EXPECT_FALSE(QFile::exists(journalPath));
