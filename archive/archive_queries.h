@@ -1,21 +1,22 @@
-// Questions to the archive on a thread of their own, so that the window's
-// thread never waits for a disk or a server: each query runs there, one after
-// another, with a reader (a store connection) that belongs to that thread,
-// and its answer comes back on the thread of a context object.
+// Questions to the archive on a serial worker of their own ("archive-read"),
+// so that the window's thread never waits for a disk or a server: each query
+// runs there, one after another, with a reader (a store connection) that
+// belongs to that thread, and its answer comes back on the thread of a
+// context object.
 //
 // The object that owns an ArchiveQueries is normally its context, so the
-// thread is joined (in the destructor) before the context goes; answers not
+// worker is stopped (in the destructor) before the context goes; answers not
 // yet delivered then are dropped with the context's posted events.
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_store.h"
+#include "platform/threads/answer.h"
+#include "platform/threads/serial_worker.h"
 
 namespace kestrova::archive {
 
@@ -35,13 +36,9 @@ class ArchiveQueries {
   // thread (not at all when the context is gone by then).
   template <typename Result>
   void Run(QObject* context, std::function<Result(ArchiveReader&)> query, std::function<void(Result)> done) {
-    Post([context = QPointer<QObject>(context), query = std::move(query),
-          done = std::move(done)](ArchiveReader& reader) {
-      auto result = std::make_shared<Result>(query(reader));
-      if (context)
-        QMetaObject::invokeMethod(
-            context.data(), [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
-    });
+    platform::RunThenAnswer(
+        worker_, context, [shared = shared_, query = std::move(query)] { return query(Reader(*shared)); },
+        std::move(done));
   }
 
   // The queries handed over that have not started are dropped (a view that
@@ -51,11 +48,12 @@ class ArchiveQueries {
   int Waiting() const;
 
  private:
-  using Job = std::function<void(ArchiveReader&)>;
   struct Shared;
-  void Post(Job job);
+  // The reader of the archive named last, on the worker's thread.
+  static ArchiveReader& Reader(Shared& shared);
 
   std::shared_ptr<Shared> shared_;
+  platform::SerialWorker worker_{"archive-read"};
 };
 
 }  // namespace kestrova::archive

@@ -2,6 +2,7 @@
 
 #include "archive/postgres_store.h"
 #include "archive/sqlite_store.h"
+#include "language/language.h"
 #include "settings/cp1252.h"
 #include "settings/password_scramble.h"
 
@@ -11,7 +12,32 @@ namespace {
 constexpr char16_t kSqliteName[] = u"sqlite";
 constexpr char16_t kPostgresqlName[] = u"postgresql";
 
+bool HasLineBreak(const QString& text) {
+  return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
+}
+
 }  // namespace
+
+ArchiveSettingsProblem ValidateArchiveSettings(const ArchiveSettings& s) {
+  if (s.port < 1 || s.port > 65535) return ArchiveSettingsProblem::PortOutOfRange;
+  for (const QChar c : s.host) {
+    if (c.isSpace() || c.category() == QChar::Other_Control) return ArchiveSettingsProblem::HostInvalid;
+  }
+  for (const QString* name : {&s.stationName, &s.database, &s.user, &s.password}) {
+    if (HasLineBreak(*name)) return ArchiveSettingsProblem::NameInvalid;
+  }
+  return ArchiveSettingsProblem::None;
+}
+
+QString ArchiveSettingsProblemText(ArchiveSettingsProblem problem) {
+  switch (problem) {
+    case ArchiveSettingsProblem::None: return {};
+    case ArchiveSettingsProblem::PortOutOfRange: return language::Tr(language::TextId::ArchiveWindow_PortMessage);
+    case ArchiveSettingsProblem::HostInvalid: return language::Tr(language::TextId::ArchiveWindow_HostMessage);
+    case ArchiveSettingsProblem::NameInvalid: return language::Tr(language::TextId::ArchiveWindow_NameMessage);
+  }
+  return {};
+}
 
 const QStringList& ArchiveKeys() {
   static const QStringList keys{"Backend", "Host", "Port", "Database", "User", "Password", "TLS", "StationName"};
@@ -47,13 +73,6 @@ bool WriteArchiveSettings(settings::IniFile& ini, const ArchiveSettings& s) {
          ini.WriteString(kSectionArchive, u"User", s.user) &&
          ini.WriteString(kSectionArchive, u"Password", scrambled) && ini.WriteBool(kSectionArchive, u"TLS", s.tls) &&
          ini.WriteString(kSectionArchive, u"StationName", s.stationName);
-}
-
-QString StationIdentity(const ArchiveSettings& settings, const QString& sensorSerial) {
-  const QString name = settings.stationName.trimmed();
-  if (!name.isEmpty()) return name;
-  const QString serial = sensorSerial.trimmed();
-  return serial.isEmpty() ? QStringLiteral("station") : serial;
 }
 
 StoreFactory MakeStoreFactory(const ArchiveSettings& settings, const QString& sqlitePath) {

@@ -9,6 +9,7 @@
 
 #include "archive/archive_store.h"
 #include "settings/ini_file.h"
+#include "settings/settings_section.h"
 
 namespace kestrova::archive {
 
@@ -28,10 +29,19 @@ struct ArchiveSettings {
   // against ~/.postgresql/root.crt or else the system's certificates. Off: an
   // encrypted connection when the server offers one, unchecked.
   bool tls = false;
-  QString stationName;  // "StationName": the station's identity; empty: the sensor's serial number
+  QString stationName;  // "StationName": the station's identity; empty: the name it took (station_record.h)
 
   friend bool operator==(const ArchiveSettings&, const ArchiveSettings&) = default;
 };
+
+// What keeps settings from being written or used (the window refuses them).
+enum class ArchiveSettingsProblem { None, PortOutOfRange, HostInvalid, NameInvalid };
+
+// The first problem of `settings`: a port out of range, a host name with
+// blanks, a name with a line break.
+ArchiveSettingsProblem ValidateArchiveSettings(const ArchiveSettings& settings);
+// The message for a refused value, in the current language; empty for None.
+QString ArchiveSettingsProblemText(ArchiveSettingsProblem problem);
 
 // The keys in the order they are written.
 const QStringList& ArchiveKeys();
@@ -42,12 +52,13 @@ ArchiveSettings ReadArchiveSettings(const settings::IniFile& ini);
 // ini.Save()). A section that does not exist yet goes to the end of the file.
 bool WriteArchiveSettings(settings::IniFile& ini, const ArchiveSettings& settings);
 
-// The name rows are archived under: the station name when one is set, else
-// the sensor's serial number, else "station".
-QString StationIdentity(const ArchiveSettings& settings, const QString& sensorSerial);
-
 // Opens the archive the settings name: the SQLite file at `sqlitePath` or the
 // PostgreSQL server.
 StoreFactory MakeStoreFactory(const ArchiveSettings& settings, const QString& sqlitePath);
+
+// Section [Archive] in the settings model.
+inline const settings::SectionType<ArchiveSettings> kArchiveSection{settings::SettingKey::ArchiveSection,
+                                                                    kSectionArchive, [] { return ArchiveSettings{}; },
+                                                                    ReadArchiveSettings, WriteArchiveSettings};
 
 }  // namespace kestrova::archive

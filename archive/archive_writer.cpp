@@ -3,7 +3,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <utility>
+
+#include "platform/threads/serial_worker.h"
 
 namespace kestrova::archive {
 
@@ -12,14 +14,18 @@ struct ArchiveWriter::Shared {
   WriterOptions options;
 
   mutable std::mutex mutex;
-  std::condition_variable wake;  // rows came, or stop
   std::condition_variable idle;  // the queue ran empty
   std::deque<StationRow> queue;
-  bool writing = false;  // a batch taken from the front is being written
+  bool writing = false;   // a batch taken from the front is being written
+  bool draining = false;  // the worker has a Drain to run
   bool stop = false;
   ArchiveStore* current = nullptr;  // the store in use, for Interrupt
   ArchiveStatus status;             // `pending` is filled in when asked
-  std::thread thread;
+
+  // The worker's own.
+  std::unique_ptr<ArchiveStore> store;
+  std::chrono::milliseconds retry{};
+  platform::SerialWorker worker{"archive-write"};
 };
 
 ArchiveWriter::ArchiveWriter(StoreFactory open, WriterOptions options, QObject* parent)
@@ -28,7 +34,7 @@ ArchiveWriter::ArchiveWriter(StoreFactory open, WriterOptions options, QObject* 
   qRegisterMetaType<ArchiveStatus>();
   shared_->open = std::move(open);
   shared_->options = options;
-  shared_->thread = std::thread([this] { Run(); });
+  shared_->retry = options.firstRetry;
 }
 
 ArchiveWriter::~ArchiveWriter() {
@@ -37,8 +43,14 @@ ArchiveWriter::~ArchiveWriter() {
     shared_->stop = true;
     if (shared_->current) shared_->current->Interrupt();
   }
-  shared_->wake.notify_all();
-  shared_->thread.join();
+  shared_->worker.Stop();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->writing = false;
+    shared_->current = nullptr;
+    shared_->idle.notify_all();
+  }
+  shared_->store.reset();
 }
 
 bool ArchiveWriter::Add(const QString& station, const measurement::Measurement& measurement) {
@@ -65,7 +77,14 @@ qsizetype ArchiveWriter::Add(const QString& station, const std::vector<measureme
     status = shared_->status;
     status.pending = static_cast<qsizetype>(shared_->queue.size());
   }
-  if (taken > 0) shared_->wake.notify_one();
+  if (taken > 0) {
+    bool post = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      post = !std::exchange(shared_->draining, true);
+    }
+    if (post) shared_->worker.Post([this] { Drain(); });
+  }
   if (newlyRefusing) emit statusChanged(status);
   return taken;
 }
@@ -87,10 +106,10 @@ bool ArchiveWriter::WaitUntilArchived(std::chrono::milliseconds timeout) {
   return shared_->idle.wait_for(lock, timeout, [this] { return shared_->queue.empty() && !shared_->writing; });
 }
 
-void ArchiveWriter::Run() {
+void ArchiveWriter::Drain() {
   Shared& s = *shared_;
-  std::unique_ptr<ArchiveStore> store;
-  std::chrono::milliseconds retry = s.options.firstRetry;
+  std::unique_ptr<ArchiveStore>& store = s.store;
+  std::chrono::milliseconds& retry = s.retry;
 
   // Records the outcome; emits the status when it changed.
   auto report = [&](const StoreError& error, const QString& setAside) {
@@ -117,10 +136,12 @@ void ArchiveWriter::Run() {
   };
   // After a failure: the pause before the next attempt; false when stopping.
   auto pause = [&] {
-    std::unique_lock lock(s.mutex);
-    s.writing = false;
-    s.idle.notify_all();
-    const bool stopping = s.wake.wait_for(lock, retry, [&] { return s.stop; });
+    {
+      std::lock_guard lock(s.mutex);
+      s.writing = false;
+      s.idle.notify_all();
+    }
+    const bool stopping = !s.worker.Pause(retry);
     retry = std::min(retry * 2, s.options.longestRetry);
     return !stopping;
   };
@@ -129,8 +150,14 @@ void ArchiveWriter::Run() {
     std::vector<StationRow> batch;
     {
       std::unique_lock lock(s.mutex);
-      s.wake.wait(lock, [&] { return s.stop || !s.queue.empty(); });
-      if (s.stop) break;
+      if (s.stop) return;
+      if (s.queue.empty()) {
+        // Done until rows come again (Add posts the next Drain).
+        s.draining = false;
+        s.writing = false;
+        s.idle.notify_all();
+        return;
+      }
       // One station per transaction, in the order the rows came.
       const QString& station = s.queue.front().station;
       for (const StationRow& r : s.queue) {
@@ -144,14 +171,14 @@ void ArchiveWriter::Run() {
       std::unique_ptr<ArchiveStore> fresh = s.open(StoreRole::Writer);
       {
         std::lock_guard lock(s.mutex);
-        if (s.stop) break;
+        if (s.stop) return;
         s.current = fresh.get();
       }
       store = std::move(fresh);
       if (!store->Open()) {
         report(store->Error(), store->SetAside());
         dropStore();
-        if (!pause()) break;
+        if (!pause()) return;
         continue;
       }
       report({}, store->SetAside());
@@ -161,7 +188,7 @@ void ArchiveWriter::Run() {
     if (!outcome) {
       report(store->Error(), store->SetAside());
       dropStore();
-      if (!pause()) break;
+      if (!pause()) return;
       continue;
     }
     retry = s.options.firstRetry;
@@ -179,21 +206,8 @@ void ArchiveWriter::Run() {
     done.first = TimeAt(batch.front().row.UtcMs(), batch.front().row.utcOffset);
     done.last = TimeAt(batch.back().row.UtcMs(), batch.back().row.utcOffset);
     emit archived(done);
-    if (idle) {
-      store->Idle();
-      std::lock_guard lock(s.mutex);
-      if (s.queue.empty()) {
-        s.writing = false;
-        s.idle.notify_all();
-      }
-    }
+    if (idle) store->Idle();
   }
-  {
-    std::lock_guard lock(s.mutex);
-    s.writing = false;
-    s.idle.notify_all();
-  }
-  dropStore();
 }
 
 }  // namespace kestrova::archive

@@ -1,6 +1,6 @@
-// The archive's writer: a thread of its own that takes measurements handed
-// over from any thread (the window's, normally) and writes them to the store
-// in batches, with their summaries.
+// The archive's writer: a serial worker of its own ("archive-write") that
+// takes measurements handed over from any thread (the window's, normally) and
+// writes them to the store in batches, with their summaries.
 //
 // Handing a row over never waits for the archive: it goes into a bounded
 // queue in memory and Add returns. The writer takes the rows in the order they
@@ -78,7 +78,9 @@ class ArchiveWriter : public QObject {
 
  private:
   struct Shared;
-  void Run();
+  // The worker's job: writes what is queued until the queue is empty or the
+  // writer stops.
+  void Drain();
 
   std::unique_ptr<Shared> shared_;
 };

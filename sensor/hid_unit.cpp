@@ -1,8 +1,9 @@
 #include "sensor/hid_unit.h"
 
-#include <cstdio>
 #include <map>
 #include <mutex>
+
+#include "platform/log/log.h"
 
 namespace kestrova::sensor {
 namespace {
@@ -30,7 +31,7 @@ void Notice(const HidAccess& access, const std::string& text, const std::string&
     access.notice(text, caption);
     return;
   }
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  platform::Log(platform::LogPriority::Error, caption + ": " + text);
 }
 
 std::unique_ptr<HidDevice> OpenDevice(const HidAccess& access, const std::string& path) {

@@ -116,7 +116,6 @@ class SensorSession {
   void SetCoefficients(const SensorCoefficients& c) { coefficients_ = c; }
   const SensorOffsets& Offsets() const { return offsets_; }
   void SetOffsets(const SensorOffsets& o) { offsets_ = o; }
-  const ProtocolProfile& Profile() const { return profile_; }
 
  private:
   ProtocolProfile profile_;

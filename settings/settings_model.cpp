@@ -26,6 +26,7 @@ bool SettingsModel::SectionWritten(SettingKey key) const {
 
 void SettingsModel::LoadFile(const QString& path) {
   SetValues(LoadSettingsFile(path, {}, [this](const IniFile& ini) {
+    read_ = std::make_unique<IniFile>(ini);
     for (auto& [key, section] : sections_) {
       section->present = ini.HasSection(section->Name());
       section->touched = false;

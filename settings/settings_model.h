@@ -1,36 +1,29 @@
-// The live settings of the station: the values of the 41 keys of
-// "Kestrova.ini" while the program runs, and of the sections that other
+// The live settings of the station: the values of the keys of
+// "Kestrova.ini" (settings_keys.inc) while the program runs, and of the sections that other
 // parts of the program keep in the same file ([MQTT] and the like). The
 // file is read into the model at start-up and written from it at close; the
 // windows show its values in their controls and write each change back;
-// whatever uses a value connects to changedKey() for its key. The 41 keys
-// themselves are described once, in settings_table.h.
+// whatever uses a value connects to changedKey() for its key. The keys
+// themselves are described once, in settings_keys.inc.
 //
-// A section of our own beyond the file's three is written only when the file
-// had it when it was read, or once something in it was set: the file of a
-// user who never touched it keeps its three sections.
+// A section of our own beyond the file's three (settings_section.h) is
+// reached one way, with its SectionType: Section() and SetSection(). It is
+// written only when the file had it when it was read, or once something in
+// it was set: the file of a user who never touched it keeps its three
+// sections.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
-#include <vector>
+#include <stdexcept>
 
+#include "settings/ini_file.h"
+#include "settings/settings_section.h"
 #include "settings/settings_table.h"
 
 namespace kestrova::settings {
-
-// How the values of one section are made, read and written. The part of the
-// program that keeps the section gives these (its value type lives there).
-template <typename T>
-struct SectionType {
-  const char16_t* name;  // "MQTT"
-  std::function<T()> defaults;
-  std::function<T(const IniFile&)> read;
-  std::function<bool(IniFile&, const T&)> write;
-};
 
 class SettingsModel : public QObject {
   Q_OBJECT
@@ -53,28 +46,22 @@ class SettingsModel : public QObject {
   void SetValues(const StationSettings& values);
 
   // --- sections of other parts --------------------------------------------------
-  // Adds the section `key` of `type`, at its defaults; a file read from now
-  // on fills it. Once per key.
+  // The values of section `type`. Its first reach takes it up: at its
+  // defaults, or as the file read last has it. A key reached with another
+  // value type is a fault of the program (std::logic_error).
   template <typename T>
-  void AddSection(SettingKey key, SectionType<T> type) {
-    auto section = std::make_unique<Section<T>>(std::move(type));
-    section->value = section->type.defaults();
-    sections_[key] = std::move(section);
-  }
-  bool HasSection(SettingKey key) const { return sections_.count(key) > 0; }
-  template <typename T>
-  const T& SectionValues(SettingKey key) const {
-    return static_cast<const Section<T>&>(*sections_.at(key)).value;
+  const T& Section(const SectionType<T>& type) {
+    return Reach(type).value;
   }
   // The section's values; when they differ, the section is written from now
-  // on, and changedKey(key) and changed() are emitted.
+  // on, and changedKey(type.key) and changed() are emitted.
   template <typename T>
-  void SetSection(SettingKey key, const T& value) {
-    auto& section = static_cast<Section<T>&>(*sections_.at(key));
+  void SetSection(const SectionType<T>& type, const T& value) {
+    SectionSlot<T>& section = Reach(type);
     if (section.value == value) return;
     section.value = value;
     section.touched = true;
-    emit changedKey(key);
+    emit changedKey(type.key);
     emit changed();
   }
   // Whether the section goes into the file at the next save.
@@ -105,8 +92,8 @@ class SettingsModel : public QObject {
     bool touched = false;  // something in it was set since
   };
   template <typename T>
-  struct Section : SectionBase {
-    explicit Section(SectionType<T> t) : type(std::move(t)) {}
+  struct SectionSlot : SectionBase {
+    explicit SectionSlot(SectionType<T> t) : type(std::move(t)) {}
     void Read(const IniFile& ini) override { value = type.read(ini); }
     bool Write(IniFile& ini) const override { return type.write(ini, value); }
     QString Name() const override { return QString::fromUtf16(type.name); }
@@ -114,10 +101,29 @@ class SettingsModel : public QObject {
     T value{};
   };
 
+  template <typename T>
+  SectionSlot<T>& Reach(const SectionType<T>& type) {
+    std::unique_ptr<SectionBase>& slot = sections_[type.key];
+    if (!slot) {
+      auto section = std::make_unique<SectionSlot<T>>(type);
+      section->value = type.defaults();
+      if (read_) {
+        section->present = read_->HasSection(section->Name());
+        section->Read(*read_);
+      }
+      slot = std::move(section);
+    }
+    auto* section = dynamic_cast<SectionSlot<T>*>(slot.get());
+    if (!section) throw std::logic_error("a settings section reached with another type");
+    return *section;
+  }
+
   static SettingKey KeyOf(const SettingField& field);
 
   StationSettings values_;
   std::map<SettingKey, std::unique_ptr<SectionBase>> sections_;
+  // The file as it was read last, for a section reached afterwards.
+  std::unique_ptr<IniFile> read_;
 };
 
 }  // namespace kestrova::settings

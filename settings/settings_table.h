@@ -57,7 +57,7 @@ struct StationSettings {
 
 // The keys in reading order (the order of the table), then one key for each
 // section of the same file that another part of the program keeps (see
-// SettingsModel::AddSection).
+// settings_section.h and SettingsModel::Section).
 enum class SettingKey {
 #define KESTROVA_SETTING(id, ...) id,
 #include "settings/settings_keys.inc"
@@ -108,7 +108,7 @@ struct SettingDef {
   SettingField field;
 };
 
-// All 41 keys in reading order.
+// All the keys of settings_keys.inc in reading order (kSettingCount).
 const std::array<SettingDef, kSettingCount>& SettingsTable();
 // The same keys in writing order: "General" in table order but ending with
 // "TemperatureImageSize", "TemperatureGraphWidth", "TemperatureGraphStepped",

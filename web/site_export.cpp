@@ -13,17 +13,11 @@ namespace kestrova::web {
 SiteExport::SiteExport(std::shared_ptr<StationFeed> feed, Clock clock)
     : feed_(std::move(feed)), clock_(std::move(clock)) {
   listener_ = feed_->Listen([this](const std::shared_ptr<const StationState>&, StationFeed::Change) { Trigger(); });
-  thread_ = std::thread([this] { Run(); });
 }
 
 SiteExport::~SiteExport() {
   feed_->Unlisten(listener_);
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
+  worker_.Stop();
 }
 
 void SiteExport::SetFolder(const QString& folder) {
@@ -45,22 +39,16 @@ QString SiteExport::Folder() const {
 void SiteExport::Trigger() {
   {
     std::lock_guard lock(mutex_);
-    if (folder_.isEmpty()) return;
-    dirty_ = true;
+    if (folder_.isEmpty() || queued_) return;
+    queued_ = true;
   }
-  wake_.notify_all();
-}
-
-void SiteExport::Run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || dirty_; });
-    if (stop_) return;
-    dirty_ = false;
-    lock.unlock();
+  worker_.Post([this] {
+    {
+      std::lock_guard lock(mutex_);
+      queued_ = false;
+    }
     ExportNow();
-    lock.lock();
-  }
+  });
 }
 
 bool SiteExport::WriteIfChanged(const QString& folder, const std::string& name, const QByteArray& bytes,

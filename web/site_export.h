@@ -4,7 +4,8 @@
 // the station keeps history, data/week.json, data/month.json and
 // data/year.json).
 //
-// After each measurement a thread of its own writes the files whose content
+// After each measurement a serial worker of its own ("web-export") writes
+// the files whose content
 // changed, each with the station's one file writer (a temporary file, synced,
 // then renamed), so a web server reading the folder never sees half a file.
 // It keeps a list of the files that changed since the FTP upload last took
@@ -15,15 +16,14 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "platform/threads/serial_worker.h"
 #include "web/server_status.h"
 
 namespace kestrova::web {
@@ -64,8 +64,8 @@ class SiteExport {
   void SetStatusListener(std::function<void(const ExportStatus&)> listener);
 
  private:
+  // An export is due: one is handed to the worker unless one waits there.
   void Trigger();
-  void Run();
   bool WriteIfChanged(const QString& folder, const std::string& name, const QByteArray& bytes, QStringList& written,
                       ExportStatus& status);
 
@@ -79,9 +79,7 @@ class SiteExport {
   std::set<QString> changed_;
   ExportStatus status_;
   std::function<void(const ExportStatus&)> statusListener_;
-  bool dirty_ = false;
-  bool stop_ = false;
-  std::condition_variable wake_;
+  bool queued_ = false;  // an export waits on the worker
 
   // One export at a time; what was last written, by name.
   std::mutex exportMutex_;
@@ -89,7 +87,7 @@ class SiteExport {
   std::map<std::string, QByteArray> written_;
   std::shared_ptr<const StationState> exportedState_;
 
-  std::thread thread_;
+  platform::SerialWorker worker_{"web-export"};
 };
 
 }  // namespace kestrova::web

@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "platform/threads/serial_worker.h"
 #include "web/documents.h"
 #include "web/listen_address.h"
 #include "web/routes.h"
@@ -152,10 +151,8 @@ struct WebServer::Impl {
   std::vector<std::shared_ptr<EventClient>> clients;
   bool acceptingClients = false;
 
-  std::thread heartbeat;
-  std::mutex heartbeatMutex;
-  std::condition_variable heartbeatWake;
-  bool heartbeatStop = false;
+  // Made at each start, stopped at each stop.
+  std::unique_ptr<platform::SerialWorker> heartbeat;
 
   static void* RawTarget(void*, const char* uri, MHD_Connection*) {
     std::string_view target(uri);
@@ -297,13 +294,9 @@ struct WebServer::Impl {
     }
   }
 
-  void RunHeartbeat() {
-    std::unique_lock lock(heartbeatMutex);
-    while (!heartbeatWake.wait_for(lock, limits.heartbeat, [this] { return heartbeatStop; })) {
-      lock.unlock();
-      Push(": keep-alive\n\n");
-      lock.lock();
-    }
+  // The heartbeat worker's one job, until its stop.
+  void RunHeartbeat(const platform::SerialWorker& worker) {
+    while (worker.Pause(limits.heartbeat)) Push(": keep-alive\n\n");
   }
 
   ServerStatus Fail(ServerState state, const QString& detail = {}) {
@@ -366,8 +359,8 @@ struct WebServer::Impl {
     listener = feed->Listen([this](const std::shared_ptr<const StationState>& state, StationFeed::Change change) {
       OnStateChanged(state, change);
     });
-    heartbeatStop = false;
-    heartbeat = std::thread([this] { RunHeartbeat(); });
+    heartbeat = std::make_unique<platform::SerialWorker>("web-heartbeat");
+    heartbeat->Post([this, worker = heartbeat.get()] { RunHeartbeat(*worker); });
     status.state = ServerState::Running;
     status.port = port;
     return status;
@@ -376,12 +369,7 @@ struct WebServer::Impl {
   void Stop() {
     if (!daemon) return;
     feed->Unlisten(listener);
-    {
-      std::lock_guard lock(heartbeatMutex);
-      heartbeatStop = true;
-    }
-    heartbeatWake.notify_all();
-    heartbeat.join();
+    heartbeat.reset();
     {
       std::lock_guard lock(clientsMutex);
       acceptingClients = false;

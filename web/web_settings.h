@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "settings/ini_file.h"
+#include "settings/settings_section.h"
 
 namespace kestrova::web {
 
@@ -51,5 +52,9 @@ WebSettings ReadWebSettings(const settings::IniFile& ini);
 // Writes every key of section "Web" into `ini` (in memory; call ini.Save()).
 // A section that does not exist yet goes to the end of the file.
 bool WriteWebSettings(settings::IniFile& ini, const WebSettings& settings);
+
+// Section [Web] in the settings model.
+inline const settings::SectionType<WebSettings> kWebSection{
+    settings::SettingKey::WebSection, kSectionWeb, [] { return WebSettings{}; }, ReadWebSettings, WriteWebSettings};
 
 }  // namespace kestrova::web

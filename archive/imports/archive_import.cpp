@@ -6,10 +6,12 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <future>
+#include <memory>
 
 #include "archive/imports/local_time.h"
-#include "station/journal/journal_reader.h"
-#include "station/list/list_file_reader.h"
+#include "formats/journal/journal_reader.h"
+#include "formats/list/list_file_reader.h"
+#include "platform/threads/serial_worker.h"
 
 namespace kestrova::archive::imports {
 namespace {
@@ -30,11 +32,11 @@ FileRows ReadJournalFile(const QString& path, const QString& station) {
   FileRows out;
   // The reader says what it skipped in one line each, naming the line.
   static const QRegularExpression lineNumber(QStringLiteral(R"(line (\d+))"));
-  const station::journal::JournalContents contents = station::journal::ReadJournal(path, [&](const QString& text) {
+  const formats::JournalContents contents = formats::ReadJournal(path, [&](const QString& text) {
     const QRegularExpressionMatch m = lineNumber.match(text);
     out.problems.push_back({path, m.hasMatch() ? m.captured(1).toInt() : 0, text});
   });
-  using State = station::journal::JournalContents::State;
+  using State = formats::JournalContents::State;
   if (contents.state != State::Read) {
     out.unreadable = true;
     if (out.problems.empty()) out.problems.push_back({path, 0, QStringLiteral("not a journal of this station")});
@@ -42,7 +44,7 @@ FileRows ReadJournalFile(const QString& path, const QString& station) {
   }
   out.linesSkipped = contents.skippedLines;
   out.rows.reserve(contents.entries.size());
-  for (const station::journal::JournalEntry& entry : contents.entries) {
+  for (const formats::JournalEntry& entry : contents.entries) {
     measurement::Measurement m;
     m.time = entry.time;
     m.pressure = entry.pressure;
@@ -54,13 +56,13 @@ FileRows ReadJournalFile(const QString& path, const QString& station) {
 
 FileRows ReadDayFile(const QString& path, const QString& station) {
   FileRows out;
-  const station::ListFileContents contents = station::ReadListFile(path);
-  using State = station::ListFileContents::State;
+  const formats::ListFileContents contents = formats::ReadListFile(path);
+  using State = formats::ListFileContents::State;
   if (contents.state != State::Read) {
     out.unreadable = true;
     // A file of no readable line at all is told once, by its first problem.
-    const station::ListFileProblem first = contents.problems.empty()
-                                               ? station::ListFileProblem{0, QStringLiteral("cannot be read")}
+    const formats::ListFileProblem first = contents.problems.empty()
+                                               ? formats::ListFileProblem{0, QStringLiteral("cannot be read")}
                                                : contents.problems.front();
     QString what = first.what;
     if (contents.state == State::NotAList && first.line > 0)
@@ -68,14 +70,14 @@ FileRows ReadDayFile(const QString& path, const QString& station) {
     out.problems.push_back({path, first.line, what});
     return out;
   }
-  for (const station::ListFileProblem& p : contents.problems) {
+  for (const formats::ListFileProblem& p : contents.problems) {
     out.problems.push_back({path, p.line, p.what});
     if (p.line > 0) ++out.linesSkipped;
   }
   LocalTimes times;
   std::optional<qint64> previous;
   out.rows.reserve(contents.rows.size());
-  for (const station::ListFileRow& r : contents.rows) {
+  for (const formats::ListFileRow& r : contents.rows) {
     const Instant instant = times.Resolve(r.date, r.time, previous);
     previous = instant.utcMs;
     StoredRow row;
@@ -128,11 +130,15 @@ ImportSummary Import(ArchiveStore& store, const QString& station, const QStringL
     report(p);
   }
 
-  // The next file is read on a thread of its own while this one is written.
+  // The next file is read on a worker of its own while this one is written.
+  platform::SerialWorker reader("import-read");
   auto readAhead = [&](int i) {
-    return std::async(std::launch::async, [file = files[i], station] {
-      return IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station);
+    auto read = std::make_shared<std::promise<FileRows>>();
+    std::future<FileRows> rows = read->get_future();
+    reader.Post([read, file = files[i], station] {
+      read->set_value(IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station));
     });
+    return rows;
   };
   std::future<FileRows> next;
   if (!files.isEmpty()) next = readAhead(0);

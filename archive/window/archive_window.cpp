@@ -33,32 +33,7 @@ QLabel* Panel(QWidget* parent, const char* name) {
   return panel;
 }
 
-bool HasLineBreak(const QString& text) {
-  return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
-}
-
 }  // namespace
-
-ArchiveSettingsProblem ValidateArchiveSettings(const ArchiveSettings& s) {
-  if (s.port < 1 || s.port > 65535) return ArchiveSettingsProblem::PortOutOfRange;
-  for (const QChar c : s.host) {
-    if (c.isSpace() || c.category() == QChar::Other_Control) return ArchiveSettingsProblem::HostInvalid;
-  }
-  for (const QString* name : {&s.stationName, &s.database, &s.user, &s.password}) {
-    if (HasLineBreak(*name)) return ArchiveSettingsProblem::NameInvalid;
-  }
-  return ArchiveSettingsProblem::None;
-}
-
-QString ArchiveSettingsProblemText(ArchiveSettingsProblem problem) {
-  switch (problem) {
-    case ArchiveSettingsProblem::None: return {};
-    case ArchiveSettingsProblem::PortOutOfRange: return Tr(TextId::ArchiveWindow_PortMessage);
-    case ArchiveSettingsProblem::HostInvalid: return Tr(TextId::ArchiveWindow_HostMessage);
-    case ArchiveSettingsProblem::NameInvalid: return Tr(TextId::ArchiveWindow_NameMessage);
-  }
-  return {};
-}
 
 ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(parent), seams_(std::move(seams)) {
   setObjectName(QString::fromUtf16(kWindowName));

@@ -21,13 +21,6 @@
 
 namespace kestrova::archive {
 
-enum class ArchiveSettingsProblem { None, PortOutOfRange, HostInvalid, NameInvalid };
-
-// The first problem of `settings`.
-ArchiveSettingsProblem ValidateArchiveSettings(const ArchiveSettings& settings);
-// The message for a refused value; empty for None.
-QString ArchiveSettingsProblemText(ArchiveSettingsProblem problem);
-
 class ArchiveWindow : public QDialog {
   Q_OBJECT
  public:

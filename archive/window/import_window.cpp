@@ -8,6 +8,7 @@
 
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
+#include "platform/threads/answer.h"
 #include "platform/widgets/window_parts.h"
 
 namespace kestrova::archive {
@@ -78,11 +79,7 @@ ImportWindow::ImportWindow(QWidget* parent, platform::WindowSeams seams) : QDial
 
 ImportWindow::~ImportWindow() {
   stop_ = true;
-  Join();
-}
-
-void ImportWindow::Join() {
-  if (worker_.joinable()) worker_.join();
+  worker_.Stop();
 }
 
 void ImportWindow::SetArchive(StoreFactory open, const QString& station) {
@@ -123,7 +120,6 @@ void ImportWindow::Button3Click() { stop_ = true; }
 
 void ImportWindow::Import(const QStringList& paths) {
   if (running_ || station_.isEmpty() || !open_) return;
-  Join();
   running_ = true;
   stop_ = false;
   problemsShown_ = 0;
@@ -134,30 +130,25 @@ void ImportWindow::Import(const QStringList& paths) {
   progressBar_->setRange(0, 0);  // busy until the files are counted
   stopButton_->setEnabled(true);
   ShowStation();
-  // The import has a writer's store of its own, on its own thread; what it
+  // The import has a writer's store of its own, on its worker; what it
   // finds comes back here queued.
-  worker_ = std::thread([this, open = open_, station = station_, paths] {
-    const std::unique_ptr<ArchiveStore> store = open(StoreRole::Writer);
-    if (!store->Open()) {
-      const QString why = store->Error().detail;
-      QMetaObject::invokeMethod(
-          this, [this, why] { Finished({}, why); }, Qt::QueuedConnection);
-      return;
-    }
-    imports::ImportCallbacks callbacks;
-    callbacks.progress = [this](const imports::ImportProgress& p) {
-      QMetaObject::invokeMethod(
-          this, [this, p] { Progress(p); }, Qt::QueuedConnection);
-      return !stop_;
-    };
-    callbacks.problem = [this](const imports::ImportProblem& p) {
-      QMetaObject::invokeMethod(
-          this, [this, p] { Problem(p); }, Qt::QueuedConnection);
-    };
-    const imports::ImportSummary summary = imports::Import(*store, station, paths, callbacks);
-    QMetaObject::invokeMethod(
-        this, [this, summary] { Finished(summary, std::nullopt); }, Qt::QueuedConnection);
-  });
+  using Outcome = std::pair<imports::ImportSummary, std::optional<QString>>;
+  platform::RunThenAnswer(
+      worker_, this,
+      [this, open = open_, station = station_, paths]() -> Outcome {
+        const std::unique_ptr<ArchiveStore> store = open(StoreRole::Writer);
+        if (!store->Open()) return {{}, store->Error().detail};
+        imports::ImportCallbacks callbacks;
+        callbacks.progress = [this](const imports::ImportProgress& p) {
+          platform::AnswerOn(this, [this, p] { Progress(p); });
+          return !stop_;
+        };
+        callbacks.problem = [this](const imports::ImportProblem& p) {
+          platform::AnswerOn(this, [this, p] { Problem(p); });
+        };
+        return {imports::Import(*store, station, paths, callbacks), std::nullopt};
+      },
+      [this](const Outcome& outcome) { Finished(outcome.first, outcome.second); });
 }
 
 void ImportWindow::Progress(const imports::ImportProgress& p) {
@@ -175,7 +166,6 @@ void ImportWindow::Problem(const imports::ImportProblem& p) {
 }
 
 void ImportWindow::Finished(const imports::ImportSummary& summary, const std::optional<QString>& cannotOpen) {
-  Join();
   running_ = false;
   summary_ = summary;
   stopButton_->setEnabled(false);

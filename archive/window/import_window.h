@@ -15,11 +15,11 @@
 #include <QStringList>
 #include <atomic>
 #include <optional>
-#include <thread>
 
 #include "archive/archive_store.h"
 #include "archive/imports/archive_import.h"
 #include "platform/dialogs/window_seams.h"
+#include "platform/threads/serial_worker.h"
 
 namespace kestrova::archive {
 
@@ -57,12 +57,10 @@ class ImportWindow : public QDialog {
   // `cannotOpen`: why the archive could not be opened, when it could not.
   void Finished(const imports::ImportSummary& summary, const std::optional<QString>& cannotOpen);
   void ShowStation();
-  void Join();
 
   platform::WindowSeams seams_;
   StoreFactory open_;
   QString station_;
-  std::thread worker_;
   std::atomic<bool> stop_{false};
   bool running_ = false;
   bool closeWhenDone_ = false;
@@ -80,6 +78,8 @@ class ImportWindow : public QDialog {
   QLabel* summaryPanel_;          // SummaryPanel
   QPushButton* stopButton_;       // Button3
   QPushButton* closeButton_;      // Button4, Close
+  // Last: stopped before the rest goes.
+  platform::SerialWorker worker_{"import"};
 };
 
 }  // namespace kestrova::archive

@@ -18,16 +18,17 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "formats/journal/journal_reader.h"
 #include "measurement/measurement_text.h"
 #include "station/charts/station_chart.h"
 #include "station/core/graph_model.h"
 #include "station/cycle/day_record.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 #include "station/list/list_model.h"
 
 using namespace kestrova;
 using namespace kestrova::station::journal;
+using namespace kestrova::formats;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <random>
 
+#include "formats/journal/journal_reader.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 #include "tests/support/sim_process.h"
 
 using namespace kestrova;

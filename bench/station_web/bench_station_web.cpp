@@ -51,12 +51,12 @@
 #include "archive/archive_store.h"
 #include "archive/sqlite_store.h"
 #include "archive/stored_row.h"
+#include "formats/journal/journal_entry.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
 #include "station/core/station.h"
 #include "station/core/web_link.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_entry.h"
 #include "tests/support/fake_hid.h"
 #include "tools/sim/sim_model.h"
 #include "web/station_feed.h"
@@ -216,11 +216,11 @@ class Bench {
     // The morning so far, every 5 seconds, in the day's journal.
     QFile journal(station::journal::JournalPath(home_ + "/journal", kDay));
     journal.open(QIODevice::WriteOnly);
-    journal.write(station::journal::JournalHeaderLine());
+    journal.write(formats::JournalHeaderLine());
     for (QDateTime t = kDay.startOfDay(); t < now_; t = t.addSecs(5)) {
       const double s = t.time().msecsSinceStartOfDay() / 1000.0;
-      journal.write(station::journal::EncodeEntry({t, 1010 + 3 * std::sin(s / 5000), 15 + 5 * std::sin(s / 9000),
-                                                   measurement::Trend::Right, measurement::Trend::Right, 1}));
+      journal.write(formats::EncodeEntry({t, 1010 + 3 * std::sin(s / 5000), 15 + 5 * std::sin(s / 9000),
+                                          measurement::Trend::Right, measurement::Trend::Right, 1}));
     }
     journal.close();
 

@@ -1,5 +1,7 @@
 #include "publish/ftp/ftp_publisher.h"
 
+#include "platform/threads/answer.h"
+
 namespace kestrova::publish {
 
 FtpPublisher::FtpPublisher(SessionFactory factory, Reports reports)
@@ -7,19 +9,21 @@ FtpPublisher::FtpPublisher(SessionFactory factory, Reports reports)
 
 bool FtpPublisher::Start(const FtpRunSettings& settings) {
   if (!FtpRunHasWork(settings)) return false;
-  if (run_.Running()) {
+  if (running_) {
     if (reports_.status) reports_.status(FtpStatus{language::TextId::TForm2_StillRunningStatus, {}}.Text());
     return false;
   }
   std::shared_ptr<FtpSession> session(factory_());
   auto result = std::make_shared<FtpRunResult>(FtpRunResult::NotStarted);
-  return run_.Start(
-      [this, settings, session, result](const BackgroundRun::Context& context) {
-        session->SetCancelFlag(&context.Cancelled());
+  running_ = true;
+  platform::RunThenAnswer(
+      worker_, &answers_,
+      [this, settings, session, result] {
+        session->SetCancelFlag(&worker_.StopFlag());
         FtpRunHooks hooks;
         // The text is picked when it is shown, on the owner's thread.
-        hooks.showStatus = [this, &context](const FtpStatus& s) {
-          context.Post([this, s] {
+        hooks.showStatus = [this](const FtpStatus& s) {
+          platform::AnswerOn(&answers_, [this, s] {
             if (reports_.status) reports_.status(s.Text());
           });
         };
@@ -27,8 +31,10 @@ bool FtpPublisher::Start(const FtpRunSettings& settings) {
         session->Close();
       },
       [this, result] {
+        running_ = false;
         if (reports_.finished) reports_.finished(*result);
       });
+  return true;
 }
 
 }  // namespace kestrova::publish

@@ -2,10 +2,11 @@
 // reports their status texts back on the thread that owns the publisher.
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <memory>
 
-#include "publish/background/background_run.h"
+#include "platform/threads/serial_worker.h"
 #include "publish/ftp/ftp_session.h"
 #include "publish/ftp/ftp_uploader.h"
 
@@ -31,12 +32,16 @@ class FtpPublisher {
   // previous run still goes, nothing starts and the status says so. True
   // when a run started.
   bool Start(const FtpRunSettings& settings);
-  bool Running() const { return run_.Running(); }
+  bool Running() const { return running_; }
 
  private:
   SessionFactory factory_;
   Reports reports_;
-  BackgroundRun run_;
+  bool running_ = false;
+  // The runs' answers come back on the thread of `answers_`; the worker
+  // stops (cancelling a run) before it goes.
+  QObject answers_;
+  platform::SerialWorker worker_{"ftp"};
 };
 
 }  // namespace kestrova::publish

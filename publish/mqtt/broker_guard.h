@@ -54,7 +54,6 @@ class BrokerGuard {
   // local pair. False when that cannot be done (no descriptors left); the
   // connection is then as it was.
   bool Attach(int libraryFd);
-  bool Attached() const { return local_ >= 0; }
 
   // Cuts the connection at the fixed header of any packet from the broker
   // that announces more than `bytes` in all (0: no bound). Only for a plain

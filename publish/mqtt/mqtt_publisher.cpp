@@ -19,7 +19,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "publish/mqtt/broker_guard.h"
@@ -155,8 +154,9 @@ class MqttPublisher::Connection {
     if (wake_ >= 0) close(wake_);
   }
 
-  static void Start(const std::shared_ptr<Connection>& self) {
-    std::thread([self] { self->Run(); }).detach();
+  // Runs on `worker` once the connections handed to it before have ended.
+  static void Start(const std::shared_ptr<Connection>& self, platform::SerialWorker& worker) {
+    worker.Post([self] { self->Run(); });
   }
 
   // The sensor's availability, sent now when connected and at every connect.
@@ -614,7 +614,7 @@ void MqttPublisher::Start() {
   running_ = true;
   connection_->OfferAvailability(sensorAvailable_);
   SetStatus({MqttStatus::Kind::Connecting, 0, {}, 0});
-  Connection::Start(connection_);
+  Connection::Start(connection_, worker_);
 }
 
 void MqttPublisher::SetSensorAvailable(bool available) {
@@ -627,12 +627,14 @@ void MqttPublisher::Publish(const Measurement& measurement) {
   if (!connection_ || mode_ != Mode::Station) return;
   if (!MqttPublishDue(settings_.publishInterval, measurement.time.time())) return;
   connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement));
+  emit measurementTaken(IsConnected());
 }
 
 void MqttPublisher::Publish(const Measurement& measurement, const MqttBarometerState& barometer) {
   if (!connection_ || mode_ != Mode::Station) return;
   if (MqttPublishDue(settings_.publishInterval, measurement.time.time())) {
     connection_->Offer(MqttMeasurementMessages(settings_.topicPrefix, measurement, barometer));
+    emit measurementTaken(IsConnected());
   } else if (barometer.alarmChanged) {
     connection_->Offer({MqttAlarmMessage(settings_.topicPrefix, !barometer.alarms.isEmpty())});
   }

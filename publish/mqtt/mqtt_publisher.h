@@ -1,8 +1,10 @@
 // Publishes the station's measurements to an MQTT broker with libmosquitto.
 //
-// The connection runs on a thread of its own, one per configuration: it
-// resolves the host, connects, reads, writes and retries there, so nothing
-// the window or the measurement tick calls can wait on the network. (The
+// The connection runs on the publisher's serial worker ("mqtt"), one job per
+// configuration: it resolves the host, connects, reads, writes and retries
+// there, so nothing the window or the measurement tick calls can wait on the
+// network. A new configuration's connection starts once the one before has
+// said "offline" and ended. (The
 // library's socket on a socket notifier of the GUI thread would still leave
 // the host-name lookup and the TLS set-up on that thread; the library's own
 // loop thread quits for good on some errors and connects from the caller.)
@@ -42,6 +44,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/threads/serial_worker.h"
 #include "publish/mqtt/mqtt_messages.h"
 #include "publish/mqtt/mqtt_settings.h"
 
@@ -128,7 +131,6 @@ class MqttPublisher : public QObject {
   // Whether the sensor delivers: the discovered sensors are available while
   // it does. Sent at once when it changes, and at every connect.
   void SetSensorAvailable(bool available);
-  bool SensorAvailable() const { return sensorAvailable_; }
 
   const MqttSettings& Settings() const { return settings_; }
   const MqttStatus& Status() const { return status_; }
@@ -139,6 +141,9 @@ class MqttPublisher : public QObject {
 
  signals:
   void statusChanged(const kestrova::publish::MqttStatus& status);
+  // A measurement was taken for publishing (it was due): `sent` while the
+  // broker is connected; else it is kept back until it is (the latest only).
+  void measurementTaken(bool sent);
   // A message on the subscribed topic (at most kMaxSubscribedPayload bytes).
   void subscribedMessage(const QByteArray& payload);
 
@@ -158,6 +163,9 @@ class MqttPublisher : public QObject {
   int maxRetryMs_ = 60000;
   bool sensorAvailable_ = false;
   std::shared_ptr<Connection> connection_;
+  // A connection whose host-name lookup hangs is not waited for at the end
+  // beyond the close's own wait: it ends on its own.
+  platform::SerialWorker worker_{"mqtt", std::chrono::milliseconds(500)};
 };
 
 }  // namespace kestrova::publish

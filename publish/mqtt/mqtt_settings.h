@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "settings/ini_file.h"
+#include "settings/settings_section.h"
 
 namespace kestrova::publish {
 
@@ -64,5 +65,9 @@ MqttSettings ReadMqttSettings(const settings::IniFile& ini);
 // Writes every key of section "MQTT" into `ini` (in memory; call ini.Save()).
 // A section that does not exist yet goes to the end of the file.
 bool WriteMqttSettings(settings::IniFile& ini, const MqttSettings& settings);
+
+// Section [MQTT] in the settings model.
+inline const settings::SectionType<MqttSettings> kMqttSection{settings::SettingKey::MqttSection, kSectionMqtt,
+                                                              DefaultMqttSettings, ReadMqttSettings, WriteMqttSettings};
 
 }  // namespace kestrova::publish

@@ -48,8 +48,6 @@ class MqttWindow : public QDialog {
 
   // Called when the window closes with settings that can be sent.
   std::function<void(const MqttSettings&)> SettingsAccepted = [](const MqttSettings&) {};
-  // How long a test waits for the broker (tests shorten it).
-  void SetTestTimeout(int ms) { testTimeoutMs_ = ms; }
 
  public slots:
   void done(int result) override;

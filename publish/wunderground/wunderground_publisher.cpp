@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "language/language.h"
+#include "platform/threads/answer.h"
 #include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
@@ -10,7 +11,7 @@ namespace kestrova::publish {
 WundergroundPublisher::WundergroundPublisher(Reports reports) : reports_(std::move(reports)) {}
 
 bool WundergroundPublisher::Send(const WundergroundReport& report) {
-  if (run_.Running()) {
+  if (running_) {
     if (reports_.skipped) reports_.skipped(language::Tr(language::TextId::TfWunder_StillRunningStatus));
     return false;
   }
@@ -19,15 +20,19 @@ bool WundergroundPublisher::Send(const WundergroundReport& report) {
   const WundergroundRequest request =
       MakeWundergroundRequest(report.stationId, report.password, report.dateUtc, report.baromin, report.tempf);
   auto reply = std::make_shared<QString>();
-  return run_.Start(
-      [request, reply](const BackgroundRun::Context& context) {
+  running_ = true;
+  platform::RunThenAnswer(
+      worker_, &answers_,
+      [this, request, reply] {
         WundergroundRequest cancellable = request;
-        cancellable.options.cancelled = &context.Cancelled();
+        cancellable.options.cancelled = &worker_.StopFlag();
         *reply = WundergroundGet(cancellable);
       },
       [this, reply] {
+        running_ = false;
         if (reports_.replied) reports_.replied(*reply);
       });
+  return true;
 }
 
 }  // namespace kestrova::publish

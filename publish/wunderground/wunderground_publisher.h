@@ -2,10 +2,11 @@
 // and hands each reply back on the thread that owns the publisher.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
-#include "publish/background/background_run.h"
+#include "platform/threads/serial_worker.h"
 
 namespace kestrova::publish {
 
@@ -31,11 +32,15 @@ class WundergroundPublisher {
   // once. While the previous request still goes, nothing is sent and
   // `skipped` is told. True when the request started.
   bool Send(const WundergroundReport& report);
-  bool Running() const { return run_.Running(); }
+  bool Running() const { return running_; }
 
  private:
   Reports reports_;
-  BackgroundRun run_;
+  bool running_ = false;
+  // The replies come back on the thread of `answers_`; the worker stops
+  // (cancelling a request) before it goes.
+  QObject answers_;
+  platform::SerialWorker worker_{"wunderground"};
 };
 
 }  // namespace kestrova::publish

@@ -5,24 +5,21 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIcon>
-#include <algorithm>
 #include <cstdio>
 
-#include "archive/archive_settings.h"
 #include "archive/command/archive_command.h"
-#include "archive/sqlite_store.h"
+#include "archive/station_record.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/folders/folders.h"
 #include "platform/hid/hid_platforms.h"
+#include "platform/log/log.h"
 #include "platform/singleinstance/single_instance.h"
 #include "sensor/hid_unit.h"
-#include "settings/ini_file.h"
-#include "settings/settings_table.h"
+#include "settings/settings_model.h"
 #include "station/app/command_line.h"
 #include "station/app/program_windows.h"
 #include "station/app/service.h"
 #include "station/app/termination_signals.h"
-#include "station/core/archive_link.h"
 #include "station/journal/day_journal.h"
 
 using namespace kestrova;
@@ -38,25 +35,16 @@ void SetApplicationNames() {
 int RunArchiveCommand(int argc, char** argv, const QStringList& arguments) {
   QCoreApplication app(argc, argv);
   SetApplicationNames();
-  settings::IniFile ini(platform::SettingsFolder() + QString::fromUtf16(settings::kSettingsFileName));
-  ini.Load();
-  const archive::ArchiveSettings archiveSettings = archive::ReadArchiveSettings(ini);
+  // The station's record as the station has it: the archive the settings
+  // name and the station's name there, so that files moved in land where
+  // the History window and the web look.
+  settings::SettingsModel settings;
+  archive::StationRecord record(settings, {}, station::journal::DefaultJournalFolder());
+  settings.LoadFile(platform::SettingsFolder() + QString::fromUtf16(settings::kSettingsFileName));
   QFile out, err;
   out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
   err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-  // The name the station archives its own measurements under, so that files
-  // moved in land beside them.
-  const QString identity =
-      station::CommandLineStationIdentity(archiveSettings, station::journal::DefaultJournalFolder());
-  const bool named = std::any_of(arguments.begin(), arguments.end(),
-                                 [](const QString& a) { return a.startsWith(QLatin1String("--station")); });
-  if (identity.isEmpty() && !named) {
-    err.write(
-        "kestrova: this station has no name yet: it has not archived a measurement of its sensor and "
-        "[Archive] has no StationName (Options > Archive...)\n");
-  }
-  return archive::command::RunArchiveCommand(
-             arguments, {archive::MakeStoreFactory(archiveSettings, archive::DefaultArchivePath()), identity}, out, err)
+  return archive::command::RunArchiveCommand(arguments, {record.Stores(), record.Identity()}, out, err)
       .value_or(archive::command::kExitUsage);
 }
 
@@ -69,11 +57,11 @@ int RunService(int argc, char** argv) {
   SetApplicationNames();
   platform::SingleInstance instance(platform::SingleInstance::ServiceKey());
   if (!instance.TryBecomePrimary()) {
-    std::fprintf(stderr, "kestrova: a station service is running already\n");
+    platform::Log(platform::LogPriority::Notice, "a station service is running already");
     return 0;
   }
   QObject::connect(&instance, &platform::SingleInstance::activationRequested, [] {
-    std::fprintf(stderr, "kestrova: a start with windows was told that this service measures\n");
+    platform::Log(platform::LogPriority::Notice, "a start with windows was told that this service measures");
   });
   station::CoreSeams seams;
   seams.hid.platform = &platform::SystemHidPlatform();
@@ -101,7 +89,7 @@ int RunDesktop(int argc, char** argv) {
                                "Kestrova is measuring as a service (kestrova --service). Its day's files are in %1; "
                                "stop it with \"systemctl --user stop kestrova\" to use the windows.")
                                .arg(platform::DataFolder());
-      std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(text));
+      platform::Log(platform::LogPriority::Notice, text);
       if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         dialogs.MessageBox(nullptr, text, QStringLiteral("Kestrova"), platform::MessageIcon::Information);
       return 0;

@@ -52,21 +52,22 @@ void ProgramWindows::BindMqtt() {
 }
 
 void ProgramWindows::BindArchive() {
-  // Each window reads the archive the settings name now, under the name the
-  // station archives under now.
-  form1.Archive1Click = [this] {
-    archiveWindow.LoadSettings(settings.SectionValues<archive::ArchiveSettings>(settings::SettingKey::ArchiveSection));
-    archiveWindow.ShowArchive(station.Archive().SqlitePath(), station.Archive().Identity());
+  // Each window reads the station's record: the archive the settings name
+  // now, under the name the station archives under.
+  const archive::StationRecord& record = station.ArchiveRecord();
+  form1.Archive1Click = [this, &record] {
+    archiveWindow.LoadSettings(record.Settings());
+    archiveWindow.ShowArchive(record.SqlitePath(), record.Identity());
     archiveWindow.ShowStatus(station.Archive().Status());
     archiveWindow.exec();
   };
   archiveWindow.SettingsAccepted = [this](const archive::ArchiveSettings& s) {
-    settings.SetSection(settings::SettingKey::ArchiveSection, s);
+    settings.SetSection(archive::kArchiveSection, s);
   };
   QObject::connect(&station, &Station::archiveStatusChanged, &archiveWindow, &archive::ArchiveWindow::ShowStatus);
 
-  form1.History1Click = [this] {
-    historyWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+  form1.History1Click = [this, &record] {
+    historyWindow.SetArchive(record.Stores(), record.Identity());
     historyWindow.SetColors(station.PressureGraph().Look().color, station.TemperatureGraph().Look().color);
     historyWindow.ApplyLanguage();
     historyWindow.ShowPeriod(historyWindow.Period(), historyWindow.Date());
@@ -78,16 +79,22 @@ void ProgramWindows::BindArchive() {
     exportWindow.SetRange(first, last);
     form1.ExportArchive1Click();
   };
-  form1.ImportArchive1Click = [this] {
-    importWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+  form1.ImportArchive1Click = [this, &record] {
+    importWindow.SetArchive(record.Stores(), record.Identity());
     importWindow.ApplyLanguage();
     importWindow.exec();
   };
-  form1.ExportArchive1Click = [this] {
-    exportWindow.SetArchive(station.Archive().Stores(), station.Archive().Identity());
+  form1.ExportArchive1Click = [this, &record] {
+    exportWindow.SetArchive(record.Stores(), record.Identity());
     exportWindow.ApplyLanguage();
     exportWindow.exec();
   };
+  // A History window on the screen follows a change of the record.
+  QObject::connect(&record, &archive::StationRecord::changed, &historyWindow, [this, &record] {
+    if (!historyWindow.isVisible()) return;
+    historyWindow.SetArchive(record.Stores(), record.Identity());
+    historyWindow.ShowPeriod(historyWindow.Period(), historyWindow.Date());
+  });
   QObject::connect(&settings, &settings::SettingsModel::changedKey, &historyWindow, [this](settings::SettingKey key) {
     if (key == settings::SettingKey::Language && historyWindow.isVisible()) historyWindow.ApplyLanguage();
   });

@@ -7,8 +7,9 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdio>
 #include <utility>
+
+#include "platform/log/log.h"
 
 namespace kestrova::station {
 namespace {
@@ -50,8 +51,8 @@ void CloseOnTerminationSignals(QObject* context, std::function<bool(QString* fai
       QCoreApplication::exit(0);
       return;
     }
-    std::fprintf(stderr, "kestrova: the settings were not saved: %s cannot be written\n",
-                 qUtf8Printable(QDir::toNativeSeparators(failedPath)));
+    platform::Log(platform::LogPriority::Error,
+                  "the settings were not saved: " + QDir::toNativeSeparators(failedPath) + " cannot be written");
     QCoreApplication::exit(1);
   });
 }

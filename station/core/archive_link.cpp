@@ -1,50 +1,22 @@
 #include "station/core/archive_link.h"
 
 #include <QFile>
-#include <cstdio>
 
-#include "archive/sqlite_store.h"
+#include "formats/journal/journal_reader.h"
 #include "language/language.h"
-#include "platform/files/atomic_file_writer.h"
+#include "platform/log/log.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 
 namespace kestrova::station {
 
 namespace {
 
-constexpr char kSerialFileName[] = "sensor-serial";
-// A serial number is a short device string; anything longer is not ours.
-constexpr qint64 kSerialFileMaxBytes = 1024;
 // Missing rows handed to the writer per day and run before the journal is
 // left for the next midnight or start.
 constexpr int kHandOverRounds = 3;
 constexpr std::chrono::milliseconds kLastRowsWait{3000};
 
-QString SerialFilePath(const QString& folder) {
-  return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(kSerialFileName);
-}
-
 }  // namespace
-
-std::optional<QString> RememberedSensorSerial(const QString& stateFolder) {
-  QFile file(SerialFilePath(stateFolder));
-  if (stateFolder.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.read(kSerialFileMaxBytes + 1);
-  if (bytes.size() > kSerialFileMaxBytes) return std::nullopt;
-  return QString::fromUtf8(bytes).trimmed();
-}
-
-bool RememberSensorSerial(const QString& stateFolder, const QString& serial) {
-  if (stateFolder.isEmpty()) return false;
-  return platform::WriteFileAtomically(SerialFilePath(stateFolder), serial.toUtf8() + '\n');
-}
-
-QString CommandLineStationIdentity(const archive::ArchiveSettings& settings, const QString& stateFolder) {
-  if (!settings.stationName.trimmed().isEmpty()) return archive::StationIdentity(settings, {});
-  const std::optional<QString> serial = RememberedSensorSerial(stateFolder);
-  return serial ? archive::StationIdentity(settings, *serial) : QString();
-}
 
 // What a check found: the journal's rows that the archive lacks.
 struct ArchiveLink::CheckResult {
@@ -54,18 +26,11 @@ struct ArchiveLink::CheckResult {
   std::vector<measurement::Measurement> missing;
 };
 
-ArchiveLink::ArchiveLink(settings::SettingsModel& settings, QString sqlitePath, QString journalFolder,
+ArchiveLink::ArchiveLink(const archive::StationRecord& record, QString journalFolder,
                          std::function<bool(const QDate&)> retire, QObject* parent)
-    : QObject(parent),
-      settings_(settings),
-      sqlitePath_(std::move(sqlitePath)),
-      journalFolder_(std::move(journalFolder)),
-      retire_(std::move(retire)) {
+    : QObject(parent), record_(record), journalFolder_(std::move(journalFolder)), retire_(std::move(retire)) {
   qRegisterMetaType<archive::ArchiveStatus>();
-  connect(&settings_, &settings::SettingsModel::changedKey, this, [this](settings::SettingKey key) {
-    if (key == settings::SettingKey::ArchiveSection && started_) Open();
-  });
-  connect(&settings_, &settings::SettingsModel::loaded, this, [this] {
+  connect(&record_, &archive::StationRecord::changed, this, [this] {
     if (started_) Open();
   });
 }
@@ -82,26 +47,22 @@ ArchiveLink::~ArchiveLink() {
 void ArchiveLink::Start() {
   if (started_) return;
   started_ = true;
-  rememberedSerial_ = RememberedSensorSerial(journalFolder_);
   Open();
 }
 
 void ArchiveLink::Open() {
-  const archive::ArchiveSettings now =
-      settings_.SectionValues<archive::ArchiveSettings>(settings::SettingKey::ArchiveSection);
-  if (writer_ && now == archiveSettings_) return;
-  archiveSettings_ = now;
-  stores_ = archive::MakeStoreFactory(archiveSettings_, SqlitePath());
+  if (!record_.Known() || (writer_ && recordChanges_ == record_.Changes())) return;
+  recordChanges_ = record_.Changes();
+  identity_ = record_.Identity();
   // Rows queued for the archive left behind are in the journal: the journals
   // fed so far are fed again into the archive now named.
   queries_.reset();
   writer_.reset();
   ++generation_;
-  writer_ = std::make_unique<archive::ArchiveWriter>(stores_);
+  writer_ = std::make_unique<archive::ArchiveWriter>(record_.Stores());
   connect(writer_.get(), &archive::ArchiveWriter::statusChanged, this, &ArchiveLink::WriterStatus);
   connect(writer_.get(), &archive::ArchiveWriter::archived, this, &ArchiveLink::WriterArchived);
-  queries_ = std::make_unique<archive::ArchiveQueries>(stores_);
-  UpdateIdentity();
+  queries_ = std::make_unique<archive::ArchiveQueries>(record_.Stores());
   const std::map<QDate, bool> pending = [this] {
     std::map<QDate, bool> again = checking_;
     for (const auto& [day, retire] : waitingForWriter_) again[day] = again[day] || retire;
@@ -117,33 +78,9 @@ void ArchiveLink::Open() {
   WriterStatus(writer_->Status());
 }
 
-void ArchiveLink::UpdateIdentity() {
-  const std::optional<QString>& serial = sensorSerial_ ? sensorSerial_ : rememberedSerial_;
-  if (!archiveSettings_.stationName.trimmed().isEmpty() || serial) {
-    identity_ = archive::StationIdentity(archiveSettings_, serial.value_or(QString()));
-  } else {
-    identity_.clear();
-  }
-  if (identity_.isEmpty() || waitingForIdentity_.empty()) return;
-  const std::map<QDate, bool> waiting = std::move(waitingForIdentity_);
-  waitingForIdentity_.clear();
-  for (const auto& [day, retire] : waiting) Check(day, retire);
-}
-
-QString ArchiveLink::SqlitePath() const { return sqlitePath_.isEmpty() ? archive::DefaultArchivePath() : sqlitePath_; }
-
-void ArchiveLink::SensorOpened(const QString& serial) {
-  if (sensorSerial_ == serial) return;
-  sensorSerial_ = serial;
-  if (started_) UpdateIdentity();
-}
-
 void ArchiveLink::Add(const measurement::Measurement& m) {
   if (!writer_ || identity_.isEmpty()) return;  // in the journal; archived when it is fed
   writer_->Add(identity_, m);
-  // The command line archives under the same name: remember whose rows these are.
-  if (sensorSerial_ && rememberedSerial_ != sensorSerial_ && RememberSensorSerial(journalFolder_, *sensorSerial_))
-    rememberedSerial_ = sensorSerial_;
 }
 
 void ArchiveLink::FeedJournal(const QDate& day) {
@@ -158,11 +95,7 @@ bool ArchiveLink::Busy() const { return !checking_.empty() || !waitingForWriter_
 archive::ArchiveStatus ArchiveLink::Status() const { return writer_ ? writer_->Status() : archive::ArchiveStatus{}; }
 
 void ArchiveLink::Check(const QDate& day, bool retire) {
-  if (!started_ || !day.isValid()) return;
-  if (identity_.isEmpty()) {
-    waitingForIdentity_[day] = waitingForIdentity_[day] || retire;
-    return;
-  }
+  if (!started_ || !day.isValid() || !queries_) return;
   if (const auto running = checking_.find(day); running != checking_.end()) {
     running->second = running->second || retire;
     return;
@@ -258,12 +191,13 @@ void ArchiveLink::WriterStatus(const archive::ArchiveStatus& status) {
     archive::ArchiveStatus shown = status;
     shown.pending = 0;
     if (!(shown.Ok() && lastLogged_.Ok() && shown.setAside.isEmpty()))
-      Log("the archive: " + archive::StatusText(shown, language::kEnglishName));
+      Log("the archive: " + archive::StatusText(shown, language::kEnglishName),
+          shown.Ok() && shown.setAside.isEmpty() ? platform::LogPriority::Notice : platform::LogPriority::Warning);
     lastLogged_ = shown;
   }
   emit statusChanged(status);
 }
 
-void ArchiveLink::Log(const QString& line) const { std::fprintf(stderr, "kestrova: %s\n", qUtf8Printable(line)); }
+void ArchiveLink::Log(const QString& line, platform::LogPriority priority) const { platform::Log(priority, line); }
 
 }  // namespace kestrova::station

@@ -3,13 +3,9 @@
 // archive lacks are added at start-up, so the archive ends up with every
 // journalled row, once.
 //
-// Whose rows: the station name of [Archive] when one is set, else the serial
-// number of the sensor. Until this run has opened a sensor, the serial of the
-// sensor whose rows were archived last is taken (kept in "sensor-serial" in
-// the journal folder, so that the command line's --import and --export use the
-// same name). A station that has neither a name nor ever had a sensor has no
-// rows either; a journal found then waits, with its rows, until a sensor is
-// opened.
+// Which archive, and whose rows: the station's record (archive::
+// StationRecord) says, the same for the web, the windows and the command
+// line; a change of either opens the writer anew.
 //
 // A journal is retired only when its day files are written and every row it
 // holds is in the archive. The check reads the journal and asks the archive
@@ -35,41 +31,27 @@
 #include <set>
 
 #include "archive/archive_queries.h"
-#include "archive/archive_settings.h"
 #include "archive/archive_status.h"
-#include "archive/archive_store.h"
 #include "archive/archive_writer.h"
+#include "archive/station_record.h"
 #include "measurement/measurement.h"
-#include "settings/settings_model.h"
+#include "platform/log/log.h"
 
 namespace kestrova::station {
-
-// "sensor-serial" in the state folder: the serial number of the sensor whose
-// rows were archived last; nullopt when none was ever written (or it cannot
-// be read). A sensor without a serial number is remembered as "".
-std::optional<QString> RememberedSensorSerial(const QString& stateFolder);
-bool RememberSensorSerial(const QString& stateFolder, const QString& serial);
-
-// The name the station archives under as the command line sees it: the
-// station name, else the remembered serial; empty when the station has
-// neither (it never archived a measurement).
-QString CommandLineStationIdentity(const archive::ArchiveSettings& settings, const QString& stateFolder);
 
 class ArchiveLink : public QObject {
   Q_OBJECT
  public:
-  // `sqlitePath` empty: the default archive file. `journalFolder` holds the
-  // day journals (and the remembered serial). `retire` removes a day's
-  // journal (DayJournal::Retire), on this object's thread.
-  ArchiveLink(settings::SettingsModel& settings, QString sqlitePath, QString journalFolder,
-              std::function<bool(const QDate&)> retire, QObject* parent = nullptr);
+  // `record` outlives the link. `journalFolder` holds the day journals.
+  // `retire` removes a day's journal (DayJournal::Retire), on this object's
+  // thread.
+  ArchiveLink(const archive::StationRecord& record, QString journalFolder, std::function<bool(const QDate&)> retire,
+              QObject* parent = nullptr);
   ~ArchiveLink() override;
 
   // The settings are read: the archive they name is opened (lazily, at the
   // first row). Before this nothing touches the disk.
   void Start();
-  // A sensor was opened; its serial number (maybe empty).
-  void SensorOpened(const QString& serial);
 
   // A measurement of this run, in the journal now.
   void Add(const measurement::Measurement& m);
@@ -79,12 +61,6 @@ class ArchiveLink : public QObject {
   // archive. The day's files must have been written.
   void RetireWhenArchived(const QDate& day);
 
-  // The name rows are archived under; empty while not known.
-  const QString& Identity() const { return identity_; }
-  // The archive the settings name (for a reader of one's own).
-  archive::StoreFactory Stores() const { return stores_; }
-  // The SQLite file (used with the "sqlite" backend).
-  QString SqlitePath() const;
   archive::ArchiveStatus Status() const;
   // The status in the current language.
   QString StatusText() const { return archive::StatusText(Status()); }
@@ -102,32 +78,26 @@ class ArchiveLink : public QObject {
  private:
   struct CheckResult;
   void Open();
-  void UpdateIdentity();
   void Check(const QDate& day, bool retire);
   void Checked(const QDate& day, const QString& station, const CheckResult& result);
   void WriterArchived();
   void WriterStatus(const archive::ArchiveStatus& status);
-  void Log(const QString& line) const;
+  void Log(const QString& line, platform::LogPriority priority = platform::LogPriority::Warning) const;
 
-  settings::SettingsModel& settings_;
-  QString sqlitePath_;
+  const archive::StationRecord& record_;
   QString journalFolder_;
   std::function<bool(const QDate&)> retire_;
   bool started_ = false;
 
-  archive::ArchiveSettings archiveSettings_;
-  archive::StoreFactory stores_;
+  int recordChanges_ = -1;  // the record's changes the writer was opened for
   std::unique_ptr<archive::ArchiveWriter> writer_;
   std::unique_ptr<archive::ArchiveQueries> queries_;
   int generation_ = 0;  // counts the archives opened
 
-  std::optional<QString> sensorSerial_;      // the sensor opened in this run
-  std::optional<QString> rememberedSerial_;  // the file's
-  QString identity_;
+  QString identity_;  // the record's, when the writer was opened
 
   // Days whose journal is checked, and whether it is retired once archived.
   std::map<QDate, bool> checking_;
-  std::map<QDate, bool> waitingForIdentity_;
   std::map<QDate, bool> waitingForWriter_;
   std::map<QDate, bool> waitingForArchive_;  // the archive could not be read
   std::map<QDate, int> rounds_;              // rows handed over again this run, per day

@@ -6,12 +6,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <cmath>
-#include <cstdio>
 
 #include "barometry/texts.h"
 #include "barometry/units.h"
 #include "language/language.h"
 #include "measurement/measurement_text.h"
+#include "platform/log/log.h"
 #include "platform/process/detached_command.h"
 
 namespace kestrova::station {
@@ -37,11 +37,7 @@ QString WithUnit(double hpa, PressureUnit unit, const QString& decimalPoint) {
   return FormatPressure(hpa, unit, decimalPoint) + u' ' + Symbol(unit);
 }
 
-void WriteToStderr(const QString& line) {
-  const QByteArray text = "kestrova: " + line.toLocal8Bit() + "\n";
-  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
-  std::fflush(stderr);
-}
+void WriteToLog(const QString& line) { platform::Log(platform::LogPriority::Warning, line); }
 
 bool StartCommand(const QString& commandLine, const QStringList& values, QString* error) {
   const platform::CommandStart started = platform::StartCommandLine(commandLine, values);
@@ -75,13 +71,8 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
       settings_(settings),
       mqtt_(mqtt),
       clock_(std::move(clock)),
-      log_(WriteToStderr),
+      log_(WriteToLog),
       run_(StartCommand) {
-  if (!settings_.HasSection(SettingKey::BarometerSection)) {
-    settings_.AddSection<BarometerSection>(
-        SettingKey::BarometerSection,
-        {kSectionBarometer, [] { return BarometerSection{}; }, ReadBarometerSection, WriteBarometerSection});
-  }
   connect(&settings_, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
     if (key == SettingKey::BarometerSection) ApplySection();
     // Once the station has taken up the new language.
@@ -95,12 +86,10 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
 
 BarometerLink::~BarometerLink() = default;
 
-const BarometerSection& BarometerLink::Section() const {
-  return settings_.SectionValues<BarometerSection>(SettingKey::BarometerSection);
-}
+const BarometerSection& BarometerLink::Section() const { return settings_.Section(kBarometerSectionType); }
 
 void BarometerLink::SetSection(const BarometerSection& section) {
-  settings_.SetSection(SettingKey::BarometerSection, section);
+  settings_.SetSection(kBarometerSectionType, section);
 }
 
 void BarometerLink::ApplySection() {

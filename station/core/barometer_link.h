@@ -71,7 +71,6 @@ class BarometerLink : public QObject {
   // --- what the views show ------------------------------------------------------
   // The reading of the last measurement of this run; none before the first.
   const std::optional<barometry::BarometerReading>& Latest() const { return latest_; }
-  const std::optional<measurement::Measurement>& LatestMeasurement() const { return latestMeasurement_; }
   // The alarms active now (their keys: "falling_quickly", "high", ...).
   QStringList ActiveAlarms() const;
 
@@ -103,7 +102,6 @@ class BarometerLink : public QObject {
   // The bus of the freedesktop service (tests hand in a private one).
   void SetNotificationBus(const QDBusConnection& bus);
   void SetLog(Log log) { log_ = std::move(log); }
-  void SetCommandRunner(RunCommand run) { run_ = std::move(run); }
   // The interface language of notifications and published texts.
   static barometry::TextLanguage CurrentTextLanguage();
 

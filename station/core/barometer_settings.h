@@ -16,6 +16,7 @@
 #include "barometry/barometer.h"
 #include "barometry/units.h"
 #include "settings/ini_file.h"
+#include "settings/settings_section.h"
 
 namespace kestrova::station {
 
@@ -63,5 +64,10 @@ BarometerProblem ValidateBarometerSection(const BarometerSection& section);
 BarometerSection ReadBarometerSection(const settings::IniFile& ini);
 // Writes every key of section "Barometer" into `ini` (in memory).
 bool WriteBarometerSection(settings::IniFile& ini, const BarometerSection& section);
+
+// Section [Barometer] in the settings model.
+inline const settings::SectionType<BarometerSection> kBarometerSectionType{
+    settings::SettingKey::BarometerSection, kSectionBarometer, [] { return BarometerSection{}; }, ReadBarometerSection,
+    WriteBarometerSection};
 
 }  // namespace kestrova::station

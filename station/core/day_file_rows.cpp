@@ -5,12 +5,17 @@
 #include <set>
 #include <utility>
 
+#include "formats/list/list_file_reader.h"
 #include "measurement/measurement_text.h"
-#include "station/list/list_file_reader.h"
 #include "station/list/list_files.h"
 
 namespace kestrova::station {
 namespace {
+
+using formats::ListFileContents;
+using formats::ListFileRow;
+using formats::ReadListBytes;
+using formats::ReadListFile;
 
 // A row's date and time to the second, as a list shows it.
 using RowKey = std::pair<qint64, int>;  // Julian day, second of the day

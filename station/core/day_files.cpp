@@ -7,10 +7,10 @@
 
 #include "measurement/measurement_text.h"
 #include "platform/files/atomic_file_writer.h"
+#include "platform/log/log.h"
 #include "settings/settings_model.h"
 #include "station/core/day_file_rows.h"
 #include "station/core/graph_model.h"
-#include "station/journal/day_journal.h"
 #include "station/list/list_files.h"
 #include "station/pictures/instrument_layout.h"
 #include "station/pictures/instrument_picture.h"
@@ -40,7 +40,9 @@ bool SaveListAs(const MeasurementListModel& list, const QString& pathWithoutExte
 
 bool WriteDayFiles(const GraphModel& pressure, const GraphModel& temperature, const MeasurementListModel& list,
                    const QString& folder, const QDate& day, int saveFormat, GraphPicturePainters& painters) {
-  const auto log = journal::StderrLog();
+  const auto log = [](const QString& line, platform::LogPriority priority = platform::LogPriority::Warning) {
+    platform::Log(priority, line);
+  };
   const QString name = measurement::MakeDayText(day);
   const QString dayText = day.toString(Qt::ISODate);
   // The list's bytes first: a list on the disk that holds a row they lack is
@@ -89,7 +91,7 @@ bool WriteDayFiles(const GraphModel& pressure, const GraphModel& temperature, co
   if (listChosen &&
       write(listPath, [&](QString* why) { return platform::WriteFileAtomically(listPath, listBytes, why); }))
     done << QString("%1 (%2 rows)").arg(listPath).arg(listRows);
-  if (written) log("the day files of " + dayText + " are written: " + done.join(", "));
+  if (written) log("the day files of " + dayText + " are written: " + done.join(", "), platform::LogPriority::Notice);
   return written;
 }
 

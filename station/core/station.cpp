@@ -10,6 +10,8 @@
 #include "platform/clock/clock.h"
 #include "platform/folders/folders.h"
 #include "platform/format/text_format.h"
+#include "platform/log/log.h"
+#include "platform/threads/answer.h"
 #include "platform/usb/usb_watcher.h"
 #include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
@@ -29,6 +31,8 @@ namespace {
 using settings::SettingKey;
 using settings::StationSettings;
 
+void Warn(const QString& line) { platform::Log(platform::LogPriority::Warning, line); }
+
 StationFolders WithStandardFolders(StationFolders folders) {
   if (folders.settings.isEmpty()) folders.settings = platform::SettingsFolder();
   if (folders.data.isEmpty()) folders.data = platform::DataFolder();
@@ -44,8 +48,8 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
       seams_(std::move(seams)),
       folders_(WithStandardFolders(seams_.folders)),
       journal_(std::make_unique<journal::DayJournal>(folders_.journal)),
-      archive_(settings, folders_.archive, folders_.journal,
-               [this](const QDate& day) { return journal_->Retire(day); }),
+      archiveRecord_(settings, folders_.archive, folders_.journal),
+      archive_(archiveRecord_, folders_.journal, [this](const QDate& day) { return journal_->Retire(day); }),
       sensor_(seams_.hid),
       ftp_(settings, seams_.ftpSessions),
       wunderground_(settings, seams_.clock) {
@@ -74,23 +78,6 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   });
   connect(&settings_, &settings::SettingsModel::loaded, this,
           [this] { language::SetCurrentLanguage(settings_.Values().language); });
-  // Section [MQTT] lives in the same file, read after the station's keys and
-  // written after them in the same save, once the user has set something.
-  // The same for [Archive] and [Web].
-  if (!settings_.HasSection(SettingKey::MqttSection)) {
-    settings_.AddSection<publish::MqttSettings>(
-        SettingKey::MqttSection,
-        {publish::kSectionMqtt, publish::DefaultMqttSettings, publish::ReadMqttSettings, publish::WriteMqttSettings});
-  }
-  if (!settings_.HasSection(SettingKey::ArchiveSection)) {
-    settings_.AddSection<archive::ArchiveSettings>(SettingKey::ArchiveSection,
-                                                   {archive::kSectionArchive, [] { return archive::ArchiveSettings{}; },
-                                                    archive::ReadArchiveSettings, archive::WriteArchiveSettings});
-  }
-  if (!settings_.HasSection(SettingKey::WebSection)) {
-    settings_.AddSection<web::WebSettings>(SettingKey::WebSection, {web::kSectionWeb, [] { return web::WebSettings{}; },
-                                                                    web::ReadWebSettings, web::WriteWebSettings});
-  }
   graphSettings_.ApplyAll();
   LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
   FollowStation(status_, *this);
@@ -120,7 +107,6 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
     serialNumber_ = serial;
     mqtt_.Configure(MqttSettings(), serialNumber_);
   }
-  if (opened.open) archive_.SensorOpened(serial);
   SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
   if (opened.open) {
     // A sensor (re)opened starts the smoothing afresh.
@@ -208,8 +194,8 @@ void Station::Start() {
 
 void Station::RecoverJournals(const QDate& today) {
   const auto todays = journal::RecoverJournals(
-      *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
-      journal::StderrLog(), nullptr, RetireOnceArchived());
+      *journal_, today, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); }, Warn,
+      nullptr, RetireOnceArchived());
   // Rows of today that the archive lacks (a kill before the writer wrote them).
   archive_.FeedJournal(today);
   graphSettings_.Prepare(today);
@@ -222,14 +208,14 @@ std::vector<Measurement> Station::WithDayFileRows(const QDate& day, std::vector<
   // day's list at the close: they are taken back from there.
   QString problem;
   const auto fileRows = DayListRows(folders_.data, day, settings_.Values().saveFormat, &problem);
-  if (!problem.isEmpty())
-    journal::StderrLog()("the day list of " + day.toString(Qt::ISODate) + " cannot be read: " + problem);
+  if (!problem.isEmpty()) Warn("the day list of " + day.toString(Qt::ISODate) + " cannot be read: " + problem);
   int added = 0;
   rows = WithRowsOf(std::move(rows), fileRows, &added);
   if (added > 0)
-    journal::StderrLog()(QString("%1 rows of the day list of %2 that its journal lacks are taken back")
-                             .arg(added)
-                             .arg(day.toString(Qt::ISODate)));
+    platform::Log(platform::LogPriority::Notice,
+                  QString("%1 rows of the day list of %2 that its journal lacks are taken back")
+                      .arg(added)
+                      .arg(day.toString(Qt::ISODate)));
   return rows;
 }
 
@@ -371,13 +357,13 @@ void Station::CloseDay(const QDate& day, const QDate& newDay) {
   if (WriteDayFiles(day)) {
     archive_.RetireWhenArchived(day);
   } else {
-    journal::StderrLog()("the journal of " + day.toString(Qt::ISODate) +
-                         " is kept; its day files are tried again at the next start and at midnight");
+    Warn("the journal of " + day.toString(Qt::ISODate) +
+         " is kept; its day files are tried again at the next start and at midnight");
   }
   // Earlier days whose files could not be written before: another try.
   journal::RecoverJournals(
-      *journal_, newDay, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); },
-      journal::StderrLog(), nullptr, RetireOnceArchived());
+      *journal_, newDay, [this](const QDate& d, const auto& entries) { return WriteJournalledDay(d, entries); }, Warn,
+      nullptr, RetireOnceArchived());
   graphSettings_.Prepare(newDay);
   record_.Clear();
   emit dayEnded(day);
@@ -420,17 +406,20 @@ void Station::UploadPictures() {
   if (ftp_.Running()) return ftp_.Transfer({}, false);
   // The previous moment's pictures are still being written (a disk that
   // hangs): they are sent when done, and this moment has nothing to add.
-  if (uploadCopies_.Running()) return;
+  if (writingPictures_) return;
   const QString folder = folders_.temp.isEmpty() ? platform::TempFolder() : folders_.temp;
   if (folder.isEmpty()) return;
   // The pictures are drawn here, from the data as it stands; PNG encoding
   // and writing take longer and go to a thread of their own.
   const UploadPictureSet pictures =
       DrawUploadPictures(pressureGraph_, temperatureGraph_, instruments_, settings_.Values(), folder, painters_);
-  uploadCopies_.Start([pictures](const publish::BackgroundRun::Context&) { WriteUploadPictures(pictures); },
-                      [this, pictures] {
-                        ftp_.Transfer({pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path}, false);
-                      });
+  writingPictures_ = true;
+  platform::RunThenAnswer(
+      pictureWriter_, this, [pictures] { WriteUploadPictures(pictures); },
+      [this, pictures] {
+        writingPictures_ = false;
+        ftp_.Transfer({pictures[0].path, pictures[1].path, pictures[2].path, pictures[3].path}, false);
+      });
 }
 
 void Station::SendObservation() {
@@ -439,12 +428,10 @@ void Station::SendObservation() {
   wunderground_.Send(publish::WeatherValuesOf(barometer_.SeaLevelHpa(*lastMeasured_), lastMeasured_->temperature));
 }
 
-const publish::MqttSettings& Station::MqttSettings() const {
-  return settings_.SectionValues<publish::MqttSettings>(SettingKey::MqttSection);
-}
+const publish::MqttSettings& Station::MqttSettings() const { return settings_.Section(publish::kMqttSection); }
 
 void Station::SetMqttSettings(const publish::MqttSettings& settings) {
-  settings_.SetSection(SettingKey::MqttSection, settings);
+  settings_.SetSection(publish::kMqttSection, settings);
 }
 
 // ---- the graphs and the list ----------------------------------------------------------
@@ -463,7 +450,7 @@ void Station::ClearList() {
   const QString path = DayListFilePath(folders_.data, measurement::MakeDayText(cycle_.Day()), format);
   QString why;
   if (!path.isEmpty() && QFileInfo::exists(path) && !SaveListToFile(list_.Rows(), path, format, &why))
-    journal::StderrLog()("cannot write " + path + ": " + why);
+    Warn("cannot write " + path + ": " + why);
 }
 
 bool Station::SaveGraphs(QString* failedPath) {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-#include "publish/background/background_run.h"
+#include "platform/threads/serial_worker.h"
 #include "publish/ftp/ftp_uploads.h"
 #include "publish/mqtt/mqtt_publisher.h"
 #include "publish/mqtt/mqtt_settings.h"
@@ -124,9 +124,7 @@ class Station : public QObject, private CycleHost {
   QString SensorSerialNumber() const { return serialNumber_; }
   const QString& SettingsFolder() const { return folders_.settings; }
   const QString& DataFolder() const { return folders_.data; }
-  journal::DayJournal& Journal() { return *journal_; }
   settings::SettingsModel& Settings() { return settings_; }
-  MeasurementCycle& Cycle() { return cycle_; }
 
   // --- what the user does ------------------------------------------------------
   // "Clear List": the list empties, the record and the graphs keep the day;
@@ -162,8 +160,10 @@ class Station : public QObject, private CycleHost {
   // The barometer: the pressure shown, the tendency, the forecast, the alarms.
   BarometerLink& Barometer() { return barometer_; }
 
-  // The archive: its writer, the name rows go under, its status.
+  // The archive: its writer and its status.
   ArchiveLink& Archive() { return archive_; }
+  // Which archive, and the name the station's rows go under there.
+  const archive::StationRecord& ArchiveRecord() const { return archiveRecord_; }
 
   // The web server and the exported folder, fed by this station.
   WebLink& Web() { return *web_; }
@@ -233,6 +233,7 @@ class Station : public QObject, private CycleHost {
   MeasurementListModel list_{record_};
   GraphSettings graphSettings_{settings_, pressureGraph_, temperatureGraph_, [this] { return Today(); }};
   std::unique_ptr<journal::DayJournal> journal_;
+  archive::StationRecord archiveRecord_;
   ArchiveLink archive_;
   SensorWorker sensor_;
   QTimer tickTimer_;
@@ -263,7 +264,8 @@ class Station : public QObject, private CycleHost {
   publish::WundergroundReports wunderground_;
   // Encodes and writes the pictures of an FTP due moment off this thread;
   // the run is handed their files when they are on the disk.
-  publish::BackgroundRun uploadCopies_;
+  platform::SerialWorker pictureWriter_{"upload-pictures"};
+  bool writingPictures_ = false;
   BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
   StationStatus status_;
   // Last: it follows the members above and goes first.

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/log/log.h"
 #include "station/core/station.h"
-#include "station/journal/day_journal.h"
 
 namespace kestrova::station {
 
@@ -53,7 +53,9 @@ namespace {
 using language::Language;
 using language::TextId;
 
-void Log(const QString& line) { journal::StderrLog()(line); }
+void Log(const QString& line, platform::LogPriority priority = platform::LogPriority::Notice) {
+  platform::Log(priority, line);
+}
 
 QString TimeOfDay(const QDateTime& t) { return t.time().toString(QStringLiteral("HH:mm:ss")); }
 
@@ -115,7 +117,8 @@ void FollowSensor(StationStatus& status, Station& station) {
     if (shown == seen->shown) return;
     seen->shown = shown;
     status.Set(QStringLiteral("sensor"), Fixed(SensorText(shown)), shown != SensorShown::Measuring);
-    Log(SensorLogLine(shown, seen->measured, station.SensorSerialNumber()));
+    Log(SensorLogLine(shown, seen->measured, station.SensorSerialNumber()),
+        shown == SensorShown::Measuring ? platform::LogPriority::Notice : platform::LogPriority::Warning);
     if (shown == SensorShown::Measuring) seen->measured = true;
   };
   QObject::connect(&station, &Station::sensorSearched, &status, update);
@@ -163,7 +166,7 @@ void FollowFtp(StationStatus& status, Station& station) {
               return language::Text(TextId::TForm1_StatusFtpFailed, l).arg(TimeOfDay(now), language::Text(id, l));
             },
             true);
-        Log("FTP upload failed: " + language::Text(*problem, Language::English));
+        Log("FTP upload failed: " + language::Text(*problem, Language::English), platform::LogPriority::Warning);
       });
 }
 
@@ -187,12 +190,13 @@ void FollowWunderground(StationStatus& status, Station& station) {
                      }
                      if (shown.isEmpty()) {
                        status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuNoAnswer, now), true);
-                       Log("Weather Underground report failed: no answer");
+                       Log("Weather Underground report failed: no answer", platform::LogPriority::Warning);
                        return;
                      }
                      status.Set(QStringLiteral("wunderground"), AtTime(TextId::TForm1_StatusWuRefused, now), true,
                                 [shown](Language) { return shown; });
-                     Log("Weather Underground report failed: the server answered \"" + shown + "\"");
+                     Log("Weather Underground report failed: the server answered \"" + shown + "\"",
+                         platform::LogPriority::Warning);
                    });
 }
 
@@ -252,7 +256,7 @@ void FollowMqtt(StationStatus& status, Station& station) {
                      const publish::MqttSettings& settings = station.Mqtt().Settings();
                      const QString broker = settings.host + ':' + QString::number(settings.port);
                      if (problem && (s.kind != logged->kind || s.cause != logged->cause)) {
-                       Log(MqttProblemLine(s, broker));
+                       Log(MqttProblemLine(s, broker), platform::LogPriority::Warning);
                        *logged = {s.kind, s.cause, true};
                      } else if (s.kind == K::Connected && logged->problem) {
                        Log("MQTT: connected again (" + broker + ")");
@@ -265,10 +269,11 @@ void FollowMqtt(StationStatus& status, Station& station) {
 
 void LogStart(const QString& settingsFile, const QString& dataFolder, const QString& journalFolder) {
   const QString version = QCoreApplication::applicationVersion();
-  Log(QStringLiteral("Kestrova %1starts").arg(version.isEmpty() ? QString() : version + ' '));
-  Log("settings file: " + settingsFile);
-  Log("day files (lists and graphs) go to: " + dataFolder);
-  Log("the day journals are kept in: " + journalFolder);
+  using platform::LogPriority;
+  Log(QStringLiteral("Kestrova %1starts").arg(version.isEmpty() ? QString() : version + ' '), LogPriority::Info);
+  Log("settings file: " + settingsFile, LogPriority::Info);
+  Log("day files (lists and graphs) go to: " + dataFolder, LogPriority::Info);
+  Log("the day journals are kept in: " + journalFolder, LogPriority::Info);
 }
 
 void FollowStation(StationStatus& status, Station& station) {

@@ -4,7 +4,7 @@
 
 #include "archive/stored_row.h"
 #include "archive/summary.h"
-#include "station/cycle/measurement_cycle.h"
+#include "measurement/trend.h"
 
 namespace kestrova::station {
 namespace {
@@ -28,11 +28,6 @@ web::HistoryAnswer<T> Ok(T value) {
 web::MinMeanMax MinMeanMaxOf(const archive::Spread& s) { return {s.min, s.mean, s.max}; }
 
 web::Extreme ExtremeOf(const archive::Extreme& e) { return {e.value, archive::TimeAt(e.atMs, e.atOffset)}; }
-
-measurement::Trend TrendBetween(double before, double now) {
-  const double a = RoundToTenth(before), b = RoundToTenth(now);
-  return b == a ? measurement::Trend::Right : b > a ? measurement::Trend::Up : measurement::Trend::Down;
-}
 
 }  // namespace
 
@@ -119,8 +114,8 @@ web::HistoryAnswer<std::vector<measurement::Measurement>> ArchiveHistory::Day(co
   for (size_t i = 1; i < rows->size(); ++i) {
     measurement::Measurement& m = (*rows)[i];
     const measurement::Measurement& before = (*rows)[i - 1];
-    m.pressureTrend = TrendBetween(before.pressure, m.pressure);
-    m.temperatureTrend = TrendBetween(before.temperature, m.temperature);
+    m.pressureTrend = measurement::TrendBetween(before.pressure, m.pressure);
+    m.temperatureTrend = measurement::TrendBetween(before.temperature, m.temperature);
   }
   return Ok(std::move(*rows));
 }

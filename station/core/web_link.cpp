@@ -1,17 +1,13 @@
 #include "station/core/web_link.h"
 
 #include <QTimer>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <utility>
 
-#include "archive/archive_settings.h"
-#include "archive/sqlite_store.h"
+#include "archive/station_record.h"
 #include "barometry/texts.h"
 #include "language/language.h"
 #include "measurement/schedules.h"
-#include "publish/mqtt/mqtt_messages.h"
+#include "platform/threads/answer.h"
 #include "station/core/station.h"
 #include "station/core/web_history.h"
 #include "web/station_feed.h"
@@ -31,82 +27,30 @@ const char kMqtt[] = "mqtt";
 
 }  // namespace
 
-// The feed's own thread: the calls handed to it run one after another, in
-// the order they came; the station's thread only hands them over.
-class WebLink::FeedThread {
- public:
-  FeedThread() : thread_([this] { Run(); }) {}
-  ~FeedThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  void Post(std::function<void()> call) {
-    {
-      std::lock_guard lock(mutex_);
-      calls_.push_back(std::move(call));
-    }
-    wake_.notify_one();
-  }
-
-  bool Busy() const {
-    std::lock_guard lock(mutex_);
-    return running_ || !calls_.empty();
-  }
-
- private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !calls_.empty(); });
-      if (stop_) return;  // what is left is of no use to a server that stops
-      std::function<void()> call = std::move(calls_.front());
-      calls_.pop_front();
-      running_ = true;
-      lock.unlock();
-      call();
-      lock.lock();
-      running_ = false;
-    }
-  }
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> calls_;
-  bool running_ = false;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
     : QObject(parent),
       station_(station),
       feed_(std::make_shared<web::StationFeed>()),
-      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)),
-      feedThread_(std::make_unique<FeedThread>()) {
+      service_(std::make_unique<web::WebService>(feed_, nullptr, limits)) {
   settings::SettingsModel& settings = station_.Settings();
   connect(&settings, &settings::SettingsModel::loaded, this, [this] {
-    settingsRead_ = true;
     FollowGeneralSettings();
     ApplyWebSettings();
-    FollowArchive();
   });
   connect(&settings, &settings::SettingsModel::changedKey, this, [this](SettingKey key) {
     switch (key) {
       case SettingKey::Language:
       case SettingKey::MeasurementInterval: return FollowGeneralSettings();
       case SettingKey::WebSection: return ApplyWebSettings();
-      case SettingKey::ArchiveSection: return FollowArchive();
       default: return;
     }
   });
-  // The station's name in the archive may be the sensor's serial number.
-  connect(&station_, &Station::sensorSearched, this, &WebLink::FollowArchive);
+  // The history reads the station's record where the station writes it.
+  connect(&station_.ArchiveRecord(), &archive::StationRecord::changed, this, &WebLink::FollowArchive);
 
+  // A measurement MQTT took: sent, or kept back (counted failed) while the
+  // broker is away. Counted with the measurement it is about.
+  connect(&station_.Mqtt(), &publish::MqttPublisher::measurementTaken, this, [this](bool sent) { mqttTaken_ = sent; });
   connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
   connect(&station_.Barometer(), &BarometerLink::changed, this, &WebLink::FollowBarometer);
   connect(&station_, &Station::measurementFailed, this,
@@ -133,6 +77,7 @@ WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
   connect(&rowCountDelay_, &QTimer::timeout, this, &WebLink::CountArchiveRows);
 
   FollowGeneralSettings();
+  FollowArchive();
 }
 
 WebLink::~WebLink() {
@@ -140,10 +85,10 @@ WebLink::~WebLink() {
   station_.Ftp().SetExtraFiles({});
 }
 
-bool WebLink::FeedBusy() const { return feedThread_->Busy(); }
+bool WebLink::FeedBusy() const { return feedWorker_.Busy(); }
 
 void WebLink::ToFeed(std::function<void(web::StationFeed&)> change) {
-  feedThread_->Post([feed = feed_, change = std::move(change)] { change(*feed); });
+  feedWorker_.Post([feed = feed_, change = std::move(change)] { change(*feed); });
 }
 
 void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<web::Forecast> forecast,
@@ -183,14 +128,12 @@ void WebLink::CountUpload(const char* service, bool done) {
   ToFeed([service, done](web::StationFeed& feed) { feed.CountUpload(QString::fromLatin1(service), done); });
 }
 
-const web::WebSettings& WebLink::Settings() const {
-  return station_.Settings().SectionValues<web::WebSettings>(SettingKey::WebSection);
-}
+const web::WebSettings& WebLink::Settings() const { return station_.Settings().Section(web::kWebSection); }
 
 void WebLink::SetSettings(const web::WebSettings& settings) {
   // The same settings again start a server that could not listen before.
   if (settings == Settings()) return ApplyWebSettings();
-  station_.Settings().SetSection(SettingKey::WebSection, settings);
+  station_.Settings().SetSection(web::kWebSection, settings);
 }
 
 void WebLink::ApplyWebSettings() { service_->Apply(Settings()); }
@@ -210,18 +153,13 @@ void WebLink::FollowGeneralSettings() {
 }
 
 void WebLink::FollowArchive() {
+  const archive::StationRecord& record = station_.ArchiveRecord();
   // Before the settings file is read, the archive it names is not known.
-  if (!settingsRead_) return;
-  if (!station_.SensorSerialNumber().isEmpty()) sensorSerial_ = station_.SensorSerialNumber();
-  const auto& settings = station_.Settings().SectionValues<archive::ArchiveSettings>(SettingKey::ArchiveSection);
-  const QString name = archive::StationIdentity(settings, sensorSerial_);
-  if (history_ && settings == historySettings_ && name == history_->StationName()) return;
-  historySettings_ = settings;
-  const QString path = archive::DefaultArchivePath();
-  if (settings.backend == archive::Backend::Sqlite && path.isEmpty()) {
+  if (!record.Known()) return;
+  if (record.Settings().backend == archive::Backend::Sqlite && record.SqlitePath().isEmpty()) {
     history_.reset();  // no home: no archive
   } else {
-    history_ = std::make_shared<ArchiveHistory>(archive::MakeStoreFactory(settings, path), name);
+    history_ = std::make_shared<ArchiveHistory>(record.Stores(), record.Identity());
   }
   ToFeed([history = history_](web::StationFeed& feed) { feed.SetHistory(history); });
   CountArchiveRows();
@@ -229,20 +167,21 @@ void WebLink::FollowArchive() {
 
 void WebLink::CountArchiveRows() {
   if (!history_) return ShowArchiveRows(std::nullopt);
-  if (rowCount_.Running()) {
+  if (counting_) {
     countAgain_ = true;
     return;
   }
   countAgain_ = false;
+  counting_ = true;
   auto history = history_;
-  auto rows = std::make_shared<std::optional<qint64>>();
-  rowCount_.Start([history, rows, today = station_.Today()](
-                      const publish::BackgroundRun::Context&) { *rows = history->RowCount(today); },
-                  [this, history, rows] {
-                    // A count of an archive given up meanwhile is not shown.
-                    if (history == history_) ShowArchiveRows(*rows);
-                    if (countAgain_) CountArchiveRows();
-                  });
+  platform::RunThenAnswer(
+      rowCounter_, this, [history, today = station_.Today()] { return history->RowCount(today); },
+      [this, history](std::optional<qint64> rows) {
+        counting_ = false;
+        // A count of an archive given up meanwhile is not shown.
+        if (history == history_) ShowArchiveRows(rows);
+        if (countAgain_) CountArchiveRows();
+      });
 }
 
 void WebLink::ShowArchiveRows(std::optional<qint64> rows) {
@@ -253,21 +192,13 @@ void WebLink::ShowArchiveRows(std::optional<qint64> rows) {
 
 void WebLink::Measured(const measurement::Measurement& m) {
   ToFeed([m](web::StationFeed& feed) { feed.AddMeasurement(m); });
-  CountMqtt(m);
+  // What MQTT did with it (told before the measurement was added).
+  if (const std::optional<bool> sent = std::exchange(mqttTaken_, std::nullopt)) CountUpload(kMqtt, *sent);
   // A measurement of another date than the measuring day (a clock set back
   // over midnight) starts a list of its own in the feed, and is not in the
   // record: the record's day is put back.
   if (m.time.date() != station_.Day()) QueueDaySync();
   if (history_) rowCountDelay_.start();
-}
-
-void WebLink::CountMqtt(const measurement::Measurement& m) {
-  // A measurement the publisher took when it is due: sent while the broker
-  // is connected, kept back (and counted failed) while it is not.
-  const publish::MqttPublisher& mqtt = station_.Mqtt();
-  if (mqtt.Status().kind == publish::MqttStatus::Kind::Off) return;
-  if (!publish::MqttPublishDue(mqtt.Settings().publishInterval, m.time.time())) return;
-  CountUpload(kMqtt, mqtt.IsConnected());
 }
 
 void WebLink::QueueDaySync() {

@@ -30,10 +30,9 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_settings.h"
 #include "language/language.h"
 #include "measurement/measurement.h"
-#include "publish/background/background_run.h"
+#include "platform/threads/serial_worker.h"
 #include "publish/ftp/ftp_uploader.h"
 #include "web/station_feed.h"
 #include "web/web_service.h"
@@ -77,15 +76,14 @@ class WebLink : public QObject {
   bool FeedBusy() const;
 
  private:
-  class FeedThread;
   // `change` made to the feed on its thread, after those handed over before.
   void ToFeed(std::function<void(web::StationFeed&)> change);
   void CountUpload(const char* service, bool done);
   void ShowArchiveRows(std::optional<qint64> rows);
   void ApplyWebSettings();
   void FollowGeneralSettings();
-  // A history for the archive of the settings and the station's name in it,
-  // when either changed.
+  // A history for the station's record (its archive and its name there),
+  // at the start and when either changed.
   void FollowArchive();
   void CountArchiveRows();
   // The feed's day list made the record's again (the day restored from the
@@ -93,7 +91,6 @@ class WebLink : public QObject {
   void QueueDaySync();
   void SyncDay();
   void Measured(const measurement::Measurement& m);
-  void CountMqtt(const measurement::Measurement& m);
   std::vector<publish::FtpSlot> TakeSiteFiles();
   void GiveBackSiteFiles(const std::vector<publish::FtpSlot>& files);
 
@@ -101,21 +98,20 @@ class WebLink : public QObject {
   std::shared_ptr<web::StationFeed> feed_;
   std::unique_ptr<web::WebService> service_;
   // After the service: it ends first, and the feed is told nothing more.
-  std::unique_ptr<FeedThread> feedThread_;
-  bool settingsRead_ = false;
+  // The feed's changes run there one after another, in the order they came;
+  // what is left at the end is of no use to a server that stops.
+  platform::SerialWorker feedWorker_{"web-feed"};
   // What the feed was told last.
   std::optional<language::Language> language_;
   int intervalSeconds_ = -1;
   std::optional<qint64> archiveRows_;
-  // The sensor's serial number last seen (the archive's name for the
-  // station when it has none of its own); kept while the sensor is away.
-  QString sensorSerial_;
-  archive::ArchiveSettings historySettings_;
   std::shared_ptr<const ArchiveHistory> history_;
   QTimer rowCountDelay_;
-  publish::BackgroundRun rowCount_;
+  platform::SerialWorker rowCounter_{"web-rows"};
+  bool counting_ = false;
   bool countAgain_ = false;
   bool daySyncQueued_ = false;
+  std::optional<bool> mqttTaken_;  // what MQTT did with the measurement coming
 };
 
 }  // namespace kestrova::station

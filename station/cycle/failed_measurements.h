@@ -19,8 +19,6 @@ class FailedMeasurements {
     return inARow_ >= kLimit;
   }
 
-  int InARow() const { return inARow_; }
-
  private:
   int inARow_ = 0;
 };

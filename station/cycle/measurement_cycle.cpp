@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "measurement/schedules.h"
+#include "measurement/trend.h"
+#include "platform/log/log.h"
 
 namespace kestrova::station {
 namespace {
@@ -15,15 +17,10 @@ void Step(const char* name, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    qWarning("measurement cycle: %s failed: %s", name, e.what());
+    platform::Log(platform::LogPriority::Error, std::string("measurement cycle: ") + name + " failed: " + e.what());
   } catch (...) {
-    qWarning("measurement cycle: %s failed", name);
+    platform::Log(platform::LogPriority::Error, std::string("measurement cycle: ") + name + " failed");
   }
-}
-
-Trend Compare(double now, double before) {
-  if (now == before) return Trend::Right;
-  return now > before ? Trend::Up : Trend::Down;
 }
 
 }  // namespace
@@ -42,11 +39,6 @@ double PressureHistory::Smoothed() const {
   if (!f0 && f1 && f2) return (h_[1] + h_[2] + h_[3]) / 3;
   if (f0 && f1 && f2) return (h_[0] + h_[1] + h_[2] + h_[3]) / 4;
   return h_[3];
-}
-
-double RoundToTenth(double value) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  return std::nearbyint(value * 10.0) / 10.0;
 }
 
 void MeasurementCycle::Tick(const QDateTime& now) {
@@ -94,12 +86,10 @@ void MeasurementCycle::Measured(const QDateTime& now, const CycleSettings& s,
   m.pressure = p + offsets.pressure;
   m.temperature = reading->temperature + offsets.temperature;
 
-  const double pTenth = RoundToTenth(m.pressure);
-  const double tTenth = RoundToTenth(m.temperature);
-  m.pressureTrend = Compare(pTenth, prevPressureTenth_);
-  m.temperatureTrend = Compare(tTenth, prevTemperatureTenth_);
-  prevPressureTenth_ = pTenth;
-  prevTemperatureTenth_ = tTenth;
+  m.pressureTrend = measurement::TrendBetween(previousPressure_, m.pressure);
+  m.temperatureTrend = measurement::TrendBetween(previousTemperature_, m.temperature);
+  previousPressure_ = m.pressure;
+  previousTemperature_ = m.temperature;
 
   host_.ShowMeasurement(m);
 }

@@ -58,9 +58,6 @@ class PressureHistory {
   std::array<double, 4> h_{};
 };
 
-// Nearest multiple of 0.1; a value halfway goes to the even tenth.
-double RoundToTenth(double value);
-
 class MeasurementCycle {
  public:
   explicit MeasurementCycle(CycleHost& host) : host_(host) {}
@@ -80,8 +77,8 @@ class MeasurementCycle {
   PressureHistory& History() { return history_; }
   // The last measurement of a restored day: the next arrows compare with it.
   void RestoreTrendReferences(double pressure, double temperature) {
-    prevPressureTenth_ = RoundToTenth(pressure);
-    prevTemperatureTenth_ = RoundToTenth(temperature);
+    previousPressure_ = pressure;
+    previousTemperature_ = temperature;
   }
 
  private:
@@ -92,8 +89,9 @@ class MeasurementCycle {
   CycleHost& host_;
   QDate day_;
   PressureHistory history_;
-  double prevPressureTenth_ = 0.0;
-  double prevTemperatureTenth_ = 0.0;
+  // The values the next trends start from (measurement::TrendBetween).
+  double previousPressure_ = 0.0;
+  double previousTemperature_ = 0.0;
 };
 
 }  // namespace kestrova::station

@@ -24,7 +24,6 @@ class AngularGauge : public QWidget {
   // The caption line below the hub ("Wait..." until the first value).
   void setCaption(const QString& caption);
   QString caption() const { return face_.caption; }
-  QString unitText() const { return face_.unit; }
   const pictures::GaugeFace& face() const { return face_; }
 
   QSize sizeHint() const override { return {291, 290}; }

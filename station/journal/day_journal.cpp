@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "station/journal/journal_files.h"
-#include "station/journal/journal_reader.h"
+#include "platform/log/log.h"
 
 namespace kestrova::station::journal {
 namespace {
+
+using namespace formats;
 
 // 0, or the errno of the write that failed.
 int WriteAll(int fd, const QByteArray& bytes) {
@@ -35,17 +36,7 @@ int WriteAll(int fd, const QByteArray& bytes) {
   return 0;
 }
 
-QByteArray JournalName(const QDate& day) { return day.toString(Qt::ISODate).toLatin1() + ".journal"; }
-
 }  // namespace
-
-JournalLog StderrLog() {
-  return [](const QString& line) {
-    const QByteArray text = "kestrova: " + line.toLocal8Bit() + "\n";
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
-    std::fflush(stderr);
-  };
-}
 
 QString DefaultJournalFolder() {
   const QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -55,18 +46,11 @@ QString DefaultJournalFolder() {
   return QDir::cleanPath(home) + "/.local/state/kestrova";
 }
 
-QString JournalPath(const QString& folder, const QDate& day) {
-  return folder + "/" + QString::fromLatin1(JournalName(day));
-}
-
-QDate JournalDay(const QString& fileName) {
-  static const QRegularExpression name(R"(^(\d{4}-\d{2}-\d{2})\.journal$)");
-  const auto match = name.match(fileName);
-  return match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
-}
-
 DayJournal::DayJournal(QString folder, JournalLog log, bool sync)
-    : folder_(std::move(folder)), log_(std::move(log)), sync_(sync) {}
+    : folder_(std::move(folder)),
+      log_(log ? std::move(log)
+               : JournalLog([](const QString& line) { platform::Log(platform::LogPriority::Warning, line); })),
+      sync_(sync) {}
 
 DayJournal::~DayJournal() { Close(); }
 

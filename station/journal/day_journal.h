@@ -27,38 +27,30 @@
 #include <functional>
 #include <map>
 
-#include "station/journal/journal_entry.h"
+#include "formats/journal/journal_entry.h"
+#include "formats/journal/journal_files.h"
+#include "formats/journal/journal_reader.h"
 
 namespace kestrova::station::journal {
 
-struct JournalContents;
-
-// Where the journal's complaints go: one line each. The default writes
-// "kestrova: <text>" to stderr.
-using JournalLog = std::function<void(const QString& line)>;
-JournalLog StderrLog();
+// The journal's file format, as the day journal writes and reads it.
+using formats::JournalContents;
+using formats::JournalDay;
+using formats::JournalEntry;
+using formats::JournalFileId;
+using formats::JournalLog;
+using formats::JournalPath;
+using formats::ReadJournal;
 
 // $XDG_STATE_HOME/kestrova when XDG_STATE_HOME is an absolute path, else
 // $HOME/.local/state/kestrova. Not created here. Empty without a home.
 QString DefaultJournalFolder();
 
-// "<folder>/<yyyy-MM-dd>.journal".
-QString JournalPath(const QString& folder, const QDate& day);
-// The day a journal file name stands for; invalid for any other name.
-QDate JournalDay(const QString& fileName);
-
-// Which file a journal is: the same name may later be another file.
-struct JournalFileId {
-  quint64 device = 0;
-  quint64 inode = 0;
-  bool IsValid() const { return inode != 0; }
-  friend bool operator==(const JournalFileId&, const JournalFileId&) = default;
-};
-
 class DayJournal {
  public:
-  // `sync` false leaves out the fdatasync (benchmarks only).
-  explicit DayJournal(QString folder, JournalLog log = StderrLog(), bool sync = true);
+  // `log` empty: the program's log, as warnings. `sync` false leaves out the
+  // fdatasync (benchmarks only).
+  explicit DayJournal(QString folder, JournalLog log = {}, bool sync = true);
   ~DayJournal();
   DayJournal(const DayJournal&) = delete;
   DayJournal& operator=(const DayJournal&) = delete;

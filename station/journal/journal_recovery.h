@@ -37,9 +37,9 @@
 #include <functional>
 #include <vector>
 
+#include "formats/journal/journal_entry.h"
+#include "formats/journal/journal_reader.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_entry.h"
-#include "station/journal/journal_reader.h"
 
 namespace kestrova::station::journal {
 

@@ -44,15 +44,6 @@ QByteArray ToBytes(Writer&& write) {
 
 QByteArray ToWindows1252(const QString& text) { return settings::ToCp1252(text); }
 
-QString ListExtension(int saveFormat) {
-  switch (saveFormat) {
-    case kListFormatText: return QStringLiteral(".txt");
-    case kListFormatCsv: return QStringLiteral(".csv");
-    case kListFormatXls: return QStringLiteral(".xls");
-    default: return {};
-  }
-}
-
 QString DayListFilePath(const QString& dataFolder, const QString& dayText, int saveFormat) {
   const QString extension = ListExtension(saveFormat);
   if (extension.isEmpty()) return {};

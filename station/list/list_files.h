@@ -12,16 +12,17 @@
 #include <QIODevice>
 #include <QString>
 
+#include "formats/list/list_format.h"
 #include "station/list/list_model.h"
 
 namespace kestrova::station {
 
-// The "SaveFormat" setting: item index of the format choice. Any other value
-// (-1: nothing chosen) means no file at all.
-enum ListFormat : int { kListFormatText = 0, kListFormatCsv = 1, kListFormatXls = 2 };
-
-// ".txt", ".csv", ".xls"; empty for any other value.
-QString ListExtension(int saveFormat);
+// The formats (formats/list), as the list writes them.
+using formats::kListFormatCsv;
+using formats::kListFormatText;
+using formats::kListFormatXls;
+using formats::ListExtension;
+using formats::ListFormat;
 
 // `dataFolder` (with or without its trailing "/") + `dayText` + the extension;
 // empty when `saveFormat` names no format.

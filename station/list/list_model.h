@@ -20,12 +20,17 @@
 #include <QString>
 #include <array>
 
+#include "formats/list/list_format.h"
 #include "station/cycle/day_record.h"
 
 namespace kestrova::station {
 
-enum ListColumn { kColumnNr = 0, kColumnDateTime = 1, kColumnPressure = 2, kColumnTemperature = 3 };
-inline constexpr int kListColumnCount = 4;
+using formats::kColumnDateTime;
+using formats::kColumnNr;
+using formats::kColumnPressure;
+using formats::kColumnTemperature;
+using formats::kListColumnCount;
+using formats::ListColumn;
 
 // One data row: "Nr.", "Date/Time", pressure, temperature.
 using ListRow = std::array<QString, kListColumnCount>;
@@ -55,8 +60,6 @@ class MeasurementListModel : public QAbstractTableModel {
   // "Clear List": back to one empty row, numbering starts again at 1; the
   // record's measurements so far are no longer shown.
   void EraseList();
-  // The record's index of the list's first row.
-  int FirstShown() const { return first_; }
 
   // The rows as they stand now, formatted (one empty row for an empty list).
   ListRows Rows() const;

@@ -1,9 +1,9 @@
 #include "station/sensor/sensor_worker.h"
 
-#include <QPointer>
-#include <QThread>
 #include <exception>
 
+#include "platform/log/log.h"
+#include "platform/threads/answer.h"
 #include "station/sensor/station_sensor.h"
 
 namespace kestrova::station {
@@ -14,8 +14,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-SensorWorker::SensorWorker(sensor::HidAccess hid, QObject* parent)
-    : QObject(parent), context_(new QObject), thread_(new QThread) {
+SensorWorker::SensorWorker(sensor::HidAccess hid, QObject* parent) : QObject(parent) {
   // The sensor layer's notices come from the worker's thread; the user is
   // told on ours.
   hid.notice = [this](const std::string& text, const std::string& caption) {
@@ -23,18 +22,11 @@ SensorWorker::SensorWorker(sensor::HidAccess hid, QObject* parent)
         this, [this, t = Text(text), c = Text(caption)] { emit notice(t, c); }, Qt::QueuedConnection);
   };
   sensor_ = std::make_unique<StationSensor>(std::move(hid));
-  thread_->setObjectName(QStringLiteral("sensor"));
-  context_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
-  thread_->start();
 }
 
 SensorWorker::~SensorWorker() {
-  // The request under way ends normally; those still queued are dropped
-  // with the worker's context.
-  thread_->quit();
-  thread_->wait();
-  delete thread_;
+  // The request under way ends normally; those still queued are dropped.
+  worker_.Stop();
   sensor_->Close();
 }
 
@@ -42,28 +34,25 @@ template <typename Result>
 void SensorWorker::Submit(std::function<Result(StationSensor&)> work, std::function<void(const Result&)> done) {
   ++pending_;
   StationSensor* sensor = sensor_.get();
-  QMetaObject::invokeMethod(
-      context_,
-      [this, sensor, work = std::move(work), done = std::move(done)]() mutable {
+  platform::RunThenAnswer(
+      worker_, this,
+      [sensor, work = std::move(work)] {
         // Whatever escapes an exchange fails the request, not the program.
         Result result{};
         try {
           result = work(*sensor);
         } catch (const std::exception& e) {
-          qWarning("sensor: an exchange failed: %s", e.what());
+          platform::Log(platform::LogPriority::Error, std::string("sensor: an exchange failed: ") + e.what());
         } catch (...) {
-          qWarning("sensor: an exchange failed");
+          platform::Log(platform::LogPriority::Error, "sensor: an exchange failed");
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), done = std::move(done)] {
-              --pending_;
-              if (done) done(result);
-              if (pending_ == 0) emit idle();
-            },
-            Qt::QueuedConnection);
+        return result;
       },
-      Qt::QueuedConnection);
+      [this, done = std::move(done)](Result result) {
+        --pending_;
+        if (done) done(result);
+        if (pending_ == 0) emit idle();
+      });
 }
 
 void SensorWorker::Open(std::function<void(const SensorOpened&)> done) {

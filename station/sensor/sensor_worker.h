@@ -12,10 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/threads/serial_worker.h"
 #include "sensor/hid_unit.h"
 #include "sensor/sensor_types.h"
-
-class QThread;
 
 namespace kestrova::station {
 
@@ -97,9 +96,8 @@ class SensorWorker : public QObject {
   void Submit(std::function<Result(StationSensor&)> work, std::function<void(const Result&)> done);
 
   std::unique_ptr<StationSensor> sensor_;  // used on the worker's thread only
-  QObject* context_;                       // lives on the worker's thread
-  QThread* thread_;
   int pending_ = 0;
+  platform::SerialWorker worker_{"sensor"};
 };
 
 }  // namespace kestrova::station

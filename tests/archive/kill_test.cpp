@@ -17,9 +17,9 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive_support.h"
+#include "formats/journal/journal_reader.h"
 #include "kill_rows.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 
 namespace kestrova::archive {
 namespace {
@@ -72,6 +72,7 @@ TEST(ArchiveKill, EveryJournalledRowIsInTheArchiveOnceAfterEachKill) {
     }
     ASSERT_GE(int(rows.size()), journalled);  // killed before its first row, at times
     journalled = int(rows.size());
+    if (rows.empty()) continue;  // nothing journalled yet: no archive to look at
     {
       // In parts, as the queue holds a limited number of rows.
       ArchiveWriter writer(file.Factory());

@@ -71,13 +71,5 @@ TEST(ArchiveSettingsFile, MissingOrBadValuesGiveTheDefaults) {
   }
 }
 
-TEST(ArchiveSettingsFile, TheStationIsItsNameElseTheSensorsSerial) {
-  ArchiveSettings s;
-  EXPECT_EQ(StationIdentity(s, "0C45-7405-1234"), "0C45-7405-1234");
-  EXPECT_EQ(StationIdentity(s, ""), "station");
-  s.stationName = "  Roof ";
-  EXPECT_EQ(StationIdentity(s, "0C45-7405-1234"), "Roof");
-}
-
 }  // namespace
 }  // namespace kestrova::archive

@@ -36,7 +36,8 @@ class ArchiveCommandLine : public StationProgram {
 
 TEST_F(ArchiveCommandLine, ImportsAFolderTwiceUnderTheStationsNameAndExportsARange) {
   // The station measures a little, as a service, on a sensor with a serial
-  // number and no station name set: its rows are archived under the serial.
+  // number and no station name set: its rows are archived under the name it
+  // took at its first start (kept in its state folder), not the serial.
   {
     SimulatorProcess sensor;
     ASSERT_TRUE(sensor.Start((home_ + "/sim").toStdString(), "sensor",
@@ -46,12 +47,11 @@ TEST_F(ArchiveCommandLine, ImportsAFolderTwiceUnderTheStationsNameAndExportsARan
     Program station({kStationBinary, "--service"}, Log("service.log"));
     ASSERT_TRUE(station.Started());
     const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (!QFile::exists(StateFolder() + "/sensor-serial") && station.Running() &&
-           std::chrono::steady_clock::now() < limit)
+    const QString journal = StateFolder() + "/" + QDate::currentDate().toString(Qt::ISODate) + ".journal";
+    while (!QFile::exists(journal) && station.Running() && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(QFile::exists(StateFolder() + "/sensor-serial"))
-        << "nothing archived within a minute\n"
-        << ReadAll(QString::fromStdString(Log("service.log"))).toStdString();
+    ASSERT_TRUE(QFile::exists(journal)) << "nothing archived within a minute\n"
+                                        << ReadAll(QString::fromStdString(Log("service.log"))).toStdString();
     station.Signal(SIGTERM);
     ASSERT_EQ(station.WaitForEnd(60s), 0) << ReadAll(QString::fromStdString(Log("service.log"))).toStdString();
   }
@@ -75,7 +75,10 @@ TEST_F(ArchiveCommandLine, ImportsAFolderTwiceUnderTheStationsNameAndExportsARan
 
   QString output;
   ASSERT_EQ(Run({"--import", folder.toStdString()}, &output), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("Station: ") + kSerial)) << output.toStdString();
+  const QString name = QString::fromUtf8(ReadAll(StateFolder() + "/station-name")).trimmed();
+  ASSERT_FALSE(name.isEmpty());
+  EXPECT_NE(name, kSerial);
+  EXPECT_TRUE(output.contains(QStringLiteral("Station: ") + name)) << output.toStdString();
   EXPECT_TRUE(output.contains("Files read: 2\n")) << output.toStdString();
   EXPECT_TRUE(output.contains("Rows added: 5\n")) << output.toStdString();
   ASSERT_EQ(Run({"--import", folder.toStdString()}, &output), 0) << output.toStdString();

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include "formats/journal/journal_reader.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 #include "tests/e2e/station_program.h"
 
 namespace kestrova::testing {

@@ -11,12 +11,12 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include "formats/journal/journal_reader.h"
+#include "formats/list/list_file_reader.h"
 #include "publish/wunderground/wunderground.h"
 #include "settings/cp1252.h"
 #include "settings/password_scramble.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
-#include "station/list/list_file_reader.h"
 #include "station/list/list_files.h"
 #include "tests/e2e/station_program.h"
 #include "tests/publish_wu/loopback_http_server.h"
@@ -118,7 +118,7 @@ class RobustStation : public StationProgram {
   // The times of the day list's rows, "hh:mm:ss".
   static QStringList ListTimes(const QString& path) {
     QStringList times;
-    for (const station::ListFileRow& row : station::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
+    for (const formats::ListFileRow& row : formats::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
     return times;
   }
   static QStringList TimesOf(const std::vector<journal::JournalEntry>& entries) {
@@ -278,8 +278,8 @@ TEST_F(RobustStation, JournalsThatCannotBeUsedAreKeptAndNeverFollowed) {
   for (int i = 0; i < 10; ++i)
     ten.push_back({QDateTime(yesterday, QTime(10, 0, 5 * i)), 1001.0 + i, 15.0, measurement::Trend::Up,
                    measurement::Trend::Right});
-  QByteArray fourDamaged = journal::JournalHeaderLine();
-  for (int i = 0; i < 10; ++i) fourDamaged += i % 3 == 1 ? QByteArray("damaged\n") : journal::EncodeEntry(ten[i]);
+  QByteArray fourDamaged = formats::JournalHeaderLine();
+  for (int i = 0; i < 10; ++i) fourDamaged += i % 3 == 1 ? QByteArray("damaged\n") : formats::EncodeEntry(ten[i]);
   station::ListRows tenRows;
   for (int i = 0; i < 10; ++i)
     tenRows.append({QString::number(i + 1), DayText(yesterday) + ten[i].time.time().toString("  H.mm.ss"),
@@ -318,7 +318,7 @@ TEST_F(RobustStation, JournalsThatCannotBeUsedAreKeptAndNeverFollowed) {
        [&] {
          QFile big(JournalOf(yesterday));
          ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-         big.write(journal::JournalHeaderLine());
+         big.write(formats::JournalHeaderLine());
          const QByteArray line = QByteArray(2047, 'x') + '\n';
          for (int i = 0; i < 21 * 512; ++i) big.write(line);
        },

@@ -21,7 +21,7 @@ struct Broker {
 };
 
 SectionType<Broker> BrokerSection(bool writable = true) {
-  return {u"MQTT", [] { return Broker{}; },
+  return {SettingKey::MqttSection, u"MQTT", [] { return Broker{}; },
           [](const IniFile& ini) {
             return Broker{ini.ReadString(u"MQTT", u"Host", "localhost"), ini.ReadInteger(u"MQTT", u"Port", 1883)};
           },
@@ -48,8 +48,7 @@ TEST(SettingsModel, EachChangeSaysItsKeyOnce) {
   model.Set(&StationSettings::averaging, 7);
   model.Set(&StationSettings::averaging, 7);  // no change, no signal
   model.Set(&StationSettings::pressureGraphHeader, QStringLiteral("Druk"));
-  model.AddSection(SettingKey::MqttSection, BrokerSection());
-  model.SetSection(SettingKey::MqttSection, Broker{"broker.example", 1883});
+  model.SetSection(BrokerSection(), Broker{"broker.example", 1883});
   EXPECT_EQ(keys,
             (std::vector<SettingKey>{SettingKey::Averaging, SettingKey::PressureGraphHeader, SettingKey::MqttSection}));
 }
@@ -59,7 +58,7 @@ TEST(SettingsModelSections, AnUntouchedSectionIsNotWrittenAndTheFileKeepsItsThre
   const QString path = dir.filePath("Kestrova.ini");
   Write(path, "[General]\r\nAveraging=3\r\n");
   SettingsModel model;
-  model.AddSection(SettingKey::MqttSection, BrokerSection());
+  model.Section(BrokerSection());
   model.LoadFile(path);
   EXPECT_FALSE(model.SectionWritten(SettingKey::MqttSection));
   ASSERT_TRUE(model.SaveFile(path));
@@ -68,7 +67,7 @@ TEST(SettingsModelSections, AnUntouchedSectionIsNotWrittenAndTheFileKeepsItsThre
   EXPECT_TRUE(bytes.contains("[General]") && bytes.contains("[FTP]") && bytes.contains("[Wunderground]"));
 
   // Set to what it already is: still nothing to write.
-  model.SetSection(SettingKey::MqttSection, Broker{});
+  model.SetSection(BrokerSection(), Broker{});
   ASSERT_TRUE(model.SaveFile(path));
   EXPECT_FALSE(ReadAll(path).contains("[MQTT]"));
 }
@@ -77,19 +76,18 @@ TEST(SettingsModelSections, WrittenOnceSetAfterTheStationsKeysAndReadBack) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Kestrova.ini");
   SettingsModel model;
-  model.AddSection(SettingKey::MqttSection, BrokerSection());
   model.Set(&StationSettings::averaging, 7);
-  model.SetSection(SettingKey::MqttSection, Broker{"broker.example", 8883});
+  model.SetSection(BrokerSection(), Broker{"broker.example", 8883});
   ASSERT_TRUE(model.SaveFile(path));
   const QByteArray bytes = ReadAll(path);
   EXPECT_TRUE(bytes.endsWith("[MQTT]\r\nHost=broker.example\r\nPort=8883\r\n")) << bytes.right(80).toStdString();
 
   SettingsModel reread;
-  reread.AddSection(SettingKey::MqttSection, BrokerSection());
+  reread.Section(BrokerSection());
   std::vector<SettingKey> keys;
   QObject::connect(&reread, &SettingsModel::changedKey, [&](SettingKey key) { keys.push_back(key); });
   reread.LoadFile(path);
-  EXPECT_EQ(reread.SectionValues<Broker>(SettingKey::MqttSection), (Broker{"broker.example", 8883}));
+  EXPECT_EQ(reread.Section(BrokerSection()), (Broker{"broker.example", 8883}));
   EXPECT_EQ(reread.Values().averaging, 7);
   EXPECT_EQ(keys, std::vector<SettingKey>{SettingKey::MqttSection}) << "the section's users take it up";
   // A file that has the section keeps it, also untouched.
@@ -101,11 +99,25 @@ TEST(SettingsModelSections, ASectionThatCannotBeWrittenFailsTheSaveAndKeepsTheFi
   const QString path = dir.filePath("Kestrova.ini");
   Write(path, "[General]\r\nAveraging=3\r\n");
   SettingsModel model;
-  model.AddSection(SettingKey::MqttSection, BrokerSection(false));
-  model.SetSection(SettingKey::MqttSection, Broker{"x", 1});
+  model.SetSection(BrokerSection(false), Broker{"x", 1});
   model.Set(&StationSettings::averaging, 9);
   EXPECT_FALSE(model.SaveFile(path));
   EXPECT_EQ(ReadAll(path), QByteArray("[General]\r\nAveraging=3\r\n"));
+}
+
+// A section first reached after the file was read has the file's values;
+// a key reached with another type is refused, never read as the wrong type.
+TEST(SettingsModelSections, ReachedLateFromTheFileAndOfOneTypeOnly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Kestrova.ini");
+  Write(path, "[General]\r\nAveraging=3\r\n[MQTT]\r\nHost=late.example\r\nPort=1884\r\n");
+  SettingsModel model;
+  model.LoadFile(path);
+  EXPECT_EQ(model.Section(BrokerSection()), (Broker{"late.example", 1884}));
+  EXPECT_TRUE(model.SectionWritten(SettingKey::MqttSection));
+  const SectionType<int> wrong{SettingKey::MqttSection, u"MQTT", [] { return 0; }, [](const IniFile&) { return 0; },
+                               [](IniFile&, const int&) { return true; }};
+  EXPECT_THROW(model.Section(wrong), std::logic_error);
 }
 
 }  // namespace

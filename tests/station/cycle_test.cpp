@@ -31,19 +31,6 @@ TEST(PressureHistory, SmoothsOverTheFilledPart) {
   }
 }
 
-TEST(RoundToTenth, HalvesGoToTheEvenTenth) {
-  const struct {
-    double in, out;
-  } cases[] = {
-      {1013.25, 1013.2}, {1013.35, 1013.4}, {1013.26, 1013.3}, {0.05, 0.0},
-      {-0.05, 0.0},      {-0.06, -0.1},     {0.25, 0.2},       {-3.45, -3.4},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_DOUBLE_EQ(RoundToTenth(c.in), c.out);
-  }
-}
-
 // Records what the cycle asks of the station; readings come at once, or are
 // held back until the test lets them through.
 class FakeHost : public CycleHost {

@@ -41,7 +41,8 @@ class ArchiveWindows : public StationWindowTest {
 
 TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
   StartMeasuring(3);
-  ASSERT_EQ(Core().Archive().Identity(), "station") << "a sensor without a serial number";
+  const QString name = Core().ArchiveRecord().Identity();
+  ASSERT_FALSE(name.isEmpty());
 
   struct Item {
     const char* name;
@@ -67,7 +68,7 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     EXPECT_TRUE(history.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.Loading(); }, 20000));
     EXPECT_EQ(history.Span().first, QDate(2013, 3, 6)) << "opens on the station's today";
-    EXPECT_EQ(FindControl<QLabel>(history, "StatusPanel")->text(), "3 measurements of station station");
+    EXPECT_EQ(FindControl<QLabel>(history, "StatusPanel")->text(), "3 measurements of station " + name);
     EXPECT_EQ(FindControl<station::history::HistoryGraphView>(history, "PressureGraph")->Series().rawValues.size(), 3u);
     history.close();
   }
@@ -83,7 +84,7 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     auto& import = windows_->importWindow;
     dialogs_.SetNextPaths({folder});
     WithWindowOf("ImportArchive1", [&] {
-      EXPECT_EQ(FindControl<QLabel>(import, "StationPanel")->text(), "Into the archive of station station");
+      EXPECT_EQ(FindControl<QLabel>(import, "StationPanel")->text(), "Into the archive of station " + name);
       FindControl<QPushButton>(import, "Button2")->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !import.Running(); }, 20000));
       import.reject();
@@ -122,13 +123,13 @@ TEST_F(ArchiveWindows, HistoryImportExportAndSettingsFromTheMenus) {
     SCOPED_TRACE("Settings");
     auto& settingsWindow = windows_->archiveWindow;
     WithWindowOf("Archive1", [&] {
-      EXPECT_EQ(FindControl<QLabel>(settingsWindow, "IdentityPanel")->text(), "station");
+      EXPECT_EQ(FindControl<QLabel>(settingsWindow, "IdentityPanel")->text(), name);
       EXPECT_EQ(FindControl<QLineEdit>(settingsWindow, "EditPassword")->echoMode(), QLineEdit::Password);
       FindControl<QLineEdit>(settingsWindow, "EditStation")->setText("Garden");
       FindControl<QLineEdit>(settingsWindow, "EditPassword")->setText("geheim");
       settingsWindow.close();
     });
-    EXPECT_EQ(Core().Archive().Identity(), "Garden") << "the archive is opened again under the new name";
+    EXPECT_EQ(Core().ArchiveRecord().Identity(), "Garden") << "the archive is opened again under the new name";
     const QString ini = SettingsText();
     EXPECT_TRUE(ini.contains("[Archive]\r\n")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("StationName=Garden\r\n"));

@@ -7,17 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTest>
 #include <cstring>
 #include <memory>
 
 #include "archive/archive_reader.h"
 #include "archive/sqlite_store.h"
+#include "archive/station_record.h"
+#include "formats/journal/journal_reader.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
 #include "station/core/station.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/support/fake_hid.h"
 #include "tests/support/sim_process.h"
@@ -91,6 +93,8 @@ class ArchivedStation : public ::testing::Test {
   QString DataFolder() const { return Home() + "/data/"; }
   QString JournalFolder() const { return Home() + "/journal"; }
   QString JournalOf(const QDate& day) const { return station::journal::JournalPath(JournalFolder(), day); }
+  // The name the station took and keeps in its state folder.
+  QString Name() const { return archive::KeptStationName(JournalFolder()); }
 
   // The quick settings, and `more` sections after them.
   void WriteSettings(const QByteArray& more) {
@@ -188,9 +192,12 @@ TEST_F(ArchivedStation, EveryMeasurementIsArchivedOnceAsJournalled) {
     TickAt(At(6, 9, 5, 5 * i));
   }
   ASSERT_TRUE(WaitForTheArchive());
-  EXPECT_EQ(Core().Archive().Identity(), kSerial);
+  // A new station: the host's name, kept, not the sensor's serial.
+  const QString host = QSysInfo::machineHostName().isEmpty() ? "station" : QSysInfo::machineHostName();
+  EXPECT_EQ(Core().ArchiveRecord().Identity(), host);
+  EXPECT_EQ(Name(), host);
   const auto journalled = Journalled(QDate(2013, 3, 6));
-  auto archived = Archived(kSerial, QDate(2013, 3, 6), QDate(2013, 3, 6));
+  auto archived = Archived(Name(), QDate(2013, 3, 6), QDate(2013, 3, 6));
   ASSERT_EQ(journalled.size(), 3u);
   ASSERT_EQ(archived.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -203,9 +210,7 @@ TEST_F(ArchivedStation, EveryMeasurementIsArchivedOnceAsJournalled) {
   EXPECT_EQ(Core().Record().Count(), 3) << "the day comes back from its journal";
   ASSERT_TRUE(WaitForTheArchive());
   EXPECT_EQ(published_, 3) << "restored rows are not published again";
-  EXPECT_EQ(Archived(kSerial, QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 3u);
-  EXPECT_EQ(station::RememberedSensorSerial(JournalFolder()), std::optional<QString>(kSerial));
-  EXPECT_EQ(station::CommandLineStationIdentity({}, JournalFolder()), kSerial);
+  EXPECT_EQ(Archived(Name(), QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 3u);
 }
 
 // At start-up the archive gets the rows of every journal that it lacks (a
@@ -223,8 +228,13 @@ TEST_F(ArchivedStation, AStartAddsWhatTheArchiveLacksAndRetiresEarlierJournals) 
     const archive::StationRow done{kSerial, *archive::ToStoredRow(rows[2])};
     ASSERT_TRUE(store->Write({&done, 1}));
   }
-  ASSERT_TRUE(station::RememberSensorSerial(JournalFolder(), kSerial));
-  Start();  // no sensor: the remembered serial names the rows
+  {
+    // An earlier version remembered whose rows it archived.
+    QFile serial(JournalFolder() + "/sensor-serial");
+    ASSERT_TRUE(serial.open(QIODevice::WriteOnly));
+    serial.write(QByteArray(kSerial) + '\n');
+  }
+  Start();  // no sensor: the station keeps the name its rows are under
   ASSERT_TRUE(WaitForTheArchive());
 
   const auto archived = Archived(kSerial, QDate(2013, 3, 4), QDate(2013, 3, 6));
@@ -273,7 +283,7 @@ TEST_F(ArchivedStation, AnArchiveThatCannotBeWrittenStopsNothingAndKeepsTheJourn
   EXPECT_TRUE(Core().Archive().Status().Ok());
   ASSERT_FALSE(statuses.empty()) << "the core signals the change";
   EXPECT_TRUE(statuses.back().Ok());
-  EXPECT_EQ(Archived(kSerial, QDate(2013, 3, 5), QDate(2013, 3, 6)).size(), 3u);
+  EXPECT_EQ(Archived(Name(), QDate(2013, 3, 5), QDate(2013, 3, 6)).size(), 3u);
   const QString log = captured.Text();
   EXPECT_EQ(log.count("kestrova: the archive: The archive cannot be opened"), 1) << log.toStdString();
   EXPECT_EQ(log.count("kestrova: the archive: Archive up to date"), 1) << log.toStdString();
@@ -289,49 +299,67 @@ TEST_F(ArchivedStation, ClearListAndClearGraphLeaveTheArchiveAlone) {
   Core().ClearGraphs();
   TickAt(At(6, 9, 5, 15));
   ASSERT_TRUE(WaitForTheArchive());
-  EXPECT_EQ(Archived(kSerial, QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 4u);
+  EXPECT_EQ(Archived(Name(), QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 4u);
   Restart();
   ASSERT_TRUE(WaitForTheArchive());
   EXPECT_EQ(Core().List().rowCount(), 1) << "the cleared rows stay out of the list";
-  EXPECT_EQ(Archived(kSerial, QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 4u);
+  EXPECT_EQ(Archived(Name(), QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 4u);
 }
 
-// Without a station name, rows are the sensor's: a journal found while no
-// sensor has ever been seen waits, whole, until one is opened. With a name,
-// they go in at once under it.
-TEST_F(ArchivedStation, RowsWaitForASensorOrAStationName) {
+// A journal found before any sensor was ever seen goes into the archive at
+// once, under the station's name (the one it took, or the one set).
+TEST_F(ArchivedStation, RowsNeedNoSensorToBeArchived) {
   const std::vector<measurement::Measurement> rows{Row(At(5, 12, 0, 0), 1011.0, 9.0),
                                                    Row(At(5, 12, 0, 5), 1011.25, 9.0)};
   struct Case {
     const char* name;
     QByteArray settings;
-    QString station;
+    QString station;  // empty: the name taken
   };
   int run = 0;
-  for (const Case& c : {Case{"no name: the sensor's serial", "", kSerial},
-                        Case{"a station name", "[Archive]\r\nStationName= Garden \r\n", "Garden"}}) {
+  for (const Case& c :
+       {Case{"no name set", "", ""}, Case{"a station name", "[Archive]\r\nStationName= Garden \r\n", "Garden"}}) {
     SCOPED_TRACE(c.name);
     station_.reset();
     hid_.order.clear();
     hid_.specs.clear();
     archivePath_ = Home() + QStringLiteral("/share/run%1.sqlite").arg(++run);
-    QFile::remove(JournalFolder() + "/sensor-serial");
+    QFile::remove(JournalFolder() + "/station-name");
     WriteSettings(c.settings);
     Journal(rows);
     Start();
-    if (c.station == kSerial) {
-      QTest::qWait(300);
-      EXPECT_TRUE(Core().Archive().Identity().isEmpty());
-      EXPECT_TRUE(QFile::exists(JournalOf(QDate(2013, 3, 5)))) << "no name yet: the journal waits";
-      EXPECT_TRUE(Archived(kSerial, QDate(2013, 3, 5), QDate(2013, 3, 5)).empty());
-      PlugInTheSensor();
-      Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
-      WaitForTheSensor();
-    }
-    EXPECT_EQ(Core().Archive().Identity(), c.station);
+    const QString station = c.station.isEmpty() ? Name() : c.station;
+    EXPECT_FALSE(station.isEmpty());
+    EXPECT_EQ(Core().ArchiveRecord().Identity(), station);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(JournalOf(QDate(2013, 3, 5))); }, 20000));
-    EXPECT_EQ(Archived(c.station, QDate(2013, 3, 5), QDate(2013, 3, 5)).size(), 2u);
+    EXPECT_EQ(Archived(station, QDate(2013, 3, 5), QDate(2013, 3, 5)).size(), 2u);
   }
+}
+
+// A broken sensor replaced by another: the rows of both go on under the
+// station's one name.
+TEST_F(ArchivedStation, AReplacedSensorContinuesTheStationsRecord) {
+  PlugInTheSensor();
+  Start();
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_TRUE(WaitForTheArchive());
+  const QString name = Core().ArchiveRecord().Identity();
+  Core().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+  hid_.order.clear();
+  hid_.specs.clear();
+  FakeDeviceSpec spec;
+  spec.attributes = {sensor::kSensorVendorId, sensor::kSensorProductId, 0x0100};
+  spec.serial = "SN-NEW";
+  spec.answer = [this](const Report& command) -> std::optional<Report> { return model_->Answer(command, 0.0); };
+  hid_.Add(kSensorPath, std::move(spec));
+  Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  WaitForTheSensor();
+  ASSERT_EQ(Core().SensorSerialNumber(), "SN-NEW");
+  TickAt(At(6, 9, 5, 5));
+  ASSERT_TRUE(WaitForTheArchive());
+  EXPECT_EQ(Core().ArchiveRecord().Identity(), name);
+  EXPECT_EQ(Archived(name, QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 2u);
+  EXPECT_TRUE(Archived("SN-NEW", QDate(2013, 3, 6), QDate(2013, 3, 6)).empty());
 }
 
 // A new station name in [Archive]: the archive is opened again and the rows
@@ -343,12 +371,12 @@ TEST_F(ArchivedStation, ChangingTheArchiveSettingsReopensIt) {
   ASSERT_TRUE(WaitForTheArchive());
   archive::ArchiveSettings named;
   named.stationName = "Roof";
-  settings_.SetSection(settings::SettingKey::ArchiveSection, named);
-  EXPECT_EQ(Core().Archive().Identity(), "Roof");
+  settings_.SetSection(archive::kArchiveSection, named);
+  EXPECT_EQ(Core().ArchiveRecord().Identity(), "Roof");
   TickAt(At(6, 9, 5, 5));
   ASSERT_TRUE(WaitForTheArchive());
   EXPECT_EQ(Archived("Roof", QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 2u);
-  EXPECT_EQ(Archived(kSerial, QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 1u);
+  EXPECT_EQ(Archived(Name(), QDate(2013, 3, 6), QDate(2013, 3, 6)).size(), 1u);
 }
 
 }  // namespace

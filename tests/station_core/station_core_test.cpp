@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 
+#include "formats/journal/journal_reader.h"
+#include "formats/list/list_file_reader.h"
 #include "measurement/measurement_text.h"
 #include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
@@ -20,8 +22,6 @@
 #include "station/app/service.h"
 #include "station/core/station.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
-#include "station/list/list_file_reader.h"
 #include "station/list/list_files.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
@@ -132,7 +132,7 @@ TEST_F(StationCore, ADayOfTicksThenTheDayChange) {
     if (second == 12 * 3600 + 1) {
       // Midday: the journal holds every measurement of the morning, in order.
       const auto journal = station::journal::ReadJournal(
-          station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6)), station::journal::StderrLog());
+          station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6)), [](const QString&) {});
       ASSERT_EQ(journal.entries.size(), 25u);
       EXPECT_EQ(journal.entries.back().time, At(6, 12, 0, 0));
     }
@@ -235,7 +235,7 @@ TEST_F(StationCore, TheServiceMakesNoWidget) {
 // The times of a day list's rows, "hh:mm:ss", in file order.
 QStringList ListTimes(const QString& path) {
   QStringList times;
-  for (const station::ListFileRow& row : station::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
+  for (const formats::ListFileRow& row : formats::ReadListFile(path).rows) times << row.time.toString("hh:mm:ss");
   return times;
 }
 
@@ -312,6 +312,9 @@ TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
 
     now_ = At(6, 9, 0, 0);
     Start();
+    // The journal goes once the archive is known to hold its rows: its
+    // check may still be under way when the sensor has answered.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->Archive().Busy(); }, 20000));
     station_.reset();
     EXPECT_EQ(ListTimes(list), tenTimes) << ReadAll(list).toStdString();
     EXPECT_FALSE(QFile::exists(journalPath));

@@ -18,13 +18,15 @@
 #include <limits>
 #include <map>
 
+#include "formats/journal/journal_reader.h"
 #include "station/journal/day_journal.h"
-#include "station/journal/journal_reader.h"
 #include "station/journal/journal_recovery.h"
 #include "tests/support/ordinary_user.h"
 
 namespace kestrova::station::journal {
 namespace {
+
+using namespace formats;
 
 const QDate kToday(2024, 5, 1);
 const QDate kYesterday(2024, 4, 30);

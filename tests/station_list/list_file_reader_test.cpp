@@ -1,7 +1,7 @@
 // The list's day files read back: every format the station writes, in the
 // locales whose short dates and decimal marks differ, and damaged files,
 // each bad line told by its number.
-#include "station/list/list_file_reader.h"
+#include "formats/list/list_file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 namespace kestrova::station {
 namespace {
+
+using namespace formats;
 
 struct Value {
   QTime time;

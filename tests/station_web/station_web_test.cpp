@@ -708,7 +708,7 @@ TEST_F(WebWindowOnTheStation, SetsUpTheServerAndShowsItsStatus) {
   EXPECT_EQ(title, "Webserver");
   EXPECT_EQ(shownPort, "8080");
   EXPECT_EQ(shownStatus, "De webserver staat uit");
-  const auto& kept = windows_->settings.SectionValues<web::WebSettings>(SettingKey::WebSection);
+  const auto& kept = windows_->settings.Section(web::kWebSection);
   EXPECT_TRUE(kept.enabled);
   EXPECT_EQ(kept.port, taken);
   EXPECT_EQ(Core().Web().Service().Status().state, web::ServerState::PortInUse);

@@ -10,10 +10,10 @@
 #include <QString>
 #include <vector>
 
-#include "station/journal/day_journal.h"
-#include "station/journal/journal_entry.h"
+#include "formats/journal/journal_entry.h"
+#include "formats/journal/journal_files.h"
 
-namespace kestrova::station::journal {
+namespace kestrova::formats {
 
 // No journal of a day comes near this (a day at the shortest interval is
 // under 2 MB); a larger file is not read.
@@ -56,4 +56,4 @@ JournalContents ReadJournal(const QString& path, const QDate& day, const Journal
 // for a file of another name every row is in `entries`.
 JournalContents ReadJournal(const QString& path, const JournalLog& log);
 
-}  // namespace kestrova::station::journal
+}  // namespace kestrova::formats

@@ -1,9 +1,9 @@
-#include "station/journal/journal_entry.h"
+#include "formats/journal/journal_entry.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace kestrova::station::journal {
+namespace kestrova::formats {
 namespace {
 
 constexpr char kSeparator = '\t';
@@ -190,4 +190,4 @@ std::optional<JournalEntry> DecodeEntry(QByteArrayView line) {
   return entry;
 }
 
-}  // namespace kestrova::station::journal
+}  // namespace kestrova::formats

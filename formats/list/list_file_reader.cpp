@@ -1,4 +1,4 @@
-#include "station/list/list_file_reader.h"
+#include "formats/list/list_file_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +11,11 @@
 #include <map>
 #include <optional>
 
+#include "formats/list/list_format.h"
 #include "language/language.h"
 #include "settings/cp1252.h"
-#include "station/list/list_files.h"
-#include "station/list/list_model.h"
 
-namespace kestrova::station {
+namespace kestrova::formats {
 namespace {
 
 constexpr std::uint16_t kBiffLabel = 0x0204;
@@ -416,4 +415,4 @@ ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate&
   return contents;
 }
 
-}  // namespace kestrova::station
+}  // namespace kestrova::formats

@@ -22,7 +22,7 @@
 #include <QTime>
 #include <vector>
 
-namespace kestrova::station {
+namespace kestrova::formats {
 
 struct ListFileRow {
   int line = 0;  // counted from 1
@@ -62,4 +62,4 @@ ListFileContents ReadListFile(const QString& path);
 // file's name stands for.
 ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate& fileDay);
 
-}  // namespace kestrova::station
+}  // namespace kestrova::formats

@@ -1,4 +1,4 @@
-#include "station/journal/journal_files.h"
+#include "formats/journal/journal_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace kestrova::station::journal {
+namespace kestrova::formats {
+
+QString JournalPath(const QString& folder, const QDate& day) {
+  return folder + "/" + QString::fromLatin1(JournalName(day));
+}
+
+QDate JournalDay(const QString& fileName) {
+  static const QRegularExpression name(R"(^(\d{4}-\d{2}-\d{2})\.journal$)");
+  const auto match = name.match(fileName);
+  return match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
+}
+
+QByteArray JournalName(const QDate& day) { return day.toString(Qt::ISODate).toLatin1() + ".journal"; }
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -87,4 +100,4 @@ void SyncFolder(int folderFd) {
   if (folderFd >= 0) ::fsync(folderFd);
 }
 
-}  // namespace kestrova::station::journal
+}  // namespace kestrova::formats

@@ -25,7 +25,7 @@
 
 #include "measurement/measurement.h"
 
-namespace kestrova::station::journal {
+namespace kestrova::formats {
 
 // A journal line keeps one measurement, all but its averaging count. Read
 // back from a journal its time keeps the UTC offset it was written with
@@ -56,4 +56,4 @@ QByteArray EncodeFilesWrittenMark(const QDateTime& time);
 // the line is not an intact mark.
 std::optional<QDateTime> DecodeFilesWrittenMark(QByteArrayView line);
 
-}  // namespace kestrova::station::journal
+}  // namespace kestrova::formats

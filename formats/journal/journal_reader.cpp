@@ -1,4 +1,4 @@
-#include "station/journal/journal_reader.h"
+#include "formats/journal/journal_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <memory>
 
-#include "station/journal/journal_files.h"
+#include "formats/journal/journal_files.h"
 
-namespace kestrova::station::journal {
+namespace kestrova::formats {
 namespace {
 
 // How much of the file is held at a time.
@@ -174,4 +174,4 @@ JournalContents ReadJournal(const QString& path, const JournalLog& log) {
   return ReadJournal(path, JournalDay(QFileInfo(path).fileName()), log);
 }
 
-}  // namespace kestrova::station::journal
+}  // namespace kestrova::formats
