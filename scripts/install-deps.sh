@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
   faketime libfaketime
+  umockdev libumockdev-dev
 )
 
 if [ "${1:-}" = "--list" ]; then

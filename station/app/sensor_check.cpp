@@ -128,6 +128,7 @@ UdevRule FindUdevRule(const QStringList& folders) {
     }
   }
   UdevRule rule;
+  rule.folders = folders;
   for (auto it = files.cbegin(); it != files.cend(); ++it) {
     if (Masks(it.value())) {
       if (it.key() == kRuleName) rule.switchedOff = it.value().filePath();
@@ -218,7 +219,7 @@ QString SensorCheckText(const SensorCheck& check, Language l) {
   } else if (!check.rule.switchedOff.isEmpty()) {
     out += text(TextId::TForm1_CheckSensorRuleSwitchedOff).arg(check.rule.switchedOff) + u'\n';
   } else {
-    out += text(TextId::TForm1_CheckSensorRuleMissing).arg(UdevRuleFolders().join(QStringLiteral(", "))) + u'\n';
+    out += text(TextId::TForm1_CheckSensorRuleMissing).arg(check.rule.folders.join(QStringLiteral(", "))) + u'\n';
   }
   switch (check.reading) {
     case SensorCheck::Reading::NotTaken: break;

@@ -23,6 +23,7 @@ QStringList UdevRuleFolders();
 
 // The rules file that names the sensor's IDs, as udev would read it.
 struct UdevRule {
+  QStringList folders;  // where it was looked for
   QString file;         // the file; empty when no rules file names the sensor
   QString switchedOff;  // a file that masks the sensor's rule (empty, or a link to /dev/null)
   // The file is read after 73-seat-late.rules, where the user at the screen

@@ -77,8 +77,7 @@ TEST_F(CheckSensor, EachMachineAndWhatToDo) {
        Reading::NotTaken,
        1,
        {"Sensors plugged in (vendor 0C45, product 7405): 0",
-        "The udev rule is not installed (looked in /etc/udev/rules.d, /run/udev/rules.d, /usr/lib/udev/rules.d, "
-        "/lib/udev/rules.d)",
+        "The udev rule is not installed (looked in " + QString::fromStdString(rules_.Path()) + ")",
         "No sensor is plugged in. Plug it in, or try another USB port or cable; Kestrova finds it by itself."}},
       {"the sensor",
        [&](MockSensorBed& bed) { bed.Plug(sensor); },

@@ -175,7 +175,7 @@ MockSensorBed::~MockSensorBed() {
   g_object_unref(bed_);
 }
 
-int MockSensorBed::Plug(const MockUsbDevice& spec, bool announce) {
+int MockSensorBed::Plug(const MockUsbDevice& spec) {
   const int number = nextDevice_++;
   auto device = std::make_unique<Device>();
   device->spec = spec;
@@ -231,6 +231,7 @@ int MockSensorBed::Plug(const MockUsbDevice& spec, bool announce) {
               hidName + "\n\n";
     device->nodes.push_back(std::move(node));
   }
+  // umockdev tells each device's "add" as it makes it, in the record's order.
   GError* error = nullptr;
   Check(umockdev_testbed_add_from_string(bed_, record.c_str(), &error), error ? error->message : "a bad record");
 
@@ -299,20 +300,8 @@ int MockSensorBed::Plug(const MockUsbDevice& spec, bool announce) {
     node->server = std::thread([this, served] { Serve(*served); });
   }
 
-  Device& plugged = *device;
-  {
-    std::lock_guard lock(mutex_);
-    devices_.emplace(number, std::move(device));
-  }
-  if (announce) {
-    // The kernel tells of the parents first.
-    umockdev_testbed_uevent(bed_, plugged.usbPath.c_str(), "add");
-    for (const auto& node : plugged.nodes) {
-      for (const std::string* path : {&node->interfacePath, &node->hidPath, &node->sysPath}) {
-        umockdev_testbed_uevent(bed_, path->c_str(), "add");
-      }
-    }
-  }
+  std::lock_guard lock(mutex_);
+  devices_.emplace(number, std::move(device));
   return number;
 }
 

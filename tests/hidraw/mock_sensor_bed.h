@@ -63,9 +63,9 @@ class MockSensorBed {
 
   const std::string& Root() const { return root_; }
 
-  // Plugs the device in; with `announce`, the kernel's "add" events follow
-  // (parents first). Returns the device's number for the calls below.
-  int Plug(const MockUsbDevice& device, bool announce = true);
+  // Plugs the device in, with the kernel's "add" events (parents first).
+  // Returns the device's number for the calls below.
+  int Plug(const MockUsbDevice& device);
   // The /dev/hidrawN node of its interface.
   std::string Node(int device, std::size_t interface = 0) const;
   // The USB device's sysfs path (/sys/devices/...).

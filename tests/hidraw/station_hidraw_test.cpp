@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <memory>
@@ -14,13 +15,16 @@
 #include "platform/hid/hid_platforms.h"
 #include "platform/usb/usb_watcher.h"
 #include "sensor/compensation.h"
+#include "sensor/protocol.h"
 #include "settings/settings_model.h"
 #include "station/core/station.h"
+#include "tests/e2e/station_program.h"
 #include "tests/hidraw/mock_sensor_bed.h"
-#include "tests/library/vintaro_host.h"
+#include "tests/hidraw/ordinary_program.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/support/kept_ftp_session.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/stderr_capture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -217,6 +221,46 @@ TEST_F(StationOnHidraw, PulledWithoutAnEventIsFoundSilentAndSearchedFor) {
   EXPECT_FALSE(station_->SensorFound());
   EXPECT_EQ(Told("sensor lost: it is gone"), 1) << log_->Text();
   EXPECT_TRUE(measured_.empty());
+}
+
+// The program run by a user whom the node shuts out: it finds the sensor,
+// and its log says that this user may not open it and what to do.
+TEST(StationProgramOnHidraw, ItsLogNamesTheFixForASensorThisUserMayNotOpen) {
+  ASSERT_TRUE(MockSensorBed::Preloaded()) << "run under umockdev-wrapper";
+  const auto user = OrdinaryTestUser();
+  if (!user) GTEST_SKIP() << "no ordinary user to run the station as";
+  MockSensorBed bed;
+  const int sensor = bed.Plug(Sensor("SHUT"));
+  bed.OpenToOthers();
+  TempDir dir;
+  const QString home = QString::fromStdString(dir.File("home"));
+  for (const char* sub : {"/.config/Kestrova", "/run", "/tmp"}) QDir().mkpath(home + sub);
+  ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
+  ::chmod(dir.Path().c_str(), 0755);
+  QDirIterator all(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  ASSERT_TRUE(GiveToOrdinaryUser(QFile::encodeName(home).constData()));
+  while (all.hasNext()) ASSERT_TRUE(GiveToOrdinaryUser(QFile::encodeName(all.next()).constData()));
+  EnvGuard env;
+  env.Set("HOME", QFile::encodeName(home));
+  env.Set("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+  env.Set("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run"));
+  env.Set("TMPDIR", QFile::encodeName(home + "/tmp"));
+  env.Unset("XDG_STATE_HOME");
+  env.Unset("XDG_DATA_HOME");
+  env.Unset("KESTROVA_SIM_DIR");
+  env.Set("QT_QPA_PLATFORM", "offscreen");
+  const ProgramCopies copies({KESTROVA_BINARY});
+  const std::string log = dir.File("service.log");
+  Program service({copies.Path("kestrova"), "--service"}, log, user->uid, user->gid);
+  ASSERT_TRUE(service.Started());
+  const QByteArray line = "kestrova: sensor found at " + QByteArray::fromStdString(bed.Node(sensor)) +
+                          ", but this user may not open it: install the udev rule 69-kestrova-sensor.rules and "
+                          "plug the sensor in again (kestrova --check-sensor tells more)\n";
+  const bool told = QTest::qWaitFor([&] { return ReadAll(QString::fromStdString(log)).contains(line); }, 15000);
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.WaitForEnd(std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(told) << ReadAll(QString::fromStdString(log)).toStdString();
+  EXPECT_FALSE(ReadAll(QString::fromStdString(log)).contains("no sensor found"));
 }
 
 }  // namespace
