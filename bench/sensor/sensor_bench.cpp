@@ -207,7 +207,8 @@ void StationReadingBesideOtherProgram(benchmark::State& state, sensor::WaitFunct
   }
   // Let it find the sensor and read its calibration first.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Reading(state, sensor::StationProfile(), sensor::kStationOversampling, 17, std::move(wait), DeviceOn(Path::Simulated));
+  Reading(state, sensor::StationProfile(), sensor::kStationOversampling, 17, std::move(wait),
+          DeviceOn(Path::Simulated));
 }
 
 void BM_StationReadingBesideOtherProgram(benchmark::State& state) {

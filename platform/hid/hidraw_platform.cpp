@@ -130,8 +130,8 @@ class HidrawPlatform final : public sensor::HidPlatform {
       if (d->path == nullptr) continue;
       // A device enumerates once per top-level usage; each path counts once,
       // as the vendor's when any of its usages is.
-      const auto same = std::find_if(listed.begin(), listed.end(),
-                                     [d](const sensor::HidListed& l) { return l.path == d->path; });
+      const auto same =
+          std::find_if(listed.begin(), listed.end(), [d](const sensor::HidListed& l) { return l.path == d->path; });
       if (same != listed.end()) {
         if (sensor::IsVendorUsagePage(d->usage_page)) same->usagePage = d->usage_page;
         continue;

@@ -11,8 +11,8 @@ namespace kestrova::station {
 
 struct CommandLine {
   enum class Mode {
-    Desktop,  // the windows (the default)
-    Service,  // no window at all
+    Desktop,      // the windows (the default)
+    Service,      // no window at all
     CheckSensor,  // why the sensor is, or is not, found (no display)
     Help,
     Version,

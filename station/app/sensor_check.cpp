@@ -229,8 +229,12 @@ QString SensorCheckText(const SensorCheck& check, Language l) {
                       Number(check.offsets.pressure, true), Number(check.offsets.temperature, true)) +
              u'\n';
       break;
-    case SensorCheck::Reading::NoAnswer: out += text(TextId::TForm1_CheckSensorNoneGiven).arg(check.readFrom) + u'\n'; break;
-    case SensorCheck::Reading::KeptBusy: out += text(TextId::TForm1_CheckSensorKeptBusy).arg(check.readFrom) + u'\n'; break;
+    case SensorCheck::Reading::NoAnswer:
+      out += text(TextId::TForm1_CheckSensorNoneGiven).arg(check.readFrom) + u'\n';
+      break;
+    case SensorCheck::Reading::KeptBusy:
+      out += text(TextId::TForm1_CheckSensorKeptBusy).arg(check.readFrom) + u'\n';
+      break;
     case SensorCheck::Reading::Gone: out += text(TextId::TForm1_CheckSensorGone).arg(check.readFrom) + u'\n'; break;
   }
   out += u'\n';

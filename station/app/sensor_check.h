@@ -56,7 +56,7 @@ struct SensorCheck {
   std::vector<Other> others;
   UdevRule rule;
   Reading reading = Reading::NotTaken;
-  QString readFrom;  // the node read: the first sensor that opens
+  QString readFrom;              // the node read: the first sensor that opens
   sensor::SensorReading values;  // offsets included
   sensor::SensorOffsets offsets;
 };

@@ -63,7 +63,8 @@ class CheckSensor : public ::testing::Test {
 // and status it ends with.
 TEST_F(CheckSensor, EachMachineAndWhatToDo) {
   const MockUsbDevice sensor = Device(0x7405, {Interface::Sensor}, "ONE");
-  const QString reading = QStringLiteral("Reading of /dev/hidraw%1: %2 hPa, %3 °C (offsets +0.50 hPa and -0.25 °C included)");
+  const QString reading =
+      QStringLiteral("Reading of /dev/hidraw%1: %2 hPa, %3 °C (offsets +0.50 hPa and -0.25 °C included)");
   std::unique_ptr<sensor::HidDevice> holder;
   const struct Case {
     const char* name;
@@ -151,11 +152,12 @@ TEST_F(CheckSensor, EachMachineAndWhatToDo) {
 // that is empty or a link to /dev/null switches the rule off, and a rule
 // read after 73-seat-late.rules comes too late.
 TEST(UdevRule, FoundAsUdevReadsTheFolders) {
-  const QByteArray rule = "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"7405\", TAG+=\"uaccess\"\n";
+  const QByteArray rule =
+      "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"7405\", TAG+=\"uaccess\"\n";
   const struct Case {
     const char* name;
     std::vector<std::tuple<int, const char*, QByteArray>> files;  // folder, name, content ("->" a link)
-    const char* file;  // folder/name found, or ""
+    const char* file;                                             // folder/name found, or ""
     const char* switchedOff;
     bool tooLate;
   } cases[] = {
@@ -163,15 +165,24 @@ TEST(UdevRule, FoundAsUdevReadsTheFolders) {
       {"installed with the program", {{3, "69-kestrova-sensor.rules", rule}}, "3/69-kestrova-sensor.rules", "", false},
       {"copied to /etc as the README says",
        {{0, "69-kestrova-sensor.rules", rule}, {3, "69-kestrova-sensor.rules", rule}},
-       "0/69-kestrova-sensor.rules", "", false},
+       "0/69-kestrova-sensor.rules",
+       "",
+       false},
       {"switched off by a link to /dev/null",
        {{0, "69-kestrova-sensor.rules", "->/dev/null"}, {2, "69-kestrova-sensor.rules", rule}},
-       "", "0/69-kestrova-sensor.rules", false},
+       "",
+       "0/69-kestrova-sensor.rules",
+       false},
       {"switched off by an empty file",
        {{1, "69-kestrova-sensor.rules", ""}, {2, "69-kestrova-sensor.rules", rule}},
-       "", "1/69-kestrova-sensor.rules", false},
+       "",
+       "1/69-kestrova-sensor.rules",
+       false},
       {"a rule of the user's own, in capitals",
-       {{0, "50-barometer.rules", QByteArray(rule).toUpper()}}, "0/50-barometer.rules", "", false},
+       {{0, "50-barometer.rules", QByteArray(rule).toUpper()}},
+       "0/50-barometer.rules",
+       "",
+       false},
       {"a rule only in a comment", {{0, "50-barometer.rules", "# " + rule}}, "", "", false},
       {"read after the seat's rules", {{0, "99-barometer.rules", rule}}, "0/99-barometer.rules", "", true},
   };
@@ -212,11 +223,12 @@ TEST_F(CheckSensor, TheProgramInBothLanguagesAndAsAUserShutOut) {
   ::chmod(home.Path().c_str(), 0755);
   QDir().mkpath(QString::fromStdString(home.File("Kestrova")));
   const std::map<std::string, std::string> env{
-      {"XDG_CONFIG_HOME", home.Path()}, {"HOME", home.Path()}, {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
-      {"WAYLAND_DISPLAY", ""}, {"KESTROVA_SIM_DIR", ""}, {"LANG", "C.UTF-8"}};
+      {"XDG_CONFIG_HOME", home.Path()}, {"HOME", home.Path()},    {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""},
+      {"WAYLAND_DISPLAY", ""},          {"KESTROVA_SIM_DIR", ""}, {"LANG", "C.UTF-8"}};
   const ProcessResult english = RunProcess({KESTROVA_BINARY, "--check-sensor"}, env);
   EXPECT_EQ(english.exitCode, 0) << english.out << english.err;
-  EXPECT_TRUE(english.out.ends_with("\nThe sensor /dev/hidraw0 works: Kestrova and programs using Vintaro can read it.\n"))
+  EXPECT_TRUE(
+      english.out.ends_with("\nThe sensor /dev/hidraw0 works: Kestrova and programs using Vintaro can read it.\n"))
       << english.out;
 
   QFile ini(QString::fromStdString(home.File("Kestrova/Kestrova.ini")));

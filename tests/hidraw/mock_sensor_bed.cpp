@@ -46,9 +46,9 @@ const std::vector<std::uint8_t> kSensorDescriptor = {
 
 // A boot keyboard's: the generic desktop page, usage 6.
 const std::vector<std::uint8_t> kKeyboardDescriptor = {
-    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
-    0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x06, 0x75, 0x08,
-    0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25,
+    0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x06,
+    0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
 };
 
 // The major number of pseudo-terminals: a made-up node is one.
@@ -194,8 +194,8 @@ int MockSensorBed::Plug(const MockUsbDevice& spec) {
                        "E: TYPE=0/0/0\n"
                        "E: BUSNUM=001\n"
                        "E: DEVNUM=" +
-                       Hex(number, 3) + "\nA: idVendor=" + Hex(spec.vendorId, 4) + "\nA: idProduct=" +
-                       Hex(spec.productId, 4) + "\nA: bcdDevice=" + Hex(spec.release, 4) +
+                       Hex(number, 3) + "\nA: idVendor=" + Hex(spec.vendorId, 4) +
+                       "\nA: idProduct=" + Hex(spec.productId, 4) + "\nA: bcdDevice=" + Hex(spec.release, 4) +
                        "\nA: manufacturer=" + spec.manufacturer + "\nA: product=" + spec.product +
                        "\nA: serial=" + spec.serial + "\nA: busnum=1\nA: devnum=" + std::to_string(number) + "\n\n";
   for (std::size_t i = 0; i < spec.interfaces.size(); ++i) {
@@ -204,8 +204,8 @@ int MockSensorBed::Plug(const MockUsbDevice& spec) {
     node->sensor = spec.interfaces[i] == MockUsbDevice::Interface::Sensor;
     node->descriptor = node->sensor ? &kSensorDescriptor : &kKeyboardDescriptor;
     node->interfacePath = device->usbPath + "/" + port + ":1." + std::to_string(i);
-    node->hidPath = node->interfacePath + "/0003:" + Hex(spec.vendorId, 4, true) + ":" +
-                    Hex(spec.productId, 4, true) + "." + Hex(nextHid_++, 4, true);
+    node->hidPath = node->interfacePath + "/0003:" + Hex(spec.vendorId, 4, true) + ":" + Hex(spec.productId, 4, true) +
+                    "." + Hex(nextHid_++, 4, true);
     node->name = "hidraw" + std::to_string(nextHidraw_++);
     node->sysPath = node->hidPath + "/hidraw/" + node->name;
     const std::string hidName = node->hidPath.substr(node->hidPath.rfind('/') + 1);
@@ -214,8 +214,8 @@ int MockSensorBed::Plug(const MockUsbDevice& spec) {
               "E: SUBSYSTEM=usb\n"
               "E: DEVTYPE=usb_interface\n"
               "E: PRODUCT=" +
-              product + "\nE: INTERFACE=" + (node->sensor ? "3/0/0" : "3/1/1") + "\nA: bInterfaceNumber=" +
-              Hex(static_cast<unsigned>(i), 2) + "\nA: bInterfaceClass=03\n\n";
+              product + "\nE: INTERFACE=" + (node->sensor ? "3/0/0" : "3/1/1") +
+              "\nA: bInterfaceNumber=" + Hex(static_cast<unsigned>(i), 2) + "\nA: bInterfaceClass=03\n\n";
     record += "P: " + node->hidPath.substr(4) +
               "\n"
               "E: SUBSYSTEM=hid\n"
@@ -276,8 +276,8 @@ int MockSensorBed::Plug(const MockUsbDevice& spec) {
                          const gulong request = umockdev_ioctl_client_get_request(client);
                          if (request == HIDIOCGRDESCSIZE) {
                            GError* e = nullptr;
-                           UMockdevIoctlData* arg = umockdev_ioctl_data_resolve(
-                               umockdev_ioctl_client_get_arg(client), 0, sizeof(int), &e);
+                           UMockdevIoctlData* arg =
+                               umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(int), &e);
                            if (!arg) {
                              g_clear_error(&e);
                              return FALSE;
@@ -363,7 +363,8 @@ void MockSensorBed::SetNodeMode(int number, mode_t mode) {
 
 void MockSensorBed::OpenToOthers() {
   std::error_code ignored;
-  fs::permissions(root_, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(root_,
+                  fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add, ignored);
   for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {

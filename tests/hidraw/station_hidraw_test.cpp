@@ -44,8 +44,7 @@ MockUsbDevice Sensor(const std::string& serial) {
 sensor::CompensatedValues StationReading() {
   const MockUsbDevice d = Sensor("");
   const std::uint16_t ut = sim::RawTemperatureFor(d.model.coefficients, kTemperature);
-  const std::uint32_t up =
-      sim::RawPressureFor(d.model.coefficients, ut, kPressure, sensor::kStationOversampling);
+  const std::uint32_t up = sim::RawPressureFor(d.model.coefficients, ut, kPressure, sensor::kStationOversampling);
   return *sensor::CompensateReading(d.model.coefficients, ut, up, sensor::kStationOversampling);
 }
 
@@ -58,8 +57,12 @@ TEST(UsbWatcher, TellsEachDevicePluggedInAndPulledOut) {
   MockSensorBed bed;
   platform::TUsbClass watcher;
   std::vector<std::tuple<bool, std::uint16_t, std::uint16_t>> heard;
-  watcher.OnUsbArrival = [&](platform::TUsbClass*, std::uint16_t v, std::uint16_t p) { heard.emplace_back(true, v, p); };
-  watcher.OnUsbRemoval = [&](platform::TUsbClass*, std::uint16_t v, std::uint16_t p) { heard.emplace_back(false, v, p); };
+  watcher.OnUsbArrival = [&](platform::TUsbClass*, std::uint16_t v, std::uint16_t p) {
+    heard.emplace_back(true, v, p);
+  };
+  watcher.OnUsbRemoval = [&](platform::TUsbClass*, std::uint16_t v, std::uint16_t p) {
+    heard.emplace_back(false, v, p);
+  };
   MockUsbDevice keyboard;
   keyboard.vendorId = 0x046D;
   keyboard.productId = 0xC31C;

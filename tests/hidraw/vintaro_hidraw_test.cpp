@@ -97,11 +97,10 @@ TEST_F(VintaroOnHidraw, VintaroReadSaysWhenTheSensorIsThereButShut) {
   if (!shut) GTEST_SKIP() << "no ordinary user to run vintaro-read as";
   EXPECT_EQ(shut->exitCode, 4) << shut->err;
   EXPECT_EQ(shut->out, "");
-  EXPECT_EQ(shut->err,
-            "vintaro-read: the sensor " + bed_.Node(sensor) +
-                " is plugged in, but this user may not open it.\n"
-                "Install the udev rule 69-kestrova-sensor.rules and plug the sensor in again;\n"
-                "'kestrova --check-sensor' tells more.\n");
+  EXPECT_EQ(shut->err, "vintaro-read: the sensor " + bed_.Node(sensor) +
+                           " is plugged in, but this user may not open it.\n"
+                           "Install the udev rule 69-kestrova-sensor.rules and plug the sensor in again;\n"
+                           "'kestrova --check-sensor' tells more.\n");
 
   bed_.SetNodeMode(sensor, 0666);
   const auto open = RunAsOrdinaryUser({copies.Path("vintaro-read")}, env);

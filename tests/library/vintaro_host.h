@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dlfcn.h>
+
 #include <string>
 
 #include "tests/support/stderr_capture.h"

@@ -191,8 +191,9 @@ TEST_F(StatusLineTest, ASensorThisUserMayNotOpenSaysWhatToDo) {
             "--check-sensor\" tells more.");
   Settings().Set(&settings::StationSettings::language, language::kDutchName.toString());
   EXPECT_EQ(Shown("sensor"), "Sensor: geen toegang");
-  EXPECT_TRUE(tip().startsWith("Sensor: geen toegang\nDe sensor is aangesloten, maar deze gebruiker mag hem niet "
-                               "openen. Installeer de udev-regel 69-kestrova-sensor.rules"))
+  EXPECT_TRUE(
+      tip().startsWith("Sensor: geen toegang\nDe sensor is aangesloten, maar deze gebruiker mag hem niet "
+                       "openen. Installeer de udev-regel 69-kestrova-sensor.rules"))
       << tip().toStdString();
   Screenshot("no-access");
 
