@@ -53,13 +53,6 @@ void TUsbClass::StartUdev() {
 void TUsbClass::ReadUdev() {
   udev_device* dev = udev_monitor_receive_device(udev_->monitor);
   if (!dev) return;
-  // The monitor's filter asks the same; a monitor that does not apply it
-  // would tell each device again for each of its interfaces.
-  const char* devtype = udev_device_get_devtype(dev);
-  if (!devtype || QByteArray(devtype) != "usb_device") {
-    udev_device_unref(dev);
-    return;
-  }
   const char* action = udev_device_get_action(dev);
   // PRODUCT is "vid/pid/bcd" in hexadecimal, on removals as well.
   const char* product = udev_device_get_property_value(dev, "PRODUCT");
