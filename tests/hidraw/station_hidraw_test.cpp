@@ -150,7 +150,7 @@ class StationOnHidraw : public ::testing::Test {
   std::vector<measurement::Measurement> measured_;
 };
 
-// Plugged in at the start, measured exactly; pulled out: the kernel's event
+// Plugged in at the start, measured exactly, its strings read; pulled out: the kernel's event
 // stops the station, which says so; plugged in again (the kernel gives it
 // the next node): found again and measuring.
 TEST_F(StationOnHidraw, StopsWhenPulledOutAndGoesOnWhenPluggedInAgain) {
@@ -164,6 +164,15 @@ TEST_F(StationOnHidraw, StopsWhenPulledOutAndGoesOnWhenPluggedInAgain) {
   ASSERT_EQ(measured_.size(), 1u);
   EXPECT_EQ(measured_[0].pressure, StationReading().PressureHpa());
   EXPECT_EQ(measured_[0].temperature, StationReading().TemperatureC());
+  // The hardware information: the device's strings and version.
+  station::SensorDeviceInfo info;
+  station_->ReadDeviceInfo([&info](const station::SensorDeviceInfo& i) { info = i; });
+  Settle();
+  EXPECT_TRUE(info.open);
+  EXPECT_EQ(info.product, "USB Barometer (made up)");
+  EXPECT_EQ(info.manufacturer, "Kestrova Test");
+  EXPECT_EQ(info.serialNumber, "FIRST");
+  EXPECT_EQ(info.version, 0x0100);
 
   bed_.Unplug(first);
   ASSERT_TRUE(WaitFor(station::SensorState::NotFound));
