@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/hid/hid_platforms.h"
 #include "sensor/hid_unit.h"
@@ -221,8 +222,8 @@ BENCHMARK(BM_StationReadingBesideOtherProgram)->UseRealTime()->Unit(benchmark::k
 int main(int argc, char** argv) {
   // The real device path needs umockdev's preload: the program starts
   // itself again under its wrapper (once).
-  if (!testing::MockSensorBed::Preloaded() && !std::getenv("KESTROVA_BENCH_WRAPPED")) {
-    setenv("KESTROVA_BENCH_WRAPPED", "1", 1);
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (!testing::MockSensorBed::Preloaded() && !(preload && std::strstr(preload, "libumockdev-preload"))) {
     std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
