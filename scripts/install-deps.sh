@@ -16,6 +16,7 @@ packages=(
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
   faketime libfaketime
   debhelper dpkg-dev lintian appstream desktop-file-utils man-db systemd
+  umockdev libumockdev-dev
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -34,6 +34,25 @@ struct HidAttributes {
 
 enum class HidString { Manufacturer, Product, SerialNumber };
 
+// An interface as the listing shows it, before anything opens it. The
+// system keeps records of its real devices (IDs, strings, the USB interface,
+// the report descriptor's top-level usage) that any user may read, also
+// for a device node that user may not open; where the listing has no such
+// records (`known` false), the device must be opened to be asked.
+struct HidListed {
+  std::string path;
+  bool known = false;
+  HidAttributes attributes;
+  std::string manufacturer, product, serialNumber;
+  int interfaceNumber = -1;     // the USB interface; -1 when not known
+  std::uint16_t usagePage = 0;  // the top-level usage page; 0 when not known
+};
+
+// Usage pages 0xFF00 to 0xFFFF are the vendor's own: the sensor's reports.
+// Any other top-level usage (a keyboard, buttons) is not an interface the
+// sensor exchanges on.
+constexpr bool IsVendorUsagePage(std::uint16_t usagePage) { return usagePage >= 0xFF00; }
+
 // Answers the sensor still owes on one open interface: commands whose
 // exchange stopped waiting. The sensor answers every command once and in
 // order, so the next answers that arrive belong to these commands.
@@ -92,6 +111,16 @@ class HidPlatform {
   // Paths of the present HID interfaces in a stable order; nullopt when the
   // listing itself fails.
   virtual std::optional<std::vector<std::string>> ListPaths() = 0;
+  // The same interfaces with what the listing knows of each. Without records
+  // of its own a platform knows nothing: the paths of ListPaths().
+  virtual std::optional<std::vector<HidListed>> ListDevices() {
+    auto paths = ListPaths();
+    if (!paths) return std::nullopt;
+    std::vector<HidListed> listed;
+    listed.reserve(paths->size());
+    for (std::string& path : *paths) listed.push_back(HidListed{std::move(path)});
+    return listed;
+  }
   // Opens `path` for shared reading and writing; nullptr when refused.
   virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
   // Attributes of the device behind an open interface; nullopt on failure.

@@ -73,12 +73,12 @@ bool ListHidDevicePaths(int& count) { return ListHidDevicePaths(Global(), count)
 
 bool ListHidDevicePaths(const HidAccess& access, int& count) {
   if (!access.platform) return false;
-  const auto listed = access.platform->ListPaths();
+  const auto listed = access.platform->ListDevices();
   if (!listed) return false;
   int n = 0;
-  for (const auto& path : *listed) {
+  for (const auto& device : *listed) {
     if (n == kMaxHidDevicePaths) break;
-    g_paths[n++] = path;
+    g_paths[n++] = device.path;
   }
   count = n;
   return true;
@@ -122,21 +122,64 @@ void GetHidSerialNumberString(const HidAccess& access, const std::string& path, 
 
 std::string FindSensorPath(bool matchEither) { return FindSensorPath(Global(), matchEither); }
 
-std::string FindSensorPath(const HidAccess& access, bool matchEither) {
-  int count = 0;
-  if (!ListHidDevicePaths(access, count) || count == 0) return {};
-  for (int i = 0; i < count; ++i) {
-    const std::string path = g_paths[i];
+namespace {
+
+// The match rule on IDs the listing gave.
+bool Matches(const HidAttributes& a, bool matchEither) {
+  if (matchEither) return a.vendorId == kSensorVendorId || a.productId == kSensorProductId;
+  return a.vendorId == kSensorVendorId && a.productId == kSensorProductId;
+}
+
+// The match rule asked of the device itself, one ID at a time; the product
+// ID only when the vendor's does not settle it. The device opened, so it
+// opens.
+std::optional<HidAttributes> MatchAskingDevice(const HidAccess& access, const std::string& path, bool matchEither) {
+  HidAttributes asked;
+  asked.vendorId = GetHidVendorID(access, path);
+  if (matchEither) {
+    if (asked.vendorId == kSensorVendorId) return asked;
+    asked.productId = GetHidProductID(access, path);
+    return asked.productId == kSensorProductId ? std::optional(asked) : std::nullopt;
+  }
+  if (asked.vendorId != kSensorVendorId) return std::nullopt;
+  asked.productId = GetHidProductID(access, path);
+  return asked.productId == kSensorProductId ? std::optional(asked) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<FoundSensor> FindSensors(const HidAccess& access, bool matchEither, bool untilOneOpens) {
+  std::vector<FoundSensor> found;
+  if (!access.platform) return found;
+  auto listed = access.platform->ListDevices();
+  if (!listed) return found;
+  if (listed->size() > static_cast<std::size_t>(kMaxHidDevicePaths)) listed->resize(kMaxHidDevicePaths);
+  for (std::size_t i = 0; i < listed->size(); ++i) g_paths[i] = (*listed)[i].path;
+  for (HidListed& device : *listed) {
     try {
-      if (matchEither) {
-        if (GetHidVendorID(access, path) == kSensorVendorId) return path;
-        if (GetHidProductID(access, path) == kSensorProductId) return path;
-      } else if (GetHidVendorID(access, path) == kSensorVendorId && GetHidProductID(access, path) == kSensorProductId) {
-        return path;
+      if (device.known) {
+        if (!Matches(device.attributes, matchEither)) continue;
+        if (device.usagePage != 0 && !IsVendorUsagePage(device.usagePage)) continue;
+        const bool opens = OpenDevice(access, device.path) != nullptr;
+        found.push_back({std::move(device), opens});
+      } else if (auto asked = MatchAskingDevice(access, device.path, matchEither)) {
+        device.attributes = *asked;
+        found.push_back({std::move(device), true});
+      } else {
+        continue;
       }
     } catch (...) {
       // A device that fails while it is checked is skipped.
+      continue;
     }
+    if (untilOneOpens && found.back().opens) break;
+  }
+  return found;
+}
+
+std::string FindSensorPath(const HidAccess& access, bool matchEither) {
+  for (const FoundSensor& sensor : FindSensors(access, matchEither, true)) {
+    if (sensor.opens) return sensor.listed.path;
   }
   return {};
 }

@@ -64,8 +64,26 @@ void GetHidManufacturerString(const HidAccess& access, const std::string& path, 
 void GetHidProductString(const HidAccess& access, const std::string& path, std::string& text);
 void GetHidSerialNumberString(const HidAccess& access, const std::string& path, std::string& text);
 
-// The first listed path whose IDs match: both IDs when matchEither is false,
-// either of them when true. Empty when none.
+// A listed interface whose IDs pass the match rule: both IDs when
+// matchEither is false, either of them when true.
+struct FoundSensor {
+  // As the listing showed it; when the listing knew nothing, with the IDs
+  // the opened device gave.
+  HidListed listed;
+  bool opens = false;  // this user may open it
+};
+
+// The listed interfaces (of the first 127) that pass the match rule, in
+// listing order. Their IDs come from the listing where it knows them, so a
+// sensor this user may not open is among them, with `opens` false; where it
+// does not, each interface is opened to be asked, and one that does not open
+// is not among them. An interface whose listing shows a usage other than the
+// vendor's (the keyboard of a device with our IDs) is not the sensor's.
+// Empty when nothing passes or the listing fails. With `untilOneOpens` the
+// search ends at the first sensor that opens.
+std::vector<FoundSensor> FindSensors(const HidAccess& access, bool matchEither, bool untilOneOpens = false);
+
+// The first of FindSensors that opens; empty when none does.
 std::string FindSensorPath(bool matchEither);
 std::string FindSensorPath(const HidAccess& access, bool matchEither);
 

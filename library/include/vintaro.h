@@ -60,8 +60,10 @@ extern "C" {
 #endif
 
 /* Finds the sensor (the first HID device with vendor ID 0C45 or product ID
- * 7405), opens it and reads its coefficients and offsets. Returns a handle,
- * or VINTARO_NO_DEVICE when none was found or it could not be opened. */
+ * 7405 that opens; an interface of such a device that carries another kind
+ * of report than the vendor's own, a keyboard's, is not the sensor), opens
+ * it and reads its coefficients and offsets. Returns a handle, or
+ * VINTARO_NO_DEVICE when none was found or this user may not open it. */
 VINTARO_EXPORT int32_t VINTARO_CALL VintaroGetHandle(void);
 
 /* One reading at the given oversampling (0..3; higher takes longer and is

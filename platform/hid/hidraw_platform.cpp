@@ -52,14 +52,19 @@ class HidrawDevice final : public HidDevice {
   HidStatus Read(Report& report, int timeoutMs) override {
     if (gone_) return HidStatus::NoDevice;
     // The sensor uses no report IDs, so hidraw hands over the 8 data bytes
-    // alone; the report ID 0 goes back in front.
-    std::array<unsigned char, 8> data{};
+    // alone and the report ID 0 goes back in front. A kernel that hands the
+    // report over with its ID in front gives 9 bytes: taken as they are.
+    std::array<unsigned char, 9> data{};
     errno = 0;
     int got = hid_read_timeout(handle_, data.data(), data.size(), timeoutMs < 0 ? -1 : timeoutMs);
     if (got < 0) return Failure();
     if (got == 0) return HidStatus::Timeout;
     report.fill(0);
-    std::copy(data.begin(), data.begin() + got, report.begin() + 1);
+    if (got == static_cast<int>(report.size())) {
+      std::copy(data.begin() + 1, data.end(), report.begin() + 1);
+    } else {
+      std::copy(data.begin(), data.begin() + got, report.begin() + 1);
+    }
     return HidStatus::Ok;
   }
 
@@ -79,11 +84,12 @@ class HidrawDevice final : public HidDevice {
 
  private:
   // hidapi gives -1 for every failure. The device is taken as gone when the
-  // kernel said so or its node has disappeared; anything else is an I/O error.
+  // kernel said so (hidraw answers EIO and ENODEV only for a device that
+  // went away) or its node has disappeared; anything else is an I/O error.
   HidStatus Failure() {
     int err = errno;
     const wchar_t* text = hid_error(handle_);
-    bool disconnected = err == ENODEV || err == ESHUTDOWN || err == ENXIO ||
+    bool disconnected = err == ENODEV || err == EIO || err == ESHUTDOWN || err == ENXIO ||
                         (text != nullptr && (std::wcsstr(text, L"disconnected") != nullptr ||
                                              std::wcsstr(text, L"No such device") != nullptr));
     struct stat st {};
@@ -102,20 +108,49 @@ class HidrawDevice final : public HidDevice {
   std::unique_ptr<sensor::ExchangeLock> lock_;
 };
 
+std::string Utf8(const wchar_t* text) { return text != nullptr ? WideToUtf8(text, kStringChars) : std::string(); }
+
 class HidrawPlatform final : public sensor::HidPlatform {
  public:
   std::optional<std::vector<std::string>> ListPaths() override {
-    if (!HidapiReady()) return std::nullopt;
+    auto listed = ListDevices();
+    if (!listed) return std::nullopt;
     std::vector<std::string> paths;
-    // A device enumerates once per top-level usage; each path counts once.
+    paths.reserve(listed->size());
+    for (sensor::HidListed& device : *listed) paths.push_back(std::move(device.path));
+    return paths;
+  }
+
+  // From the system's device records (sysfs through udev); nothing is opened.
+  std::optional<std::vector<sensor::HidListed>> ListDevices() override {
+    if (!HidapiReady()) return std::nullopt;
+    std::vector<sensor::HidListed> listed;
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d != nullptr; d = d->next) {
-      if (d->path != nullptr) paths.emplace_back(d->path);
+      if (d->path == nullptr) continue;
+      // A device enumerates once per top-level usage; each path counts once,
+      // as the vendor's when any of its usages is.
+      const auto same =
+          std::find_if(listed.begin(), listed.end(), [d](const sensor::HidListed& l) { return l.path == d->path; });
+      if (same != listed.end()) {
+        if (sensor::IsVendorUsagePage(d->usage_page)) same->usagePage = d->usage_page;
+        continue;
+      }
+      sensor::HidListed device;
+      device.path = d->path;
+      device.known = true;
+      device.attributes = {d->vendor_id, d->product_id, d->release_number};
+      device.manufacturer = Utf8(d->manufacturer_string);
+      device.product = Utf8(d->product_string);
+      device.serialNumber = Utf8(d->serial_number);
+      device.interfaceNumber = d->interface_number;
+      device.usagePage = d->usage_page;
+      listed.push_back(std::move(device));
     }
     hid_free_enumeration(list);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
+    std::sort(listed.begin(), listed.end(),
+              [](const sensor::HidListed& a, const sensor::HidListed& b) { return a.path < b.path; });
+    return listed;
   }
 
   std::unique_ptr<HidDevice> Open(const std::string& path) override {

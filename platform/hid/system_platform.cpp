@@ -31,14 +31,23 @@ bool LiesIn(const std::string& path, const std::string& dir) {
 class SystemPlatform final : public sensor::HidPlatform {
  public:
   std::optional<std::vector<std::string>> ListPaths() override {
-    auto paths = hidraw_->ListPaths();
+    auto listed = ListDevices();
+    if (!listed) return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(listed->size());
+    for (sensor::HidListed& device : *listed) paths.push_back(std::move(device.path));
+    return paths;
+  }
+
+  std::optional<std::vector<sensor::HidListed>> ListDevices() override {
+    auto real = hidraw_->ListDevices();
     const std::string dir = SimulatedDirectory();
-    if (dir.empty()) return paths;
+    if (dir.empty()) return real;
     // A failed hidraw listing does not hide the simulated devices.
-    std::vector<std::string> all = paths.value_or(std::vector<std::string>{});
-    if (auto simulated = MakeSimulatedPlatform(dir)->ListPaths()) {
-      all.insert(all.end(), simulated->begin(), simulated->end());
-    } else if (!paths) {
+    std::vector<sensor::HidListed> all = real.value_or(std::vector<sensor::HidListed>{});
+    if (auto simulated = MakeSimulatedPlatform(dir)->ListDevices()) {
+      all.insert(all.end(), std::make_move_iterator(simulated->begin()), std::make_move_iterator(simulated->end()));
+    } else if (!real) {
       return std::nullopt;
     }
     return all;

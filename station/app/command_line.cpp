@@ -19,6 +19,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QString& first = arguments.front();
   if (first == QLatin1String("--service") && arguments.size() == 1) {
     c.mode = CommandLine::Mode::Service;
+  } else if (first == QLatin1String("--check-sensor") && arguments.size() == 1) {
+    c.mode = CommandLine::Mode::CheckSensor;
   } else if (first == QLatin1String("--import") || first == QLatin1String("--export")) {
     c.mode = CommandLine::Mode::Other;
   } else {
@@ -37,6 +39,8 @@ QString UsageText() {
       "  (none)           the station with its windows\n"
       "  --service        the station without any window (a systemd user service,\n"
       "                   a computer without a screen); no display is needed\n"
+      "  --check-sensor   tell whether the sensor is found and may be opened, and\n"
+      "                   read it once; no display is needed\n"
       "  --import PATH... add the station's day files and journals to the archive\n"
       "  --export --from YYYY-MM-DD --to YYYY-MM-DD [--step SECONDS] FILE\n"
       "                   write a range of the archive as CSV ('-' for standard output)\n"

@@ -1,6 +1,7 @@
 // What the command line asks of the program, read before any window or
 // display is touched: --help and --version answer on standard output and
-// end; --service runs the station without a window.
+// end; --service runs the station without a window; --check-sensor tells
+// what became of the sensor and ends.
 #pragma once
 
 #include <QString>
@@ -10,8 +11,9 @@ namespace kestrova::station {
 
 struct CommandLine {
   enum class Mode {
-    Desktop,  // the windows (the default)
-    Service,  // no window at all
+    Desktop,      // the windows (the default)
+    Service,      // no window at all
+    CheckSensor,  // why the sensor is, or is not, found (no display)
     Help,
     Version,
     Other,  // a command of its own (--import, --export), handled by its part

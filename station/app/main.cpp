@@ -1,6 +1,7 @@
 // The station program: the station with its windows, one copy per user and
 // desktop session; or the station without a window (--service); or one of
-// the archive's commands (--import, --export).
+// the archive's commands (--import, --export); or the sensor's check
+// (--check-sensor).
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "settings/settings_model.h"
 #include "station/app/command_line.h"
 #include "station/app/program_windows.h"
+#include "station/app/sensor_check.h"
 #include "station/app/service.h"
 #include "station/app/termination_signals.h"
 #include "station/journal/day_journal.h"
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
       return 2;
     case station::CommandLine::Mode::Other: return RunArchiveCommand(argc, argv, arguments);
     case station::CommandLine::Mode::Service: return RunService(argc, argv);
+    case station::CommandLine::Mode::CheckSensor: return station::RunSensorCheck(argc, argv);
     case station::CommandLine::Mode::Desktop: break;
   }
   return RunDesktop(argc, argv);

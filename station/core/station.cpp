@@ -101,6 +101,7 @@ void Station::OpenSensor() {
 void Station::SensorOpenedNow(const SensorOpened& opened) {
   sensorOpen_ = opened.open;
   sensorFound_ = opened.found;
+  sensorPath_ = opened.path;
   offsets_ = opened.offsets;
   const QString serial = opened.open ? opened.serialNumber : QString();
   if (serial != serialNumber_) {
@@ -135,6 +136,7 @@ void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   tickTimer_.stop();
   sensorOpen_ = false;
   sensorFound_ = false;
+  sensorPath_.clear();
   sensor_.Close();
   SetSensorState(SensorState::NotFound);
 }

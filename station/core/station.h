@@ -120,6 +120,8 @@ class Station : public QObject, private CycleHost {
   bool SensorOpen() const { return sensorOpen_; }
   // The last search found a sensor with our IDs (open or not).
   bool SensorFound() const { return sensorFound_; }
+  // The device node of the sensor the last search found; empty when none.
+  const QString& SensorPath() const { return sensorPath_; }
   const sensor::SensorOffsets& Offsets() const { return offsets_; }
   QString SensorSerialNumber() const { return serialNumber_; }
   const QString& SettingsFolder() const { return folders_.settings; }
@@ -254,6 +256,7 @@ class Station : public QObject, private CycleHost {
   bool tickWaiting_ = false;  // a tick came while the sensor was busy
   bool sensorOpen_ = false;
   bool sensorFound_ = false;
+  QString sensorPath_;
   SensorState sensorState_ = SensorState::NotFound;
   sensor::SensorOffsets offsets_{};
   QString serialNumber_;

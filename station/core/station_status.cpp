@@ -92,15 +92,19 @@ TextId SensorText(SensorShown shown) {
 }
 
 // The log's line for the sensor becoming `shown`; `measuredBefore`: it was
-// measuring at some time before.
-QString SensorLogLine(SensorShown shown, bool measuredBefore, const QString& serial) {
+// measuring at some time before; `path`: the device node found.
+QString SensorLogLine(SensorShown shown, bool measuredBefore, const QString& serial, const QString& path) {
   const QString which = serial.isEmpty() ? QString() : " (serial " + serial + ")";
   switch (shown) {
     case SensorShown::Searching: return {};
     case SensorShown::Measuring: return (measuredBefore ? "sensor found again" : "sensor found") + which;
     case SensorShown::NotAnswering: return "sensor lost: it does not answer";
-    case SensorShown::NotFound: return measuredBefore ? "sensor lost: it is gone" : "no sensor found";
-    case SensorShown::NotOpened: return "sensor found, but it cannot be opened (no permission?)";
+    case SensorShown::NotFound:
+      return measuredBefore ? "sensor lost: it is gone" : "no sensor found (kestrova --check-sensor tells why)";
+    case SensorShown::NotOpened:
+      return "sensor found at " + path +
+             ", but this user may not open it: install the udev rule 69-kestrova-sensor.rules and plug the sensor in "
+             "again (kestrova --check-sensor tells more)";
   }
   return {};
 }
@@ -116,8 +120,11 @@ void FollowSensor(StationStatus& status, Station& station) {
     const SensorShown shown = SensorShownBy(station);
     if (shown == seen->shown) return;
     seen->shown = shown;
-    status.Set(QStringLiteral("sensor"), Fixed(SensorText(shown)), shown != SensorShown::Measuring);
-    Log(SensorLogLine(shown, seen->measured, station.SensorSerialNumber()),
+    // The fix goes with the text: what the line has no room for.
+    const StationStatus::Text detail =
+        shown == SensorShown::NotOpened ? Fixed(TextId::TForm1_StatusSensorNotOpenedDetail) : StationStatus::Text();
+    status.Set(QStringLiteral("sensor"), Fixed(SensorText(shown)), shown != SensorShown::Measuring, detail);
+    Log(SensorLogLine(shown, seen->measured, station.SensorSerialNumber(), station.SensorPath()),
         shown == SensorShown::Measuring ? platform::LogPriority::Notice : platform::LogPriority::Warning);
     if (shown == SensorShown::Measuring) seen->measured = true;
   };

@@ -64,6 +64,7 @@ void SensorWorker::Open(std::function<void(const SensorOpened&)> done) {
         SensorOpened opened;
         opened.open = s.IsOpen();
         opened.found = !s.Path().empty();
+        opened.path = Text(s.Path());
         opened.offsets = s.Offsets();
         if (opened.open) {
           std::string serial;

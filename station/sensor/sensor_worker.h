@@ -31,6 +31,7 @@ enum class SensorState {
 struct SensorOpened {
   bool open = false;
   bool found = false;  // a sensor with our IDs is there (it may still refuse to open)
+  QString path;        // its device node; empty when none was found
   sensor::SensorOffsets offsets;
   QString serialNumber;  // empty when none or not open
 };

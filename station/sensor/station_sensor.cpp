@@ -19,8 +19,13 @@ StationSensor::~StationSensor() { Close(); }
 void StationSensor::FindAndOpen() {
   if (handle_ != sensor::kInvalidHandle) sensor::CloseSensor(handle_);
   handle_ = sensor::kInvalidHandle;
-  path_ = sensor::FindSensorPath(hid_, false);
-  if (!path_.empty()) handle_ = sensor::OpenSensor(hid_, path_);
+  path_.clear();
+  const auto found = sensor::FindSensors(hid_, false, /*untilOneOpens=*/true);
+  if (found.empty()) return;
+  // The first sensor that opens; when none does, the first one found keeps
+  // the path without a handle: found, but it cannot be opened.
+  path_ = found.back().opens ? found.back().listed.path : found.front().listed.path;
+  if (found.back().opens) handle_ = sensor::OpenSensor(hid_, path_);
 }
 
 void StationSensor::Close() {

@@ -23,8 +23,9 @@ class StationSensor {
   StationSensor(const StationSensor&) = delete;
   StationSensor& operator=(const StationSensor&) = delete;
 
-  // FindSensorPath (both IDs must match) and OpenSensor. With a sensor
-  // already open, the old handle is closed first.
+  // Finds the sensor (both IDs must match) and opens it. A sensor this user
+  // may not open keeps its path without a handle. With a sensor already
+  // open, the old handle is closed first.
   void FindAndOpen();
   // Forget the path and close the handle; a reading running at that moment
   // keeps the device until its exchanges have ended.

@@ -245,7 +245,24 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::ImportWindow_ProblemLine, 3},
                                     {TextId::ExportWindow_WritingStatus, 1},
                                     {TextId::ExportWindow_WrittenStatus, 1},
-                                    {TextId::ExportWindow_FailedStatus, 2}};
+                                    {TextId::ExportWindow_FailedStatus, 2},
+                                    {TextId::TForm1_CheckSensorSensors, 1},
+                                    {TextId::TForm1_CheckSensorDevice, 8},
+                                    {TextId::TForm1_CheckSensorOther, 5},
+                                    {TextId::TForm1_CheckSensorOtherInterface, 1},
+                                    {TextId::TForm1_CheckSensorRuleInstalled, 1},
+                                    {TextId::TForm1_CheckSensorRuleMissing, 1},
+                                    {TextId::TForm1_CheckSensorRuleSwitchedOff, 1},
+                                    {TextId::TForm1_CheckSensorRuleTooLate, 1},
+                                    {TextId::TForm1_CheckSensorReading, 5},
+                                    {TextId::TForm1_CheckSensorNoneGiven, 1},
+                                    {TextId::TForm1_CheckSensorKeptBusy, 1},
+                                    {TextId::TForm1_CheckSensorGone, 1},
+                                    {TextId::TForm1_CheckSensorWorks, 1},
+                                    {TextId::TForm1_CheckSensorNoRule, 1},
+                                    {TextId::TForm1_CheckSensorReplug, 1},
+                                    {TextId::TForm1_CheckSensorNoReading, 1},
+                                    {TextId::TForm1_CheckSensorBusy, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {

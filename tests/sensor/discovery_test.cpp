@@ -62,6 +62,65 @@ TEST_F(Discovery, MatchRuleOfEachDeliverable) {
   EXPECT_TRUE(notices.empty()) << "the ID queries show no message";
 }
 
+// A listing that knows the IDs (the system's device records): a sensor
+// that does not open is found as such and passed over for one that opens;
+// an interface with our IDs and another usage than the vendor's is not the
+// sensor's; nothing is opened but what matches.
+TEST_F(Discovery, AListingThatKnowsTheIdsFindsWhatDoesNotOpen) {
+  struct Device {
+    const char* path;
+    std::uint16_t vid, pid;
+    bool openable;
+    std::uint16_t usagePage;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Device> devices;
+    std::vector<std::pair<std::string, bool>> station;  // found, and whether it opens
+    const char* stationPath;
+    const char* libraryPath;
+    int opens;  // devices the two searches opened together
+  } cases[] = {
+      {"a sensor this user may not open", {{"locked", 0x0C45, 0x7405, false, 0xFF00}}, {{"locked", false}}, "", "", 0},
+      {"one that does not open, then one that does",
+       {{"locked", 0x0C45, 0x7405, false, 0}, {"ok", 0x0C45, 0x7405, true, 0}},
+       {{"locked", false}, {"ok", true}},
+       "ok",
+       "ok",
+       2},
+      {"our IDs on a keyboard's interface, then the sensor's",
+       {{"kbd", 0x0C45, 0x7405, true, 0x0001}, {"s", 0x0C45, 0x7405, true, 0xFF00}},
+       {{"s", true}},
+       "s",
+       "s",
+       2},
+      {"unrelated devices are never opened",
+       {{"mouse", 0x046D, 0xC077, true, 0x0001}, {"cam", 0x0C45, 0x6300, true, 0xFF00}},
+       {},
+       "",
+       "cam",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform = FakeHidPlatform{};
+    platform.listingKnowsIds = true;
+    for (const auto& d : c.devices) {
+      FakeDeviceSpec spec = WithIds(d.vid, d.pid, d.openable);
+      spec.usagePage = d.usagePage;
+      platform.Add(d.path, spec);
+    }
+    std::vector<std::pair<std::string, bool>> found;
+    for (const FoundSensor& f : FindSensors({&platform, {}}, false)) found.emplace_back(f.listed.path, f.opens);
+    EXPECT_EQ(found, c.station);
+    platform.opens = 0;
+    EXPECT_EQ(FindSensorPath(false), c.stationPath);
+    EXPECT_EQ(FindSensorPath(true), c.libraryPath);
+    EXPECT_EQ(platform.opens, c.opens);
+  }
+  EXPECT_TRUE(notices.empty());
+}
+
 TEST_F(Discovery, ListingFailureFindsNothing) {
   platform.Add("s", WithIds(0x0C45, 0x7405));
   platform.listingFails = true;

@@ -173,5 +173,36 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
   EXPECT_LE(line->geometry().bottom(), Form1().height());
 }
 
+// A sensor plugged in that this user may not open: the line says so and
+// its tip says what to do, in either language; the sensor plugged in again
+// once the rule lets the user in is measured.
+TEST_F(StatusLineTest, ASensorThisUserMayNotOpenSaysWhatToDo) {
+  AddSensor();
+  hid_.listingKnowsIds = true;
+  hid_.specs[kSensorPath].openable = false;
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  Start();
+  const auto tip = [this] { return Form1().findChild<QLabel*>("Status_sensor")->toolTip(); };
+  EXPECT_EQ(Shown("sensor"), "Sensor: no access");
+  EXPECT_TRUE(Problem("sensor"));
+  EXPECT_EQ(tip(),
+            "Sensor: no access\nThe sensor is plugged in, but this user may not open it. Install the udev rule "
+            "69-kestrova-sensor.rules (README, \"Using a real sensor\") and plug the sensor in again; \"kestrova "
+            "--check-sensor\" tells more.");
+  Settings().Set(&settings::StationSettings::language, language::kDutchName.toString());
+  EXPECT_EQ(Shown("sensor"), "Sensor: geen toegang");
+  EXPECT_TRUE(
+      tip().startsWith("Sensor: geen toegang\nDe sensor is aangesloten, maar deze gebruiker mag hem niet "
+                       "openen. Installeer de udev-regel 69-kestrova-sensor.rules"))
+      << tip().toStdString();
+  Screenshot("no-access");
+
+  hid_.specs[kSensorPath].openable = true;
+  Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  WaitForTheSensor();
+  EXPECT_EQ(Shown("sensor"), "Sensor: meet");
+  EXPECT_EQ(tip(), "Sensor: meet");
+}
+
 }  // namespace
 }  // namespace kestrova::testing

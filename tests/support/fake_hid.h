@@ -30,6 +30,8 @@ struct FakeDeviceSpec {
   int goneAfter = -1;
   // The device's exchange lock (not owned); none when null.
   sensor::ExchangeLock* lock = nullptr;
+  // The top-level usage page its listing shows (0: not known).
+  std::uint16_t usagePage = 0;
 };
 
 class FakeHidPlatform : public sensor::HidPlatform {
@@ -38,6 +40,10 @@ class FakeHidPlatform : public sensor::HidPlatform {
   std::map<std::string, FakeDeviceSpec> specs;
   std::vector<Report> sent;  // every command written, all devices
   bool listingFails = false;
+  // Whether the listing knows each device's IDs and strings, as the
+  // system's device records do; a device that does not open is then found
+  // all the same.
+  bool listingKnowsIds = false;
   int opens = 0;
 
   void Add(const std::string& path, FakeDeviceSpec spec) {
@@ -48,6 +54,17 @@ class FakeHidPlatform : public sensor::HidPlatform {
   std::optional<std::vector<std::string>> ListPaths() override {
     if (listingFails) return std::nullopt;
     return order;
+  }
+
+  std::optional<std::vector<sensor::HidListed>> ListDevices() override {
+    if (!listingKnowsIds) return sensor::HidPlatform::ListDevices();
+    if (listingFails) return std::nullopt;
+    std::vector<sensor::HidListed> listed;
+    for (const std::string& path : order) {
+      const FakeDeviceSpec& s = specs.at(path);
+      listed.push_back({path, true, s.attributes, s.manufacturer, s.product, s.serial, -1, s.usagePage});
+    }
+    return listed;
   }
 
   std::unique_ptr<HidDevice> Open(const std::string& path) override {

@@ -8,6 +8,10 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+
+#include "platform/hid/hid_platforms.h"
+#include "sensor/hid_unit.h"
 #include "sensor/offset_code.h"
 #include "vintaro.h"
 
@@ -16,6 +20,7 @@ enum {
   kExitFailed = 1, /* a reading or the new offsets did not come through */
   kExitUsage = 2,
   kExitNoSensor = 3,
+  kExitNoAccess = 4, /* a sensor is plugged in, but this user may not open it */
 };
 
 static const char kUsage[] =
@@ -35,7 +40,7 @@ static const char kUsage[] =
     "Readings include the stored offsets.\n"
     "\n"
     "Exit status: 0 ok, 1 no reading or offsets not taken, 2 usage error,\n"
-    "3 no sensor found.\n";
+    "3 no sensor found, 4 a sensor found that this user may not open.\n";
 
 static volatile sig_atomic_t g_stop = 0;
 
@@ -81,6 +86,24 @@ static void SleepSeconds(double seconds) {
   ts.tv_nsec = (long)((seconds - (double)ts.tv_sec) * 1e9);
   while (!g_stop && nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+}
+
+/* Why the library gave no handle: the same search as its own, which also
+ * sees a sensor that this user may not open. */
+static int NoHandle(void) {
+  const kestrova::sensor::HidAccess access{&kestrova::platform::SystemHidPlatform(), {}};
+  const auto found = kestrova::sensor::FindSensors(access, /*matchEither=*/true);
+  const bool noneOpens = std::none_of(found.begin(), found.end(), [](const auto& s) { return s.opens; });
+  if (!found.empty() && noneOpens) {
+    fprintf(stderr,
+            "vintaro-read: the sensor %s is plugged in, but this user may not open it.\n"
+            "Install the udev rule 69-kestrova-sensor.rules and plug the sensor in again;\n"
+            "'kestrova --check-sensor' tells more.\n",
+            found.front().listed.path.c_str());
+    return kExitNoAccess;
+  }
+  fprintf(stderr, "no sensor found\n");
+  return kExitNoSensor;
 }
 
 int main(int argc, char** argv) {
@@ -136,10 +159,7 @@ int main(int argc, char** argv) {
   const int takeReadings = countGiven || (!showOffsets && !setOffsets);
 
   const int32_t handle = VintaroGetHandle();
-  if (handle == VINTARO_NO_DEVICE) {
-    fprintf(stderr, "no sensor found\n");
-    return kExitNoSensor;
-  }
+  if (handle == VINTARO_NO_DEVICE) return NoHandle();
 
   int result = kExitOk;
   if (setOffsets) VintaroSetOffsets(handle, newPressure, newTemperature);
