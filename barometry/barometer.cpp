@@ -29,7 +29,8 @@ BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double
   r.shown = Reduce(stationHpa, settings_.altitudeM, settings_.show, r.outsideTemperatureC);
   r.tendency = tendency_.Current();
   r.seaLevel = Reduce(stationHpa, settings_.altitudeM, PressureKind::SeaLevel, r.outsideTemperatureC);
-  r.forecast = ZambrettiForecast(r.seaLevel.hpa, r.tendency, time.date().month(), settings_.hemisphere);
+  if (settings_.altitudeM != 0)
+    r.forecast = ZambrettiForecast(r.seaLevel.hpa, r.tendency, time.date().month(), settings_.hemisphere);
   r.alarms = alarms_.Update(r.tendency, r.shown.hpa);
   return r;
 }
