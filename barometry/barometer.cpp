@@ -19,6 +19,11 @@ void Barometer::Replay(const QDateTime& time, double stationHpa, double sensorC)
   tendency_.Add(ms, stationHpa);
 }
 
+std::optional<double> Barometer::OutsideTemperatureAt(const QDateTime& time) const {
+  const std::int64_t ms = time.toMSecsSinceEpoch();
+  return barometry::OutsideTemperatureC(settings_.outside, settings_.altitudeM, {outdoor_.Mean(ms), sensor_.Mean(ms)});
+}
+
 BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double sensorC) {
   Replay(time, stationHpa, sensorC);
   const std::int64_t ms = time.toMSecsSinceEpoch();

@@ -63,6 +63,9 @@ class Barometer {
   void AddOutdoorTemperature(const QDateTime& time, double celsius);
 
   const BarometerSettings& Settings() const { return settings_; }
+  // The outside temperature the settings as they stand give at `time`
+  // (nullopt when the chosen source has none yet).
+  std::optional<double> OutsideTemperatureAt(const QDateTime& time) const;
   // Which alarms are active now.
   const AlarmMonitor& Alarms() const { return alarms_; }
   // Takes effect at the next measurement; the tendency and the alarms' state

@@ -70,7 +70,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDi
 
   backendLabel_ = Named(new QLabel(panel), "Label0");
   backendCombo_ = Named(new QComboBox(panel), "ComboBox1");
-  backendCombo_->setStyleSheet(platform::widgets::kComboStyle);
+  platform::widgets::ShowAsField(*backendCombo_);
   backendCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
   fileLabel_ = Named(new QLabel(panel), "Label1");
   filePanel_ = Panel(panel, "FilePanel");

@@ -98,7 +98,7 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
   prefixEdit_ = Edit(panel, "EditPrefix");
   intervalLabel_ = platform::widgets::Named(new QLabel(panel), "Label6");
   intervalCombo_ = platform::widgets::Named(new QComboBox(panel), "ComboBox1");
-  intervalCombo_->setStyleSheet(platform::widgets::kComboStyle);
+  platform::widgets::ShowAsField(*intervalCombo_);
   intervalCombo_->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
   discoveryBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
   testButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "barometry/texts.h"
@@ -31,7 +32,7 @@ QDoubleSpinBox* Spin(QWidget* parent, const char* name, double min, double max, 
 
 QComboBox* Combo(QWidget* parent, const char* name) {
   auto* c = Named(new QComboBox(parent), name);
-  c->setStyleSheet(platform::widgets::kComboStyle);
+  platform::widgets::ShowAsField(*c);
   return c;
 }
 
@@ -127,6 +128,9 @@ BarometerWindow::BarometerWindow(QWidget* parent, platform::WindowSeams seams)
 }
 
 void BarometerWindow::LoadSettings(const BarometerSection& s) {
+  // A number set here while its field has the focus is no change of the user's.
+  filling_ = true;
+  const auto filled = qScopeGuard([this] { filling_ = false; });
   language::ApplyWindowTexts(this, u"BarometerWindow", language::LanguageOf(language::CurrentLanguage()));
   const TextLanguage words = BarometerLink::CurrentTextLanguage();
   pressureUnit_->clear();
@@ -198,6 +202,7 @@ bool BarometerWindow::CheckSettings() {
 }
 
 void BarometerWindow::TakeIfUsable() {
+  if (filling_) return;
   if (ValidateBarometerSection(Settings()) == BarometerProblem::None) SettingsAccepted(Settings());
 }
 

@@ -69,6 +69,7 @@ class BarometerWindow : public QDialog {
   QComboBox* temperatureUnit_;        // ComboBox5
   // What the section holds beyond the controls (hysteresis), kept as loaded.
   BarometerSection loaded_;
+  bool filling_ = false;  // LoadSettings is filling the controls
 };
 
 }  // namespace kestrova::station

@@ -187,9 +187,9 @@ HeadlinePressure BarometerLink::Headline(double stationHpa) const {
     return h;
   }
   // Not measured yet (the first reading), or the choice changed since: the
-  // outside temperature the barometer knows now.
-  const ReducedPressure reduced =
-      Reduce(stationHpa, s.altitudeM, s.show, latest_ ? latest_->outsideTemperatureC : std::nullopt);
+  // outside temperature the barometer knows now, by the settings as they stand.
+  const QDateTime at = latestMeasurement_ ? latestMeasurement_->time : clock_();
+  const ReducedPressure reduced = Reduce(stationHpa, s.altitudeM, s.show, barometer_.OutsideTemperatureAt(at));
   h.kind = reduced.kind;
   h.hpa = reduced.hpa;
   return h;

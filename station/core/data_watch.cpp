@@ -36,6 +36,7 @@ DataWatch::DataWatch(Host host, QObject* parent) : QObject(parent), host_(std::m
 void DataWatch::Start() {
   const QDateTime now = host_.clock();
   lastChecked_ = WholeSecond(now);
+  asking_ = host_.asksSensor();
   if (!lastData_.isValid()) lastData_ = now;
   timer_.start();
 }
@@ -51,10 +52,15 @@ void DataWatch::Measured(const QDateTime& time) { lastData_ = time; }
 
 qint64 DataWatch::AgeSeconds() const { return shownAt_.isValid() ? shownAt_.secsTo(host_.clock()) : -1; }
 
-void DataWatch::Check() {
-  const QDateTime now = host_.clock();
+void DataWatch::FollowAsking() {
+  if (!lastChecked_.isValid()) return;  // not started
+  CountNotTaken(host_.clock());
+  asking_ = host_.asksSensor();
+}
+
+void DataWatch::CountNotTaken(const QDateTime& now) {
   const QDateTime second = WholeSecond(now);
-  if (lastChecked_.isValid() && second > lastChecked_ && !host_.asksSensor()) {
+  if (lastChecked_.isValid() && second > lastChecked_ && !asking_) {
     const int index = host_.intervalIndex();
     QDateTime t = std::max(lastChecked_, second.addSecs(-kMostSecondsLookedAt));
     int count = 0;
@@ -66,6 +72,12 @@ void DataWatch::Check() {
     if (count > 0) emit missed(count);
   }
   if (!lastChecked_.isValid() || second > lastChecked_) lastChecked_ = second;
+}
+
+void DataWatch::Check() {
+  const QDateTime now = host_.clock();
+  CountNotTaken(now);
+  asking_ = host_.asksSensor();
   FollowAge(now);
   emit checked(now);
 }

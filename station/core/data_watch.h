@@ -49,6 +49,10 @@ class DataWatch : public QObject {
   void Shown(const QDateTime& time);
   // A measurement was taken at `time`.
   void Measured(const QDateTime& time);
+  // Whether the station asks the sensor may have changed (the sensor found,
+  // lost, measuring paused or resumed): due moments count as not taken from
+  // now on while it does not.
+  void FollowAsking();
   // The timer's work, for the second it is now; tests call it with their clock.
   void Check();
 
@@ -69,12 +73,15 @@ class DataWatch : public QObject {
 
  private:
   void FollowAge(const QDateTime& now);
+  // Counts the due moments up to `now` that passed while the sensor was not asked.
+  void CountNotTaken(const QDateTime& now);
 
   Host host_;
   QTimer timer_;
   QDateTime shownAt_;
   QDateTime lastData_;
   QDateTime lastChecked_;  // the last second looked at
+  bool asking_ = true;     // the station asked the sensor since then
   bool stale_ = false;
   QString ageShown_;
 };

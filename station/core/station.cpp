@@ -133,6 +133,7 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
     mqtt_.Configure(MqttSettings(), serialNumber_);
   }
   if (opened.open) archive_.SensorOpened(serial);
+  dataWatch_.FollowAsking();
   SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
   if (opened.open) {
     // A sensor (re)opened starts the smoothing afresh.
@@ -162,6 +163,7 @@ void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   sensorOpen_ = false;
   sensorFound_ = false;
   sensor_.Close();
+  dataWatch_.FollowAsking();
   SetSensorState(SensorState::NotFound);
 }
 
@@ -353,11 +355,13 @@ void Station::PauseMeasuring() {
   resumeTicks_ = tickTimer_.isActive() || tickWaiting_;
   tickWaiting_ = false;
   tickTimer_.stop();
+  dataWatch_.FollowAsking();
 }
 
 void Station::ResumeMeasuring() {
   if (!paused_) return;
   paused_ = false;
+  dataWatch_.FollowAsking();
   // The timer gets its earlier state back.
   if (resumeTicks_ && sensorOpen_) ArmTimer();
 }

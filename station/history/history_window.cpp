@@ -331,6 +331,11 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   connect(dateEdit_, &QDateEdit::dateChanged, this, [this] {
     if (!following_) Reload();
   });
+  // Enter opens a day of the table; it presses no button of the window.
+  for (QPushButton* button : {previousButton_, nextButton_, exportButton_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   connect(previousButton_, &QPushButton::clicked, this, &HistoryWindow::Button1Click);
   connect(nextButton_, &QPushButton::clicked, this, &HistoryWindow::Button2Click);
   connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::Button3Click);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -121,7 +122,7 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   const auto rows = *reader.Rows(kStation, archive::LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)));
   const auto lowest =
       std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
-  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QString::number(lowest->pressure, 'f', 1) + " at "))
       << Cell(statisticsGrid, 1, 0).toStdString();
   for (int row = 5; row <= 8; ++row) EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
   EXPECT_TRUE(Cell(statisticsGrid, 1, 1).contains("(UTC+0"))
@@ -278,6 +279,14 @@ TEST_F(HistoryWindowTest, TheTablesReadWellAndADayOpensFromItsRow) {
     Show(*w, period, QDate(2024, 3, 5));
     QCoreApplication::processEvents();
     EXPECT_EQ(w->width(), width) << "period " << int(period);
+  }
+  if (qEnvironmentVariableIsSet("KESTROVA_SCREENSHOT_DIR")) {
+    const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + "/history-month-statistics.png"));
+    FindControl<QTabWidget>(*w, "HistoryPages")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/history-month-days.png"));
   }
 }
 

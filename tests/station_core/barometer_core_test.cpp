@@ -157,7 +157,8 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
     double first, then;
   } ramps[] = {{0, 2, -1}, {1, 2, 0},  {2, 1.5, 1.5},   {3, -1, 2}, {4, 0, 0},
                {5, -2, 1}, {6, -2, 0}, {7, -1.5, -1.5}, {8, 1, -2}};
-  WriteSettings();
+  // A height: a forecast comes with the tendency.
+  WriteSettings("[Barometer]\r\nAltitude=100\r\n");
   for (const auto& r : ramps) {
     SCOPED_TRACE(r.code);
     Start();
@@ -182,7 +183,7 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
 // A restart in the middle of a fall: the day's measurements come back from
 // the journal and the tendency is known at the first new measurement.
 TEST_F(BarometerCore, TheTendencyIsKnownAgainRightAfterARestart) {
-  WriteSettings();
+  WriteSettings("[Barometer]\r\nFallAlarm=1\r\n");
   Start();
   Measure(0, 3.25, Ramp(-2, -2));
   ASSERT_TRUE(Latest().tendency.known);
@@ -474,9 +475,9 @@ TEST_F(BarometerCore, TheDialShowsThePressureChosenAndNamesIt) {
   WriteSettings();
   Start();
   Measure(0, 0, [](double) { return 0.0; });
-  const pictures::GaugeFace& face = station_->Instruments().barometer;
+  const station::pictures::GaugeFace& face = station_->Instruments().barometer;
   EXPECT_EQ(face.unit, "hPa");
-  EXPECT_EQ(face.caption, QLocale::system().toString(1012.0, 'f', 1) + " hPa.");
+  EXPECT_EQ(face.caption, "1012" + QLocale::system().decimalPoint() + "0 hPa.");
   EXPECT_EQ(face.scale.minimum, 900);
   EXPECT_NEAR(face.value, kBase, 0.05);
 

@@ -312,6 +312,8 @@ TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
 
     now_ = At(6, 9, 0, 0);
     Start();
+    // Retired once the archive's thread has found its rows there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(journalPath); }, 10000));
     station_.reset();
     EXPECT_EQ(ListTimes(list), tenTimes) << ReadAll(list).toStdString();
     EXPECT_FALSE(QFile::exists(journalPath));

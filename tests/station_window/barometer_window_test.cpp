@@ -21,7 +21,7 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
   AddSensor();
   WriteSettings(QuickSettings() +
                 "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\n"
-                "FixedTemperature=12\r\n");
+                "FixedTemperature=12\r\nFallAlarm=1\r\n");
   Start();
   auto* panel = FindControl<QLabel>(Form1(), "BarometerPanel");
   ASSERT_NE(panel, nullptr);

@@ -119,7 +119,7 @@ TEST_F(SettingsWindows, TheChosenItemOfAnOpenListStandsOut) {
     QCoreApplication::processEvents();
     QAbstractItemView* list = combo->view();
     const QRect row = list->visualRect(list->model()->index(1, 0));
-    const QImage picture = list->grab().toImage();
+    const QImage picture = list->viewport()->grab().toImage();
     const QColor highlight = list->palette().color(QPalette::Highlight);
     int highlighted = 0, cream = 0;
     for (int x = row.left() + 2; x < row.right() - 2; ++x) {
