@@ -297,6 +297,7 @@ class StationPageTest(unittest.TestCase):
             "English", port, "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nPressureUnit=inHg\r\n"
                              "DataStoppedAlarm=1\r\n")
         try:
+            wait_for(lambda: "web server: Serving the page on %s" % url in station.output(), "the web server")
             wait_for(lambda: json.loads(get(url + "api/current"))["time"], "the first measurement")
             current = json.loads(get(url + "api/current"))
             self.assertEqual(current["pressure"]["unit"], "inHg")
