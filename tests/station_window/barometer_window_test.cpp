@@ -110,7 +110,7 @@ TEST_F(BarometerWindows, TheInstrumentsLeadWithThePressureChosenAndFadeWhenTheSe
   TickAt(At(6, 9, 0, 0));
   auto* dial = FindControl<station::instruments::AngularGauge>(Form1(), "Pressure");
   ASSERT_NE(dial, nullptr);
-  EXPECT_EQ(dial->unitText(), "QFF inHg");
+  EXPECT_EQ(dial->face().unit, "QFF inHg");
   EXPECT_TRUE(dial->caption().endsWith(" inHg.")) << dial->caption().toStdString();
   EXPECT_FALSE(dial->face().stale);
   const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");

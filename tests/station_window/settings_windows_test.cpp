@@ -62,7 +62,7 @@ TEST_F(SettingsWindows, EachChangeTakesEffectAtOnceAndEscKeepsIt) {
        [&] { return !Core().MqttSettings().discovery; }},
       {"Archive", "Archive1", &w.archiveWindow, [&](QWidget& d) { type(d, "EditStation", "Roof"); },
        [&] {
-         return w.settings.SectionValues<archive::ArchiveSettings>(SettingKey::ArchiveSection).stationName == "Roof";
+         return w.settings.Section(archive::kArchiveSection).stationName == "Roof";
        }},
       {"Barometer", "Barometer1", &w.barometer, [&](QWidget& d) { click(d, "CheckBox1"); },
        [&] { return Core().Barometer().Section().alarms.fallEnabled; }},
