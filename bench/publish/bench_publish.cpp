@@ -44,6 +44,7 @@
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
+#include "tests/support/ticks.h"
 
 using namespace kestrova;
 
@@ -92,18 +93,43 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   const qint64 offsetMs = realStart.msecsTo(shifted);
   platform::SetClock([offsetMs] { return QDateTime::currentDateTime().addMSecs(offsetMs); });
 
-  auto windows = std::make_unique<station::ProgramWindows>(
-      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
+  // Every tick of the run timed, as the timer calls it.
+  bool timing = false;
+  double measuringTotalMs = 0;
+  int measuringTicks = 0;
+  QDateTime firstTick, lastTick;
+  Figures f;
+  station::Station* measuring = nullptr;  // the station, once made
+  testing::WatchedTicks ticks([&](const std::function<void()>& tick) {
+    if (!timing) return tick();
+    lastTick = platform::Now();
+    if (!firstTick.isValid()) firstTick = lastTick;
+    const bool measuringTick = platform::Now().time().second() % 5 == 0;
+    const bool wuWasRunning = measuring->Wunderground().Running();
+    QElapsedTimer timer;
+    timer.start();
+    tick();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    f.longestTickMs = std::max(f.longestTickMs, ms);
+    if (measuringTick) {
+      measuringTotalMs += ms;
+      ++measuringTicks;
+    }
+    if (!wuWasRunning && measuring->Wunderground().Running()) ++f.wuRuns;
+  });
+  station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}};
+  seams.ticks = &ticks;
+  auto windows = std::make_unique<station::ProgramWindows>(seams);
+  measuring = &windows->station;
   station::TForm1& form1 = windows->form1;
   station::Station& core = windows->station;
   form1.show();
   QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
-  Figures f;
   if (!core.SensorOpen()) {
     std::fprintf(stderr, "sensor not open\n");
     return f;
   }
-  core.TickTimer().stop();
+  ticks.Disarm();  // no tick before the servers are set
   form1.EraseList1Click();
 
   publish::TForm2& ftp = windows->form2;
@@ -120,28 +146,6 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   wu.findChild<QLineEdit*>("Edit1")->setText("KSTATION1");
   wu.findChild<QLineEdit*>("Edit2")->setText("secret");
   wu.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(publishing ? 1 : 0);  // every 5 minutes, or never
-
-  // Every tick timed, as the timer calls it.
-  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
-  double measuringTotalMs = 0;
-  int measuringTicks = 0;
-  QDateTime firstTick, lastTick;
-  QObject::connect(&core.TickTimer(), &QTimer::timeout, &form1, [&] {
-    lastTick = platform::Now();
-    if (!firstTick.isValid()) firstTick = lastTick;
-    const bool measuring = platform::Now().time().second() % 5 == 0;
-    const bool wuWasRunning = core.Wunderground().Running();
-    QElapsedTimer timer;
-    timer.start();
-    core.Timer1Timer();
-    const double ms = timer.nsecsElapsed() / 1e6;
-    f.longestTickMs = std::max(f.longestTickMs, ms);
-    if (measuring) {
-      measuringTotalMs += ms;
-      ++measuringTicks;
-    }
-    if (!wuWasRunning && core.Wunderground().Running()) ++f.wuRuns;
-  });
 
   // The event loop's stalls, as a 5 ms timer sees them.
   QTimer probe;
@@ -164,14 +168,15 @@ Figures RunStation(int seconds, bool publishing, int ftpPort) {
   std::atomic<bool> stopSleeper{false};
 
   const int pointsBefore = core.PressureGraph().Count();
-  core.TickTimer().start();
+  timing = true;
+  ticks.Arm(0);
   probe.start();
   std::thread sleeper(MeasureOversleep, std::cref(stopSleeper), std::ref(f.machineOversleepMs));
   QTest::qWait(seconds * 1000);
   probe.stop();
   stopSleeper = true;
   sleeper.join();
-  core.TickTimer().stop();
+  ticks.Disarm();
   // From the first tick's second to the last one's, both included.
   f.due = DueSeconds(firstTick.addMSecs(-firstTick.time().msec()), lastTick.addSecs(1));
   f.taken = core.PressureGraph().Count() - pointsBefore;

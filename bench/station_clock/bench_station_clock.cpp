@@ -35,6 +35,7 @@
 #include "station/list/list_model.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
+#include "tests/support/ticks.h"
 
 using namespace kestrova;
 
@@ -42,17 +43,6 @@ namespace {
 
 // Records the station clock's time whenever Timer1 fires, just before the
 // tick reads that clock itself.
-class TickRecorder : public QObject {
- public:
-  std::vector<QDateTime> starts;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Timer) starts.push_back(platform::Now());
-    return false;
-  }
-};
-
 // Seconds of the day of a row's time text ("9.05.10" at the end of the cell).
 int SecondOfDay(const QString& cell) {
   const QStringList parts = cell.split(' ', Qt::SkipEmptyParts).last().split('.');
@@ -93,12 +83,17 @@ int main(int argc, char** argv) {
   platform::RecordingDialogs dialogs;
   platform::ScopedDialogs scoped(&dialogs);
 
-  auto windows = std::make_unique<station::ProgramWindows>(
-      station::StationSeams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}});
+  // When each tick began.
+  std::vector<QDateTime> tickStarts;
+  testing::WatchedTicks ticks([&](const std::function<void()>& tick) {
+    tickStarts.push_back(platform::Now());
+    tick();
+  });
+  station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, {}}};
+  seams.ticks = &ticks;
+  auto windows = std::make_unique<station::ProgramWindows>(seams);
   station::TForm1& form1 = windows->form1;
   station::Station& core = windows->station;
-  TickRecorder recorder;
-  core.TickTimer().installEventFilter(&recorder);
   form1.show();
   if (!QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000) || !core.SensorOpen()) {
     std::fprintf(stderr, "the sensor did not open\n");
@@ -116,8 +111,8 @@ int main(int argc, char** argv) {
   for (const auto& [second, n] : stamps) duplicates += n - 1;
   // Due marks from the first tick's second to the last tick's.
   int missed = 0, due = 0;
-  const int first = recorder.starts.empty() ? SecondOfDay(begin) : SecondOfDay(recorder.starts.front());
-  const int last = recorder.starts.empty() ? SecondOfDay(end) : SecondOfDay(recorder.starts.back());
+  const int first = tickStarts.empty() ? SecondOfDay(begin) : SecondOfDay(tickStarts.front());
+  const int last = tickStarts.empty() ? SecondOfDay(end) : SecondOfDay(tickStarts.back());
   for (int s = first; s <= last; ++s) {
     if (s % 5 != 0) continue;
     ++due;
@@ -125,9 +120,9 @@ int main(int argc, char** argv) {
   }
   // The first tick was armed before the window came up and waits for the
   // start-up to finish; it is reported apart.
-  const int firstTick = recorder.starts.empty() ? -1 : recorder.starts.front().time().msec();
+  const int firstTick = tickStarts.empty() ? -1 : tickStarts.front().time().msec();
   std::vector<int> offsets;
-  for (std::size_t i = 1; i < recorder.starts.size(); ++i) offsets.push_back(recorder.starts[i].time().msec());
+  for (std::size_t i = 1; i < tickStarts.size(); ++i) offsets.push_back(tickStarts[i].time().msec());
   if (qEnvironmentVariableIsSet("KESTROVA_BENCH_TICKS")) {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       if (offsets[i] > 100) std::printf("tick %zu began %d ms into its second\n", i + 1, offsets[i]);
@@ -142,7 +137,7 @@ int main(int argc, char** argv) {
       "phase %4d ms, %.1f min: ticks %zu, rows %d of %d due marks, duplicates %d, missed %d, "
       "ticks after the first begin in their second: median %d ms, p99 %d ms, max %d ms, %ld over 100 ms; "
       "the first at %d ms\n",
-      phaseMs, minutes, recorder.starts.size(), rows, due, duplicates, missed, median, p99, maximum,
+      phaseMs, minutes, tickStarts.size(), rows, due, duplicates, missed, median, p99, maximum,
       static_cast<long>(late), firstTick);
   windows.reset();
   platform::SetClock({});

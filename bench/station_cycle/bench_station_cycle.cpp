@@ -37,6 +37,7 @@
 #include "station/sensor/station_sensor.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/station_home.h"
+#include "tests/support/ticks.h"
 
 using namespace kestrova;
 
@@ -176,7 +177,7 @@ void BM_ReadAveraged10(benchmark::State& state) {
 BENCHMARK(BM_ReadAveraged10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 // The station on the real windows, shown, at a due second with averaging 10:
-// from Timer1Timer until the measurement is in the record and the window has
+// from the tick until the measurement is in the record and the window has
 // shown it (reading, instruments, graphs, labels, arrows, list row). With arg
 // 1 the record, and so the graphs and the list, already hold a whole day.
 // Besides the whole tick: the longest stretch the window's thread was busy
@@ -198,10 +199,11 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
   QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
   station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, [&now] { return now; }}};
   seams.watchUsb = false;
+  testing::ManualTicks ticks;
+  seams.ticks = &ticks;
   auto windows = std::make_unique<station::ProgramWindows>(seams);
   station::Station& core = windows->station;
   station::TForm1& form1 = windows->form1;
-  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   form1.show();
   QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
   if (!core.SensorOpen()) return state.SkipWithError("sensor not open");
@@ -246,7 +248,7 @@ void BM_Timer1TimerMeasurement(benchmark::State& state) {
     lastFiring = Clock::now();
     lastCpu = threadCpu();
     const auto start = Clock::now();
-    core.Timer1Timer();
+    ticks.Fire();
     const QDeadlineTimer deadline(10000);
     while (core.Record().Count() == rows && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -307,9 +309,10 @@ void BM_Timer1TimerBarometer(benchmark::State& state) {
   QDateTime now(QDate(2013, 3, 6), QTime(12, 0, 0));
   station::StationSeams seams{{&platform::SystemHidPlatform(), {}}, {&dialogs, [&now] { return now; }}};
   seams.watchUsb = false;
+  testing::ManualTicks ticks;
+  seams.ticks = &ticks;
   auto windows = std::make_unique<station::ProgramWindows>(seams);
   station::Station& core = windows->station;
-  QObject::disconnect(&core.TickTimer(), &QTimer::timeout, nullptr, nullptr);
   windows->form1.show();
   QTest::qWaitFor([&] { return core.Started() && !core.SensorBusy(); }, 10000);
   if (!core.SensorOpen()) return state.SkipWithError("sensor not open");
@@ -341,7 +344,7 @@ void BM_Timer1TimerBarometer(benchmark::State& state) {
       now = now.addSecs(5);
       const int rows = core.Record().Count();
       const auto start = Clock::now();
-      core.Timer1Timer();
+      ticks.Fire();
       const QDeadlineTimer deadline(10000);
       while (core.Record().Count() == rows && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -6,7 +6,7 @@
 // 5-second measurements restored from the journal and a year of 5-minute
 // history in its SQLite archive. Its tick (the second's handling, the
 // measurement, the journal, the record and graphs, the feed of the web) is
-// timed from Timer1Timer() until measurementAdded has been handled: the wall
+// timed from the tick until measurementAdded has been handled: the wall
 // time and the station thread's processor time.
 //
 // 1. In one sitting, rounds of ticks alternate between
@@ -58,6 +58,7 @@
 #include "station/core/web_link.h"
 #include "station/journal/day_journal.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/ticks.h"
 #include "tools/sim/sim_model.h"
 #include "web/station_feed.h"
 
@@ -238,8 +239,8 @@ class Bench {
     seams.clock = [this] { return now_; };
     seams.folders = {home_ + "/config/", home_ + "/data/", home_ + "/journal", home_ + "/tmp/"};
     seams.watchUsb = false;
+    seams.ticks = &ticks_;
     station_ = std::make_unique<station::Station>(settings_, seams);
-    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     station_->Start();
     if (!QTest::qWaitFor([this] { return !station_->SensorBusy(); }, 20000)) Fail("the sensor did not answer");
     QTest::qWait(100);
@@ -282,7 +283,7 @@ class Bench {
         QObject::connect(&Core(), &station::Station::measurementAdded, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     const double cpu = ThreadCpuMs();
     const auto start = Clock::now();
-    Core().Timer1Timer();
+    ticks_.Fire();
     loop.exec();
     const Tick t{Ms(Clock::now() - start), ThreadCpuMs() - cpu};
     QObject::disconnect(done);
@@ -296,6 +297,7 @@ class Bench {
   testing::FakeHidPlatform hid_;
   std::unique_ptr<sim::SensorModel> model_;
   settings::SettingsModel settings_;
+  testing::ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   int port_ = 0;
 };

@@ -56,13 +56,11 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
       sensor_(seams_.hid),
       ftp_(settings, seams_.ftpSessions),
       wunderground_(settings, seams_.clock) {
-  tickTimer_.setObjectName(QStringLiteral("Timer1"));
   // Every tick arms the next one for just after the next wall-clock second
-  // begins (ArmTimer); a coarse timer would drift against the wall clock.
-  tickTimer_.setSingleShot(true);
-  tickTimer_.setTimerType(Qt::PreciseTimer);
-  tickTimer_.setInterval(1000);
-  connect(&tickTimer_, &QTimer::timeout, this, &Station::Timer1Timer);
+  // begins (ArmTimer).
+  if (!seams_.ticks) ownTicks_ = std::make_unique<PreciseTickScheduler>();
+  ticks_ = seams_.ticks ? seams_.ticks : ownTicks_.get();
+  ticks_->SetTick([this] { Timer1Timer(); });
 
   // The sensor's notices: the program shows them (a message box, or a line
   // on stderr without a screen).
@@ -99,7 +97,8 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
 
 Station::~Station() {
   usbWatcher_.reset();
-  tickTimer_.stop();
+  ticks_->Disarm();
+  ticks_->SetTick({});
 }
 
 QDateTime Station::Now() const { return seams_.clock ? seams_.clock() : platform::Now(); }
@@ -146,7 +145,7 @@ void Station::UsbArrival(std::uint16_t vendorId, std::uint16_t productId) {
 
 void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   if (!sensor::IsSensorIds(vendorId, productId)) return;
-  tickTimer_.stop();
+  ticks_->Disarm();
   sensorOpen_ = false;
   sensorFound_ = false;
   sensorPath_.clear();
@@ -167,8 +166,6 @@ void Station::CreateUsbWatcher() {
     UsbRemoval(vendorId, productId);
   };
 }
-
-void Station::StopUsbWatcher() { usbWatcher_.reset(); }
 
 void Station::WriteOffsets(long double pressure, long double temperature, std::function<void(bool)> done) {
   sensor_.WriteOffsets(pressure, temperature,
@@ -299,7 +296,7 @@ void Station::Close() {
   closed_ = true;
   dataWatch_.Stop();
   usbWatcher_.reset();
-  tickTimer_.stop();
+  ticks_->Disarm();
   sensorOpen_ = false;
   sensor_.Close();
 }
@@ -317,7 +314,7 @@ bool Station::SaveSettings(QString* failedPath) {
 // ---- the tick ---------------------------------------------------------------------
 
 void Station::Timer1Timer() {
-  tickTimer_.stop();
+  ticks_->Disarm();
   if (closed_ || paused_) return;
   // A request to the sensor is still under way (the first reading, a
   // calibration, a search): this second's tick comes once it is answered.
@@ -334,15 +331,15 @@ void Station::Timer1Timer() {
 
 void Station::ArmTimer() {
   if (closed_ || paused_) return;
-  tickTimer_.start(tickClock_.DelayToNextTick(Now()));
+  ticks_->Arm(tickClock_.DelayToNextTick(Now()));
 }
 
 void Station::PauseMeasuring() {
   if (paused_) return;
   paused_ = true;
-  resumeTicks_ = tickTimer_.isActive() || tickWaiting_;
+  resumeTicks_ = ticks_->Armed() || tickWaiting_;
   tickWaiting_ = false;
-  tickTimer_.stop();
+  ticks_->Disarm();
   dataWatch_.FollowAsking();
 }
 

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +36,7 @@
 #include "station/cycle/failed_measurements.h"
 #include "station/cycle/measurement_cycle.h"
 #include "station/cycle/tick_clock.h"
+#include "station/cycle/tick_scheduler.h"
 #include "station/journal/journal_recovery.h"
 #include "station/list/list_model.h"
 #include "station/sensor/sensor_worker.h"
@@ -69,6 +69,7 @@ struct CoreSeams {
   StationFolders folders;
   bool watchUsb = true;                               // follow plug and unplug events
   publish::FtpPublisher::SessionFactory ftpSessions;  // empty: libcurl
+  TickScheduler* ticks = nullptr;                     // empty: a precise timer; outlives the station
 };
 
 class Station : public QObject, private CycleHost {
@@ -99,8 +100,6 @@ class Station : public QObject, private CycleHost {
   // A file never read is not written (it would put the defaults over the
   // user's file).
   bool SaveSettings(QString* failedPath = nullptr);
-  // Stops following plug and unplug events.
-  void StopUsbWatcher();
 
   // --- what the views show ----------------------------------------------------
   const DayRecord& Record() const { return record_; }
@@ -128,7 +127,6 @@ class Station : public QObject, private CycleHost {
   const QString& SensorPath() const { return sensorPath_; }
   const sensor::SensorOffsets& Offsets() const { return offsets_; }
   QString SensorSerialNumber() const { return serialNumber_; }
-  const QString& SettingsFolder() const { return folders_.settings; }
   const QString& DataFolder() const { return folders_.data; }
   settings::SettingsModel& Settings() { return settings_; }
 
@@ -141,7 +139,6 @@ class Station : public QObject, private CycleHost {
   // "Save Graphs": P_ and T_ of today in the data folder; false with the
   // path that could not be written.
   bool SaveGraphs(QString* failedPath);
-  bool SaveGraphAs(Quantity quantity, const QString& path);
   // The list in the chosen format, the extension added.
   bool SaveList(const QString& pathWithoutExtension);
   // The list to exactly `path` in the chosen format.
@@ -174,11 +171,7 @@ class Station : public QObject, private CycleHost {
   // The web server and the exported folder, fed by this station.
   WebLink& Web() { return *web_; }
 
-  // --- the clock and the sensor, for the program and tests ---------------------
-  // Timer1: armed (single shot) for the next tick.
-  QTimer& TickTimer() { return tickTimer_; }
-  // The timer's tick: handles the current wall-clock second once.
-  void Timer1Timer();
+  // --- the sensor, for the program and tests -----------------------------------
   // A USB device was plugged in or pulled out; only the sensor's IDs count.
   void UsbArrival(std::uint16_t vendorId, std::uint16_t productId);
   void UsbRemoval(std::uint16_t vendorId, std::uint16_t productId);
@@ -212,6 +205,9 @@ class Station : public QObject, private CycleHost {
   void UploadPictures() override;
   void SendObservation() override;
 
+  // The timer's tick: handles the current wall-clock second once.
+  void Timer1Timer();
+  bool SaveGraphAs(Quantity quantity, const QString& path);
   void OpenSensor();
   void SensorOpenedNow(const SensorOpened& opened);
   void SetSensorState(SensorState state);
@@ -249,7 +245,8 @@ class Station : public QObject, private CycleHost {
   archive::StationRecord archiveRecord_;
   ArchiveLink archive_;
   SensorWorker sensor_;
-  QTimer tickTimer_;
+  std::unique_ptr<TickScheduler> ownTicks_;  // when the seams bring none
+  TickScheduler* ticks_;
   TickClock tickClock_;
   MeasurementCycle cycle_{*this};
   FailedMeasurements failedMeasurements_;

@@ -16,9 +16,10 @@ struct StationSeams {
   platform::WindowSeams windows;
   StationFolders folders;  // empty members: the standard folders
   bool watchUsb = true;
+  TickScheduler* ticks = nullptr;  // empty: a precise timer
 
   // The station's own part of them.
-  CoreSeams Core() const { return {hid, windows.clock, folders, watchUsb, {}}; }
+  CoreSeams Core() const { return {hid, windows.clock, folders, watchUsb, {}, ticks}; }
 };
 
 }  // namespace kestrova::station

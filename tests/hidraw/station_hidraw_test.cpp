@@ -23,6 +23,7 @@
 #include "tests/hidraw/ordinary_program.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/support/kept_ftp_session.h"
+#include "tests/support/ticks.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/stderr_capture.h"
 
@@ -102,10 +103,10 @@ class StationOnHidraw : public ::testing::Test {
     seams.folders = {Home() + "/config/", Home() + "/data/", Home() + "/journal", Home() + "/tmp/"};
     seams.folders.archive = Home() + "/share/archive.sqlite";
     seams.watchUsb = true;
+    seams.ticks = &ticks_;
     seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_); };
     log_ = std::make_unique<StderrCapture>();
     station_ = std::make_unique<station::Station>(settings_, seams);
-    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     QObject::connect(station_.get(), &station::Station::measurementAdded,
                      [this](const measurement::Measurement& m) { measured_.push_back(m); });
     station_->Start();
@@ -121,7 +122,7 @@ class StationOnHidraw : public ::testing::Test {
   // A tick at the next due second: one measurement (or its failure).
   void Tick() {
     now_ = now_.addSecs(5);
-    station_->Timer1Timer();
+    ticks_.Fire();
     Settle();
   }
 
@@ -146,6 +147,7 @@ class StationOnHidraw : public ::testing::Test {
   std::map<QString, QByteArray> ftp_;
   settings::SettingsModel settings_;
   std::unique_ptr<StderrCapture> log_;
+  ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   std::vector<measurement::Measurement> measured_;
 };
@@ -176,7 +178,7 @@ TEST_F(StationOnHidraw, StopsWhenPulledOutAndGoesOnWhenPluggedInAgain) {
 
   bed_.Unplug(first);
   ASSERT_TRUE(WaitFor(station::SensorState::NotFound));
-  EXPECT_FALSE(station_->TickTimer().isActive());
+  EXPECT_FALSE(ticks_.Armed());
   EXPECT_EQ(SensorText(), "Sensor: not found");
   EXPECT_TRUE(station_->Status().Find(QStringLiteral("sensor"))->problem);
   EXPECT_EQ(Told("sensor lost: it is gone"), 1) << log_->Text();
@@ -186,7 +188,7 @@ TEST_F(StationOnHidraw, StopsWhenPulledOutAndGoesOnWhenPluggedInAgain) {
   ASSERT_TRUE(WaitFor(station::SensorState::Measuring));
   EXPECT_EQ(SensorText(), "Sensor: measuring");
   EXPECT_EQ(Told("sensor found again (serial SECOND)"), 1) << log_->Text();
-  EXPECT_TRUE(station_->TickTimer().isActive()) << "measuring goes on by itself";
+  EXPECT_TRUE(ticks_.Armed()) << "measuring goes on by itself";
   Tick();
   ASSERT_EQ(measured_.size(), 2u);
   EXPECT_EQ(measured_[1].pressure, StationReading().PressureHpa());
@@ -203,7 +205,7 @@ TEST_F(StationOnHidraw, PulledInTheMiddleOfAnExchangeGivesNoValue) {
   QObject::connect(station_.get(), &station::Station::measurementFailed, [&] { failed = true; });
   bed_.Silence(sensor);
   now_ = now_.addSecs(5);
-  station_->Timer1Timer();
+  ticks_.Fire();
   ASSERT_TRUE(station_->SensorBusy());
   QTest::qWait(100);  // the exchange waits for its answer
   bed_.FailNodes(sensor);

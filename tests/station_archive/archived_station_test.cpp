@@ -22,6 +22,7 @@
 #include "station/journal/day_journal.h"
 #include "tests/platform_services/env_guard.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/ticks.h"
 #include "tests/support/sim_process.h"
 #include "tools/sim/sim_model.h"
 
@@ -130,9 +131,9 @@ class ArchivedStation : public ::testing::Test {
     seams.clock = [this] { return now_; };
     seams.folders = {Home() + "/config/", DataFolder(), JournalFolder(), Home() + "/tmp/", archivePath_};
     seams.watchUsb = false;
+    seams.ticks = &ticks_;
     station_ = std::make_unique<station::Station>(settings_, seams);
     QObject::connect(&Core(), &station::Station::measurementAdded, [this] { ++published_; });
-    QObject::disconnect(&Core().TickTimer(), &QTimer::timeout, nullptr, nullptr);
     Core().Start();
     WaitForTheSensor();
   }
@@ -147,7 +148,7 @@ class ArchivedStation : public ::testing::Test {
   }
   void TickAt(const QDateTime& t) {
     now_ = t;
-    Core().Timer1Timer();
+    ticks_.Fire();
     WaitForTheSensor();
   }
   // Until the writer has written what it was handed and no journal check is
@@ -175,6 +176,7 @@ class ArchivedStation : public ::testing::Test {
   FakeHidPlatform hid_;
   std::unique_ptr<sim::SensorModel> model_;
   settings::SettingsModel settings_;
+  ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   int published_ = 0;
 };

@@ -25,6 +25,7 @@
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/ticks.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/notification_daemon.h"
@@ -80,8 +81,8 @@ class BarometerCore : public ::testing::Test {
     seams.clock = [this] { return now_; };
     seams.folders = {Home() + "/config/", Home() + "/data/", Home() + "/journal", Home() + "/tmp/"};
     seams.watchUsb = false;
+    seams.ticks = &ticks_;
     station_ = std::make_unique<station::Station>(settings_, seams);
-    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     station_->Barometer().SetLog([this](const QString& line) { log_.append(line); });
     station_->Start();
     WaitForTheSensor();
@@ -107,7 +108,7 @@ class BarometerCore : public ::testing::Test {
     for (int minute = first; minute <= int(std::lround(toHours * 60)); minute += 5) {
       SetTruth(kBase + course(minute / 60.0));
       now_ = kStart.addSecs(minute * 60);
-      station_->Timer1Timer();
+      ticks_.Fire();
       WaitForTheSensor();
     }
   }
@@ -119,6 +120,7 @@ class BarometerCore : public ::testing::Test {
   FakeHidPlatform hid_;
   std::unique_ptr<sim::SensorModel> model_;
   settings::SettingsModel settings_;
+  ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   QStringList log_;
   TempDir home_;
@@ -235,7 +237,7 @@ TEST_F(BarometerCore, WeatherUndergroundSendsTheSeaLevelPressure) {
     Start();
     SetTruth(978.4);
     now_ = kStart.addSecs(3 * 3600 + 5 * 60);  // measuring and reporting due
-    station_->Timer1Timer();
+    ticks_.Fire();
     WaitForTheSensor();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->Wunderground().Running(); }, 20000));
     const QByteArray path = server.NextRequest().path;

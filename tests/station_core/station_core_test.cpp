@@ -26,6 +26,7 @@
 #include "tests/platform_services/env_guard.h"
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/ticks.h"
 #include "tests/support/kept_ftp_session.h"
 #include "tests/support/sim_process.h"
 #include "tools/sim/sim_model.h"
@@ -79,14 +80,13 @@ class StationCore : public ::testing::Test {
     seams.folders = {Home() + "/config/", DataFolder(), JournalFolder(), Home() + "/tmp/"};
     seams.folders.archive = Home() + "/share/archive.sqlite";
     seams.watchUsb = false;
+    seams.ticks = &ticks_;
     seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_); };
     return seams;
   }
 
   void Start() {
     station_ = std::make_unique<station::Station>(settings_, Seams());
-    // No tick from the real clock: the test ticks.
-    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     station_->Start();
     WaitForTheSensor();
   }
@@ -98,7 +98,7 @@ class StationCore : public ::testing::Test {
 
   void TickAt(const QDateTime& t) {
     now_ = t;
-    station_->Timer1Timer();
+    ticks_.Fire();
     WaitForTheSensor();
   }
 
@@ -109,6 +109,7 @@ class StationCore : public ::testing::Test {
   std::unique_ptr<sim::SensorModel> model_;
   std::map<QString, QByteArray> ftp_;
   settings::SettingsModel settings_;
+  ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   TempDir home_;
   EnvGuard env_;
@@ -127,7 +128,7 @@ TEST_F(StationCore, ADayOfTicksThenTheDayChange) {
   QObject::connect(&Core(), &station::Station::dayEnded, [&](const QDate& d) { ended.push_back(d); });
   for (int second = 0; second < 86400; ++second) {
     now_ = At(6, 0, 0, 0).addSecs(second);
-    Core().Timer1Timer();
+    ticks_.Fire();
     if (Core().SensorBusy()) WaitForTheSensor();
     if (second == 12 * 3600 + 1) {
       // Midday: the journal holds every measurement of the morning, in order.
@@ -212,12 +213,11 @@ TEST_F(StationCore, PublishersGetTheMeasurementOfTheirTick) {
 TEST_F(StationCore, TheServiceMakesNoWidget) {
   WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSaveFormat=0\r\n[FTP]\r\nUploadInterval=-1\r\n");
   station::StationService service(Seams());
-  QObject::disconnect(&service.Core().TickTimer(), &QTimer::timeout, nullptr, nullptr);
   service.Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Core().SensorBusy(); }, 20000));
   for (int s : {0, 5, 10}) {
     now_ = At(6, 23, 0, s);
-    service.Core().Timer1Timer();
+    ticks_.Fire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Core().SensorBusy(); }, 20000));
   }
   QCoreApplication::processEvents();

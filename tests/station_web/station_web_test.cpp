@@ -38,6 +38,7 @@
 #include "tests/publish_wu/loopback_http_server.h"
 #include "tests/station_window/station_fixture.h"
 #include "tests/support/fake_hid.h"
+#include "tests/support/ticks.h"
 #include "tests/support/find_control.h"
 #include "tests/support/kept_ftp_session.h"
 #include "tests/support/mosquitto_broker.h"
@@ -128,9 +129,9 @@ class StationWeb : public ::testing::Test {
     seams.clock = [this] { return now_; };
     seams.folders = {Home() + "/config/", Home() + "/data/", Home() + "/journal", Home() + "/tmp/"};
     seams.watchUsb = false;
+    seams.ticks = &ticks_;
     seams.ftpSessions = [this] { return std::make_unique<KeptFtpSession>(ftp_, &refuseFtp_); };
     station_ = std::make_unique<station::Station>(settings_, seams);
-    QObject::disconnect(&station_->TickTimer(), &QTimer::timeout, nullptr, nullptr);
     station_->Start();
     WaitForTheSensor();
   }
@@ -160,7 +161,7 @@ class StationWeb : public ::testing::Test {
 
   void TickAt(const QDateTime& t) {
     now_ = t;
-    station_->Timer1Timer();
+    ticks_.Fire();
     WaitForTheSensor();
     QCoreApplication::processEvents();  // the queued day sync
   }
@@ -218,6 +219,7 @@ class StationWeb : public ::testing::Test {
   std::map<QString, QByteArray> ftp_;
   bool refuseFtp_ = false;
   settings::SettingsModel settings_;
+  ManualTicks ticks_;  // outlives the station
   std::unique_ptr<station::Station> station_;
   int port_ = 0;
   TempDir home_;

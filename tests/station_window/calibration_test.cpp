@@ -87,7 +87,7 @@ TEST_F(Calibration, OffsetsChangedDuringAReadingAreWrittenOrTheWindowSaysSo) {
   // enough for the dialog to come and go inside it.
   onCommand_ = [] { QThread::msleep(20); };
   now_ = At(6, 9, 5, 0);
-  Core().Timer1Timer();
+  ticks_.Fire();
   ASSERT_TRUE(Core().SensorBusy()) << "the reading goes on beside the window";
   Calibrate([](station::TForm3& d) { FindControl<platform::widgets::FloatEdit>(d, "FloatEdit1")->setText("2"); });
   EXPECT_EQ(model_->Offsets().pressure, 0x20) << "written after the reading";
@@ -124,14 +124,14 @@ TEST_F(Calibration, TimerGetsItsStateBack) {
   AddSensor();
   WriteSettings(QuickSettings());
   Start();
-  ASSERT_TRUE(Core().TickTimer().isActive());
+  ASSERT_TRUE(ticks_.Armed());
   bool activeDuring = true;
-  Calibrate([&](station::TForm3&) { activeDuring = Core().TickTimer().isActive(); });
+  Calibrate([&](station::TForm3&) { activeDuring = ticks_.Armed(); });
   EXPECT_FALSE(activeDuring) << "no measurement while the dialog is open";
-  EXPECT_TRUE(Core().TickTimer().isActive());
-  Core().TickTimer().stop();
+  EXPECT_TRUE(ticks_.Armed());
+  ticks_.Disarm();
   Calibrate();
-  EXPECT_FALSE(Core().TickTimer().isActive()) << "a timer that was off stays off";
+  EXPECT_FALSE(ticks_.Armed()) << "a timer that was off stays off";
 }
 
 TEST(DeviceInfo, VersionAndText) {

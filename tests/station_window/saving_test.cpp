@@ -267,7 +267,7 @@ TEST_P(Closing, WritesTheDaysPicturesListAndPrivateSettings) {
 
   EXPECT_TRUE(Form1().close());
   EXPECT_FALSE(Form1().isVisible());
-  EXPECT_FALSE(Core().TickTimer().isActive());
+  EXPECT_FALSE(ticks_.Armed());
   EXPECT_FALSE(Core().SensorOpen());
   EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 

@@ -42,7 +42,7 @@ TEST_P(Startup, WarnsOnlyWithoutASensorAndMeasuresOnlyAnOpenSensor) {
   }
   EXPECT_EQ(!Core().SensorFound(), !c.plugged);
   EXPECT_EQ(Core().SensorOpen(), c.plugged && c.openable);
-  EXPECT_EQ(Core().TickTimer().isActive(), c.measures);
+  EXPECT_EQ(ticks_.Armed(), c.measures);
 
   // Due seconds: rows and points only from an open sensor; no new message.
   TickAt(At(6, 9, 5, 0));
@@ -83,7 +83,7 @@ TEST_F(UnusableDataFolder, NothingIsWrittenNothingIsSaidMeasuringGoesOn) {
   EXPECT_EQ(DataRows(), 1);
   EXPECT_EQ(Core().List().Row(0)[station::kColumnNr], "1");
   EXPECT_EQ(measurement::MakeDayText(Core().Day()), "6-3-2013");
-  EXPECT_TRUE(Core().TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   TickAt(At(6, 0, 0, 5));
   EXPECT_EQ(DataRows(), 2);
 

@@ -1,10 +1,9 @@
 // The station's core and its windows as the program makes them, on a private
 // home folder, with a scripted sensor on the in-process HID platform, the
 // dialogs recorder and a clock the test sets, all handed in as the station's
-// seams (no process-wide replacement). Ticks are driven by calling
-// Timer1Timer() directly, and each waits until the sensor worker has answered;
-// Timer1's own timer events are swallowed so that no tick comes from the real
-// clock, while its armed state (single shot) and its delay stay observable.
+// seams (no process-wide replacement), the ticks among them: no tick comes
+// from the real clock; the test fires each one and waits until the sensor
+// worker has answered, and sees whether the next is armed and for when.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +32,7 @@
 #include "tests/platform_services/env_guard.h"
 #include "tests/support/fake_hid.h"
 #include "tests/support/find_control.h"
+#include "tests/support/ticks.h"
 #include "tests/support/sim_process.h"
 #include "tools/sim/sim_model.h"
 
@@ -65,12 +65,6 @@ inline QByteArray QuickSettings(const QByteArray& general = {}) {
 
 // A moment in March 2013.
 inline QDateTime At(int day, int h, int m, int s) { return {QDate(2013, 3, day), QTime(h, m, s)}; }
-
-// Eats the timer events of the object it filters.
-class SwallowTimerEvents : public QObject {
- protected:
-  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
-};
 
 class StationWindowTest : public ::testing::Test {
  protected:
@@ -154,8 +148,9 @@ class StationWindowTest : public ::testing::Test {
     seams.hid.platform = hidInUse_;
     seams.windows.dialogs = dialogs ? dialogs : &dialogs_;
     seams.windows.clock = [this] { return now_; };
+    seams.ticks = &ticks_;
+    seams.watchUsb = watchUsb_;
     windows_ = std::make_unique<station::ProgramWindows>(seams);
-    Core().TickTimer().installEventFilter(&swallowTimer_);
     Form1().show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return Core().Started(); }, 10000)) << "FormShow did not run";
     WaitForTheSensor();
@@ -174,7 +169,7 @@ class StationWindowTest : public ::testing::Test {
 
   void TickAt(const QDateTime& t) {
     now_ = t;
-    Core().Timer1Timer();
+    ticks_.Fire();
     WaitForTheSensor();
   }
 
@@ -205,7 +200,8 @@ class StationWindowTest : public ::testing::Test {
   sensor::HidPlatform* hidInUse_ = &hid_;
   std::unique_ptr<sim::SensorModel> model_;
   std::function<void()> onCommand_;  // runs at every command the sensor gets
-  SwallowTimerEvents swallowTimer_;  // outlives the windows
+  ManualTicks ticks_;     // outlives the windows
+  bool watchUsb_ = true;  // the station follows plug and unplug events
   std::unique_ptr<station::ProgramWindows> windows_;
 
  private:

@@ -34,7 +34,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  ASSERT_TRUE(Core().TickTimer().isActive());
+  ASSERT_TRUE(ticks_.Armed());
   // A tick outside the minute 00:00, as there always is one before midnight.
   TickAt(At(6, 9, 5, 1));
   int commands = 0;
@@ -63,7 +63,7 @@ TEST_P(TickRearm, TimerIsArmedAgainAfterEveryTick) {
 
   TickAt(c.at);
   // A pulled-out sensor stops the timer until one is plugged in again.
-  EXPECT_EQ(Core().TickTimer().isActive(), c.arrange != Arrange::PulledOutMidReading);
+  EXPECT_EQ(ticks_.Armed(), c.arrange != Arrange::PulledOutMidReading);
   EXPECT_EQ(DataRows(), c.rows);
   EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 
@@ -98,15 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Station, TickRearm, ::testing::ValuesIn(kRearmCases),
 using TickTiming = StationWindowTest;
 
 // Two ticks in one wall-clock second (a timer firing early, the wall clock
-// out of phase with it) measure once; each tick arms a precise single-shot
-// timer for 30 ms into the next second, from the clock read at its end.
+// out of phase with it) measure once; each tick arms the next
+// for 30 ms into the next second, from the clock read at its end.
 TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
   WriteSettings(QuickSettings());
   AddSensor();
   Start();
-  QTimer& timer = Core().TickTimer();
-  EXPECT_TRUE(timer.isSingleShot());
-  EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
 
   const struct {
     int second, ms;
@@ -122,8 +119,8 @@ TEST_F(TickTiming, OneTickPerSecondArmedForJustAfterTheNextSecondBegins) {
     SCOPED_TRACE(std::to_string(t.second) + "." + std::to_string(t.ms));
     TickAt(At(6, 9, 5, t.second).addMSecs(t.ms));
     EXPECT_EQ(DataRows(), t.rows);
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_EQ(timer.interval(), t.nextTickMs);
+    EXPECT_TRUE(ticks_.Armed());
+    EXPECT_EQ(ticks_.DelayMs(), t.nextTickMs);
   }
   const QStringList stamps = {Core().List().Row(0)[station::kColumnDateTime],
                               Core().List().Row(1)[station::kColumnDateTime],
@@ -160,15 +157,15 @@ TEST_F(Plugging, ReplugRestartsSmoothingButKeepsTheTrendReference) {
 
   // Another device coming and going changes nothing.
   w.UsbRemoval(0x046D, 0xC52B);
-  EXPECT_TRUE(w.TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   EXPECT_TRUE(w.SensorOpen());
 
   w.UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
-  EXPECT_FALSE(w.TickTimer().isActive());
+  EXPECT_FALSE(ticks_.Armed());
   EXPECT_FALSE(w.SensorOpen());
   w.UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   WaitForTheSensor();
-  EXPECT_TRUE(w.TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   EXPECT_TRUE(w.SensorOpen());
 
   // The first pressure after the replug is not smoothed with the old ones
@@ -187,13 +184,13 @@ TEST_F(Plugging, SensorPluggedInAfterAStartWithoutOneStartsTheCycle) {
   WriteSettings(QuickSettings());
   Start();
   ASSERT_EQ(dialogs_.Calls().size(), 1);  // the no-sensor warning
-  ASSERT_FALSE(Core().TickTimer().isActive());
+  ASSERT_FALSE(ticks_.Armed());
 
   AddSensor();
   Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   WaitForTheSensor();
   EXPECT_TRUE(Core().SensorOpen());
-  EXPECT_TRUE(Core().TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   TickAt(At(6, 9, 5, 0));
   EXPECT_EQ(DataRows(), 1);
   EXPECT_NEAR(Core().PressureGraph().Series().values[0], 1013.25, 0.05);
@@ -211,10 +208,10 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   SimulatorProcess sim;
   ASSERT_TRUE(sim.Start(dir.toStdString())) << sim.Error();
   WriteSettings(QuickSettings());
+  watchUsb_ = false;  // nothing will tell the window what happens
   Start();
   station::Station& w = Core();
   ASSERT_TRUE(w.SensorOpen());
-  w.StopUsbWatcher();  // nothing will tell the window what happens
   TickAt(At(6, 9, 5, 0));
   ASSERT_EQ(DataRows(), 1);
 
@@ -223,7 +220,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   EXPECT_TRUE(w.SensorOpen()) << "two failures are not enough";
   TickAt(At(6, 9, 5, 15));
   EXPECT_FALSE(w.SensorOpen()) << "closed; the search found no live sensor";
-  EXPECT_TRUE(w.TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   TickAt(At(6, 9, 5, 20));
   EXPECT_FALSE(w.SensorOpen());
 
@@ -234,7 +231,7 @@ TEST_F(Plugging, SimulatorKilledWithoutANoticeIsFoundAgainWhenANewOneAppears) {
   TickAt(At(6, 9, 5, 35));
   EXPECT_EQ(DataRows(), 3);
   EXPECT_NEAR(Core().PressureGraph().Series().values[2], 1013.25, 1.0);
-  EXPECT_TRUE(w.TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
   EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.LastCall().text.toStdString();
 }
 
@@ -264,7 +261,7 @@ TEST_F(Plugging, DeviceThatStopsAnsweringIsClosedAndOpenedAgain) {
   for (; second <= 40 && DataRows() < 2; second += 5) TickAt(At(6, 9, 5, second));
   ASSERT_EQ(DataRows(), 2) << "rows resume within four measurements";
   EXPECT_NEAR(Core().PressureGraph().Series().values[1], 1013.25, 0.05);
-  EXPECT_TRUE(Core().TickTimer().isActive());
+  EXPECT_TRUE(ticks_.Armed());
 }
 
 using DayChange = StationWindowTest;
