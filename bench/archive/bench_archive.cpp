@@ -23,10 +23,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -126,7 +126,8 @@ QString CachedArchive(const char* name, const QDate& first, const QDate& end, in
     QElapsedTimer t;
     t.start();
     OpenSqliteStore(path, StoreRole::Writer)->Open();
-    if (t.elapsed() > 1000) std::fprintf(stderr, "%s brought up to date in %.1f s\n", qPrintable(path), t.elapsed() / 1e3);
+    if (t.elapsed() > 1000)
+      std::fprintf(stderr, "%s brought up to date in %.1f s\n", qPrintable(path), t.elapsed() / 1e3);
   }
   return path;
 }
@@ -296,7 +297,8 @@ QByteArray ToolSql(const TimeRange& range) {
   const qint64 daysFrom = QDateTime(DateOfDayNumber(firstDay), QTime(0, 0)).toSecsSinceEpoch();
   const qint64 daysTo = QDateTime(DateOfDayNumber(lastDay + 1), QTime(0, 0)).toSecsSinceEpoch();
   const auto n = [](qint64 v) { return QByteArray::number(v); };
-  const QByteArray columns = "row_count AS c, p_min AS pn, p_max AS px, p_sum AS ps, t_min AS tn, t_max AS tx, t_sum AS ts";
+  const QByteArray columns =
+      "row_count AS c, p_min AS pn, p_max AS px, p_sum AS ps, t_min AS tn, t_max AS tx, t_sum AS ts";
   QByteArray parts = "SELECT " + columns + " FROM day_summary WHERE station = 1 AND local_day BETWEEN " + n(firstDay) +
                      " AND " + n(lastDay);
   const qint64 hoursFrom = (from + 3599) / 3600 * 3600, hoursTo = to / 3600 * 3600;
@@ -307,8 +309,10 @@ QByteArray ToolSql(const TimeRange& range) {
              " AND hour_start + 3600 <= " + n(hb);
     for (const auto& [ra, rb] : {std::pair{a, ha}, std::pair{hb, b}}) {
       if (ra < rb)
-        parts += " UNION ALL SELECT 1, pressure, pressure, pressure, temperature, temperature, temperature FROM reading"
-                 " WHERE station = 1 AND utc_second >= " + n(ra) + " AND utc_second < " + n(rb);
+        parts +=
+            " UNION ALL SELECT 1, pressure, pressure, pressure, temperature, temperature, temperature FROM reading"
+            " WHERE station = 1 AND utc_second >= " +
+            n(ra) + " AND utc_second < " + n(rb);
     }
   }
   return "SELECT sum(c), min(pn), max(px), sum(ps), min(tn), max(tx), sum(ts) FROM (" + parts + ")";
@@ -366,9 +370,10 @@ BENCHMARK(BM_Decade1min_StatisticsOfAYearScanned)->Unit(benchmark::kMillisecond)
 // A decade of day buckets from a start that is not midnight ("the last ten
 // years from now"): whole days after the first bucket.
 void BM_Decade1min_DecadeOfDaysUnaligned(benchmark::State& state) {
-  Buckets(state, Decade(),
-          {QDateTime(kDecadeStart, QTime(14, 23, 17)), QDateTime(kDecadeStart.addYears(10).addDays(-1), QTime(14, 23, 17))},
-          86400);
+  Buckets(
+      state, Decade(),
+      {QDateTime(kDecadeStart, QTime(14, 23, 17)), QDateTime(kDecadeStart.addYears(10).addDays(-1), QTime(14, 23, 17))},
+      86400);
 }
 BENCHMARK(BM_Decade1min_DecadeOfDaysUnaligned)->Unit(benchmark::kMillisecond);
 
