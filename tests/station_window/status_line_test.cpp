@@ -200,8 +200,8 @@ TEST_F(StatusLineTest, ASensorThisUserMayNotOpenSaysWhatToDo) {
   hid_.specs[kSensorPath].openable = true;
   Core().UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
   WaitForTheSensor();
-  EXPECT_EQ(Shown("sensor"), "Sensor: meet");
-  EXPECT_EQ(tip(), "Sensor: meet");
+  EXPECT_EQ(Shown("sensor"), "Sensor: aan het meten");
+  EXPECT_EQ(tip(), "Sensor: aan het meten");
 }
 
 }  // namespace
