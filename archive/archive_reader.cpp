@@ -2,15 +2,14 @@
 
 #include <QTimeZone>
 #include <algorithm>
-#include <deque>
+#include <array>
 #include <limits>
 
+#include "archive/range_summaries.h"
 #include "archive/summary.h"
 
 namespace kestrova::archive {
 namespace {
-
-constexpr qint64 kHourMs = 3600 * 1000;
 
 Spread SpreadOf(const ValueSummary& v, qint64 count) {
   Spread s;
@@ -25,14 +24,6 @@ Spread SpreadOf(const ValueSummary& v, qint64 count) {
 // The seconds a scan must cover for the instants [fromMs, toMs).
 qint64 FirstSecond(qint64 fromMs) { return FloorDiv(fromMs, 1000); }
 qint64 EndSecond(qint64 toMs) { return FloorDiv(toMs + 999, 1000); }
-
-// On a local hour at its own offset (the key of an hour summary).
-bool OnLocalHour(const QDateTime& t) {
-  const qint64 ms = t.toMSecsSinceEpoch();
-  if (ms % 1000 != 0) return false;
-  const qint64 second = ms / 1000;
-  return LocalHourStart(second, t.offsetFromUtc()) == second;
-}
 
 // Times in the zone a range was given in. The offset is looked up once per
 // span between two of the zone's transitions, not for each time: a decade of
@@ -115,61 +106,32 @@ class BucketList {
   std::vector<Summary> summaries_;
 };
 
-// The largest rise (or fall) between two rows at most `windowMs` apart, in
-// one pass: a deque holds the candidates for the pair's first row (the
-// lowest values of the window for a rise, the highest for a fall).
-class LargestChange {
- public:
-  LargestChange(qint64 windowMs, bool rise) : windowMs_(windowMs), rise_(rise) {}
-
-  void Add(qint64 ms, int offset, double value) {
-    while (!window_.empty() && window_.front().ms < ms - windowMs_) window_.pop_front();
-    if (!window_.empty()) {
-      const Point& first = window_.front();
-      const double change = rise_ ? value - first.value : first.value - value;
-      if (change > 0 && (!best_ || change > best_->amount)) best_ = Found{change, first, {ms, offset, value}};
-    }
-    while (!window_.empty() && (rise_ ? window_.back().value >= value : window_.back().value <= value))
-      window_.pop_back();
-    window_.push_back({ms, offset, value});
-  }
-
-  std::optional<Change> Result() const {
-    if (!best_) return std::nullopt;
-    return Change{best_->amount, TimeAt(best_->from.ms, best_->from.offset), TimeAt(best_->to.ms, best_->to.offset)};
-  }
-
- private:
-  struct Point {
-    qint64 ms;
-    int offset;
-    double value;
+// The statistics of one quantity from its summary and changes.
+void Fill(ValueStatistics& out, const ValueSummary& summary, qint64 count, const QuantityChanges& changes) {
+  out.spread = SpreadOf(summary, count);
+  out.range = summary.max.value - summary.min.value;
+  const auto change = [&](ChangeKind k) -> std::optional<Change> {
+    const std::optional<ValueChange>& c = changes[k];
+    if (!c) return std::nullopt;
+    return Change{c->Amount(IsRise(k)), TimeAt(c->from.atMs, c->from.atOffset), TimeAt(c->to.atMs, c->to.atOffset)};
   };
-  struct Found {
-    double amount;
-    Point from, to;
-  };
-  qint64 windowMs_;
-  bool rise_;
-  std::deque<Point> window_;
-  std::optional<Found> best_;
-};
+  out.largestFall3h = change(ChangeKind::Fall3h);
+  out.largestRise3h = change(ChangeKind::Rise3h);
+  out.largestFall24h = change(ChangeKind::Fall24h);
+  out.largestRise24h = change(ChangeKind::Rise24h);
+}
 
-// The four changes of one quantity.
-struct Changes {
-  LargestChange fall3h{3 * kHourMs, false}, rise3h{3 * kHourMs, true};
-  LargestChange fall24h{24 * kHourMs, false}, rise24h{24 * kHourMs, true};
-
-  void Add(qint64 ms, int offset, double value) {
-    for (LargestChange* c : {&fall3h, &rise3h, &fall24h, &rise24h}) c->Add(ms, offset, value);
-  }
-  void Fill(ValueStatistics& out) const {
-    out.largestFall3h = fall3h.Result();
-    out.largestRise3h = rise3h.Result();
-    out.largestFall24h = fall24h.Result();
-    out.largestRise24h = rise24h.Result();
-  }
-};
+PeriodStatistics StatisticsOf(const StretchTotal& total, const QuantityChanges& pressure,
+                              const QuantityChanges& temperature) {
+  PeriodStatistics out;
+  out.count = total.summary.count;
+  if (out.count == 0) return out;
+  out.first = TimeAt(total.first.atMs, total.first.atOffset);
+  out.last = TimeAt(total.last.atMs, total.last.atOffset);
+  Fill(out.pressure, total.summary.pressure, out.count, pressure);
+  Fill(out.temperature, total.summary.temperature, out.count, temperature);
+  return out;
+}
 
 }  // namespace
 
@@ -242,37 +204,43 @@ std::optional<std::vector<Bucket>> ArchiveReader::Buckets(const QString& station
   const qint64 fromMs = range.from.toMSecsSinceEpoch();
   const qint64 toMs = range.to.toMSecsSinceEpoch();
   if (toMs <= fromMs) return std::vector<Bucket>{};
-  BucketList buckets;
   const Zone zone(range.from);
 
-  const bool wholeDays = range.from.time() == QTime(0, 0) && range.to.time() == QTime(0, 0);
-  if (stepSeconds % 86400 == 0 && wholeDays) {
-    const qint64 days = stepSeconds / 86400;
-    const qint64 firstDay = DayNumberOf(range.from.date());
-    const auto summaries = store_->DaySummaries(station, firstDay, DayNumberOf(range.to.date()) - 1);
-    if (!summaries) {
+  if (stepSeconds % 3600 == 0) {
+    // Whole days or hours after the first bucket: from the summaries.
+    std::vector<qint64> bounds{fromMs};
+    if (stepSeconds % 86400 == 0) {
+      const qint64 days = stepSeconds / 86400;
+      const QDate firstDate = range.from.date();
+      for (qint64 k = 1;; ++k) {
+        const qint64 at = zone.Midnight(firstDate.addDays(k * days));
+        if (at >= toMs) break;
+        if (at > bounds.back()) bounds.push_back(at);
+      }
+    } else {
+      const qint64 hourMs = LocalHourStart(FloorDiv(fromMs, 1000), zone.OffsetAt(fromMs)) * 1000;
+      for (qint64 at = hourMs + stepSeconds * 1000; at < toMs; at += stepSeconds * 1000) bounds.push_back(at);
+    }
+    bounds.push_back(toMs);
+    RangeSummaries summaries(*store_, station);
+    const auto totals = summaries.Totals(bounds, false);
+    if (!totals) {
       NoteFailure();
       return std::nullopt;
     }
-    buckets.Reserve(summaries->size());
-    for (const Summary& s : *summaries) buckets.Add(FloorDiv(s.key - firstDay, days), s);
-    const QDate firstDate = range.from.date();
-    return buckets.Finish([&](qint64 i) { return zone.Midnight(firstDate.addDays(i * days)); }, zone, toMs);
+    std::vector<Bucket> out;
+    out.reserve(totals->size());
+    for (size_t i = 0; i < totals->size(); ++i) {
+      const Summary& s = (*totals)[i].summary;
+      if (s.count == 0) continue;
+      out.push_back({zone.At(bounds[i]), zone.At(bounds[i + 1]), s.count, SpreadOf(s.pressure, s.count),
+                     SpreadOf(s.temperature, s.count)});
+    }
+    return out;
   }
 
+  BucketList buckets;
   const auto startOf = [&](qint64 i) { return fromMs + i * stepSeconds * 1000; };
-  if (stepSeconds % 3600 == 0 && OnLocalHour(range.from) && OnLocalHour(range.to)) {
-    const qint64 fromSecond = fromMs / 1000;
-    const auto summaries = store_->HourSummaries(station, fromSecond, toMs / 1000);
-    if (!summaries) {
-      NoteFailure();
-      return std::nullopt;
-    }
-    buckets.Reserve(summaries->size());
-    for (const Summary& s : *summaries) buckets.Add(FloorDiv(s.key - fromSecond, stepSeconds), s);
-    return buckets.Finish(startOf, zone, toMs);
-  }
-
   const qint64 stepMs = stepSeconds * 1000;
   if (!ForEachRow(station, range,
                   [&](const StoredRow& row) { buckets.Add(FloorDiv(row.UtcMs() - fromMs, stepMs), row); }))
@@ -280,26 +248,99 @@ std::optional<std::vector<Bucket>> ArchiveReader::Buckets(const QString& station
   return buckets.Finish(startOf, zone, toMs);
 }
 
-std::optional<PeriodStatistics> ArchiveReader::Statistics(const QString& station, const TimeRange& range) {
-  Summary total;
-  Changes pressure, temperature;
+std::optional<PeriodStatistics> ArchiveReader::ScanStatistics(const QString& station, const TimeRange& range) {
+  StretchTotal total;
+  RowChanges windows;
+  QuantityChanges pressure, temperature;
   const bool ok = ForEachRow(station, range, [&](const StoredRow& row) {
-    total.Add(row);
-    const qint64 ms = row.UtcMs();
-    pressure.Add(ms, row.utcOffset, row.pressure);
-    temperature.Add(ms, row.utcOffset, row.temperature);
+    const Extreme at{0, row.UtcMs(), row.utcOffset};
+    if (total.summary.count == 0) total.first = at;
+    total.last = at;
+    total.summary.Add(row);
+    windows.Add(row, true, pressure, temperature);
   });
   if (!ok) return std::nullopt;
-  PeriodStatistics out;
-  out.count = total.count;
-  if (total.count == 0) return out;
-  for (auto [value, summary, changes] : {std::tuple{&out.pressure, &total.pressure, &pressure},
-                                         std::tuple{&out.temperature, &total.temperature, &temperature}}) {
-    value->spread = SpreadOf(*summary, total.count);
-    value->range = summary->max.value - summary->min.value;
-    changes->Fill(*value);
+  return StatisticsOf(total, pressure, temperature);
+}
+
+std::optional<PeriodStatistics> ArchiveReader::Statistics(const QString& station, const TimeRange& range) {
+  error_ = {};
+  const qint64 fromMs = range.from.toMSecsSinceEpoch();
+  const qint64 toMs = range.to.toMSecsSinceEpoch();
+  if (!range.from.isValid() || !range.to.isValid() || toMs <= fromMs) return PeriodStatistics{};
+  RangeSummaries summaries(*store_, station);
+  const auto totals = summaries.Totals({fromMs, toMs}, true);
+  if (!totals) {
+    NoteFailure();
+    return std::nullopt;
   }
-  return out;
+  if (!summaries.DaysUsable()) return ScanStatistics(station, range);
+  const StretchTotal& total = totals->front();
+  QuantityChanges pressure, temperature;
+  if (total.summary.count == 0) return StatisticsOf(total, pressure, temperature);
+
+  // A change ending in a day whose rows all come a window or more after the
+  // start cannot start before it: that day's kept change counts. The others
+  // come from the rows at the start and after the last whole day.
+  const std::vector<StoredDay>& days = summaries.Days();
+  const auto [begin, end] = summaries.DaysInside(fromMs, toMs);
+  std::array<size_t, kChangeKinds> covered{};
+  bool allCovered = true;
+  for (ChangeKind k : kAllChangeKinds) {
+    size_t c = begin;
+    while (c < end && days[c].changes.first.atMs < fromMs + WindowMs(k)) ++c;
+    covered[size_t(k)] = c;
+    allCovered = allCovered && c < end;
+  }
+  const auto scan = [&](qint64 scanFrom, qint64 scanTo, auto&& take) {
+    return ForEachRow(
+        station, {QDateTime::fromMSecsSinceEpoch(scanFrom, Qt::UTC), QDateTime::fromMSecsSinceEpoch(scanTo, Qt::UTC)},
+        take);
+  };
+  if (!allCovered) {
+    // A short period: every change from its rows.
+    RowChanges windows;
+    if (!scan(fromMs, toMs, [&](const StoredRow& row) { windows.Add(row, true, pressure, temperature); }))
+      return std::nullopt;
+    return StatisticsOf(total, pressure, temperature);
+  }
+  std::array<qint64, kChangeKinds> headEnd{};
+  qint64 headTo = fromMs;
+  for (ChangeKind k : kAllChangeKinds) {
+    headEnd[size_t(k)] = days[covered[size_t(k)]].changes.first.atMs;
+    headTo = std::max(headTo, headEnd[size_t(k)]);
+  }
+  std::array<ChangeWindow, kChangeKinds> pressureWindows{
+      ChangeWindow(ChangeKind::Fall3h), ChangeWindow(ChangeKind::Rise3h), ChangeWindow(ChangeKind::Fall24h),
+      ChangeWindow(ChangeKind::Rise24h)};
+  std::array<ChangeWindow, kChangeKinds> temperatureWindows = pressureWindows;
+  const bool head = scan(fromMs, headTo, [&](const StoredRow& row) {
+    const qint64 ms = row.UtcMs();
+    for (ChangeKind k : kAllChangeKinds) {
+      const size_t i = size_t(k);
+      const auto p = pressureWindows[i].Add({row.pressure, ms, row.utcOffset});
+      const auto t = temperatureWindows[i].Add({row.temperature, ms, row.utcOffset});
+      if (ms >= headEnd[i]) continue;
+      if (p) pressure.Offer(k, *p);
+      if (t) temperature.Offer(k, *t);
+    }
+  });
+  if (!head) return std::nullopt;
+  for (ChangeKind k : kAllChangeKinds) {
+    for (size_t d = covered[size_t(k)]; d < end; ++d) {
+      if (const auto& p = days[d].changes.pressure[k]) pressure.Offer(k, *p);
+      if (const auto& t = days[d].changes.temperature[k]) temperature.Offer(k, *t);
+    }
+  }
+  const qint64 lastMs = days[end - 1].changes.last.atMs;
+  if (summaries.AnyRowsIn(lastMs + 1, toMs)) {
+    RowChanges windows;
+    const bool tail = scan(std::max(fromMs, lastMs + 1 - kLongestWindowMs), toMs, [&](const StoredRow& row) {
+      windows.Add(row, row.UtcMs() > lastMs, pressure, temperature);
+    });
+    if (!tail) return std::nullopt;
+  }
+  return StatisticsOf(total, pressure, temperature);
 }
 
 std::optional<std::vector<DaySummary>> ArchiveReader::DailySummaries(const QString& station, const QDate& first,

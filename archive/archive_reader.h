@@ -75,6 +75,8 @@ struct ValueStatistics {
 
 struct PeriodStatistics {
   qint64 count = 0;  // rows in the period; 0: the rest is empty
+  QDateTime first;   // the period's first and last row
+  QDateTime last;
   ValueStatistics pressure;
   ValueStatistics temperature;
 };
@@ -98,17 +100,24 @@ class ArchiveReader {
   // The same without building measurements: for long ranges (the export).
   bool ForEachRow(const QString& station, const TimeRange& range, const ArchiveStore::RowVisitor& visit);
 
-  // The range cut into buckets of `stepSeconds` from range.from on; buckets
-  // without rows are left out. A step of whole days over a range of whole
-  // local days gives one bucket per n local dates (so a bucket may last 23 or
-  // 25 hours) from the daily summaries; a step of whole hours over a range
-  // that starts and ends on a local hour comes from the hourly summaries;
-  // anything else from the rows. The two ways give the same buckets.
+  // The range cut into buckets of `stepSeconds`; buckets without rows are
+  // left out. A step of whole days starts a bucket at every n-th local
+  // midnight after range.from's date (so a bucket may last 23 or 25 hours),
+  // a step of whole hours at every n-th local hour after range.from's hour:
+  // the first bucket starts at range.from and the last ends at range.to, the
+  // others are whole days or hours, read from the summaries (rows only for
+  // the partial hours at the range's ends). Any other step cuts buckets of
+  // exactly `stepSeconds` from range.from on, from the rows.
   std::optional<std::vector<Bucket>> Buckets(const QString& station, const TimeRange& range, qint64 stepSeconds);
 
-  // Minimum, maximum, mean, range, largest falls and rises of the period, from
-  // its rows.
+  // Of any period: the count, the first and last row, minimum, maximum and
+  // mean with their times, range, and the largest falls and rises within 3
+  // and 24 hours with their rows. From the summaries (RangeSummaries; the
+  // changes from the days' kept ones, rows only where a change may start
+  // before the period): the same answer as ScanStatistics.
   std::optional<PeriodStatistics> Statistics(const QString& station, const TimeRange& range);
+  // The same from every row of the period.
+  std::optional<PeriodStatistics> ScanStatistics(const QString& station, const TimeRange& range);
 
   // One summary per local date from `first` to `last` that has rows.
   std::optional<std::vector<DaySummary>> DailySummaries(const QString& station, const QDate& first, const QDate& last);

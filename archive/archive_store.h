@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/archive_status.h"
+#include "archive/changes.h"
 #include "archive/stored_row.h"
 #include "archive/summary.h"
 
@@ -63,6 +64,10 @@ class ArchiveStore {
                                                             qint64 toSecond) = 0;
   // The station's day summaries whose local day number is in [fromDay, toDay].
   virtual std::optional<std::vector<Summary>> DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) = 0;
+  // The same with what is kept beside each (first and last row, largest
+  // changes); a day not worked out yet (an archive being brought up to date)
+  // is not `filled`.
+  virtual std::optional<std::vector<StoredDay>> StoredDays(const QString& station, qint64 fromDay, qint64 toDay) = 0;
   // The seconds the station has rows for in [fromSecond, toSecond), ascending.
   virtual std::optional<std::vector<qint64>> Seconds(const QString& station, qint64 fromSecond, qint64 toSecond) = 0;
   // The stations the archive holds rows of, by name.

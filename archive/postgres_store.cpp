@@ -18,7 +18,12 @@
 namespace kestrova::archive {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2 keeps each day's first and last row and largest changes (DayChanges) and
+// counts each station's writing transactions; a writer brings a version 1
+// archive up to it.
+constexpr int kSchemaVersion = 2;
+// Days worked out per transaction when an archive is brought up to date.
+constexpr int kFillDays = 16;
 // The advisory lock the first writers make the tables under ("KSTA").
 constexpr qint64 kSchemaLock = 0x4B535441;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
@@ -33,8 +38,18 @@ constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
 constexpr Oid kFloat8 = 701;
 
+QByteArrayList DayChangeColumnDefinitions() {
+  QByteArrayList definitions;
+  for (const QByteArray& c : DayChangeColumns())
+    definitions.append(c + (c.endsWith("_at") || c.endsWith("_off") ? " bigint" : " double precision"));
+  return definitions;
+}
+
 QByteArray SchemaSql() {
   const QByteArray summary = SummaryColumnsSql("double precision", "bigint");
+  QByteArray upgrade = "ALTER TABLE kestrova_station ADD COLUMN IF NOT EXISTS writes bigint NOT NULL DEFAULT 0;";
+  for (const QByteArray& definition : DayChangeColumnDefinitions())
+    upgrade += "ALTER TABLE kestrova_day_summary ADD COLUMN IF NOT EXISTS " + definition + ";";
   return "CREATE TABLE IF NOT EXISTS kestrova_station (id bigserial PRIMARY KEY, name text NOT NULL UNIQUE);"
          "CREATE TABLE IF NOT EXISTS kestrova_reading (station bigint NOT NULL REFERENCES kestrova_station,"
          " utc_second bigint NOT NULL, millisecond integer NOT NULL, utc_offset integer NOT NULL,"
@@ -48,7 +63,9 @@ QByteArray SchemaSql() {
          ", PRIMARY KEY (station, local_day));"
          "CREATE TABLE IF NOT EXISTS kestrova_schema (version integer NOT NULL);"
          "INSERT INTO kestrova_schema SELECT " +
-         QByteArray::number(kSchemaVersion) + " WHERE NOT EXISTS (SELECT 1 FROM kestrova_schema);";
+         QByteArray::number(kSchemaVersion) + " WHERE NOT EXISTS (SELECT 1 FROM kestrova_schema);" + upgrade +
+         "UPDATE kestrova_schema SET version = " + QByteArray::number(kSchemaVersion) + " WHERE version < " +
+         QByteArray::number(kSchemaVersion) + ";";
 }
 
 const char kSummarySelect[] =
@@ -76,13 +93,19 @@ class Params {
     return Add(std::move(b), kFloat8);
   }
   Params& Text(const QString& v) { return Add(v.toUtf8(), kText); }
+  Params& Null(Oid type) {
+    Add({}, type);
+    lengths_.back() = 0;
+    nulls_.back() = true;
+    return *this;
+  }
 
   int Count() const { return static_cast<int>(storage_.size()); }
   const Oid* Types() const { return types_.data(); }
   // Pointers into the storage: valid while nothing is added.
   void Finish() {
     values_.clear();
-    for (const QByteArray& b : storage_) values_.push_back(b.constData());
+    for (size_t i = 0; i < storage_.size(); ++i) values_.push_back(nulls_[i] ? nullptr : storage_[i].constData());
   }
   const char* const* Values() const { return values_.data(); }
   const int* Lengths() const { return lengths_.data(); }
@@ -94,9 +117,11 @@ class Params {
     formats_.push_back(1);
     types_.push_back(type);
     storage_.push_back(std::move(bytes));
+    nulls_.push_back(false);
     return *this;
   }
   std::vector<QByteArray> storage_;
+  std::vector<bool> nulls_;
   std::vector<const char*> values_;
   std::vector<int> lengths_, formats_;
   std::vector<Oid> types_;
@@ -141,6 +166,46 @@ Summary ReadSummary(const PGresult* r, int row) {
   return summary;
 }
 
+void AddDayChanges(Params& p, const DayChanges& c) {
+  for (const Extreme* e : {&c.first, &c.last}) p.Int8(e->atMs).Int8(e->atOffset);
+  for (const QuantityChanges* q : {&c.pressure, &c.temperature}) {
+    for (ChangeKind k : kAllChangeKinds) {
+      if (!(*q)[k]) {
+        for (int n = 0; n < 2; ++n) p.Null(kFloat8).Null(kInt8).Null(kInt8);
+        continue;
+      }
+      for (const Extreme* e : {&(*q)[k]->from, &(*q)[k]->to}) p.Float8(e->value).Int8(e->atMs).Int8(e->atOffset);
+    }
+  }
+}
+
+// The DayChanges columns from column `i` on.
+DayChanges ReadDayChanges(const PGresult* r, int row, int i) {
+  DayChanges c;
+  if (PQgetisnull(r, row, i)) return c;
+  c.filled = true;
+  for (Extreme* e : {&c.first, &c.last}) {
+    e->atMs = GetInt(r, row, i++);
+    e->atOffset = static_cast<int>(GetInt(r, row, i++));
+  }
+  for (QuantityChanges* q : {&c.pressure, &c.temperature}) {
+    for (ChangeKind k : kAllChangeKinds) {
+      if (!PQgetisnull(r, row, i)) {
+        ValueChange& v = (*q)[k].emplace();
+        for (Extreme* e : {&v.from, &v.to}) {
+          e->value = GetDouble(r, row, i);
+          e->atMs = GetInt(r, row, i + 1);
+          e->atOffset = static_cast<int>(GetInt(r, row, i + 2));
+          i += 3;
+        }
+      } else {
+        i += 6;
+      }
+    }
+  }
+  return c;
+}
+
 ArchiveProblem ProblemOfState(const QByteArray& state) {
   if (state.startsWith("28") || state == "42501") return ArchiveProblem::Refused;
   if (state == "53100") return ArchiveProblem::DiskFull;
@@ -162,7 +227,7 @@ ArchiveProblem ProblemOfConnectMessage(const QString& message) {
   return ArchiveProblem::Unreachable;
 }
 
-class PostgresStore final : public ArchiveStore {
+class PostgresStore final : public ArchiveStore, private DayChangeAccess {
  public:
   PostgresStore(ArchiveSettings settings, StoreRole role) : settings_(std::move(settings)), role_(role) {}
   ~PostgresStore() override { Close(); }
@@ -175,10 +240,22 @@ class PostgresStore final : public ArchiveStore {
   std::optional<std::vector<Summary>> HourSummaries(const QString& station, qint64 fromSecond,
                                                     qint64 toSecond) override;
   std::optional<std::vector<Summary>> DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) override;
+  std::optional<std::vector<StoredDay>> StoredDays(const QString& station, qint64 fromDay, qint64 toDay) override;
   std::optional<std::vector<qint64>> Seconds(const QString& station, qint64 fromSecond, qint64 toSecond) override;
   std::optional<QStringList> Stations() override;
 
  private:
+  // DayChangeAccess, for the writer inside its transaction.
+  bool ScanStationRows(qint64 stationId, qint64 fromSecond, qint64 toSecond,
+                       const std::function<void(const StoredRow&)>& visit) override;
+  std::optional<std::optional<qint64>> LastRowMs(qint64 stationId) override;
+  std::optional<std::map<qint64, StoredCount>> LoadDayChanges(qint64 stationId, qint64 fromDay, qint64 toDay) override;
+  bool SaveDayChanges(qint64 stationId, const std::map<qint64, DayChanges>& days) override;
+  std::optional<qint64> CountWrite(qint64 stationId) override;
+  // Works out the days an archive of version 1 had, a few per transaction;
+  // interrupted, it goes on at the next open.
+  bool FillDays();
+
   bool Connect();
   bool WaitForSocket(PostgresPollingStatusType wanted, std::chrono::steady_clock::time_point deadline);
   bool MakeSchema();
@@ -212,6 +289,7 @@ class PostgresStore final : public ArchiveStore {
   bool empty_ = false;
   std::unordered_map<QString, qint64> stationIds_;
   SummaryBatch batch_;
+  DayChangeKeeper changes_;
 
   std::atomic<bool> interrupted_{false};
   std::mutex cancelMutex_;
@@ -253,6 +331,7 @@ void PostgresStore::Close() {
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
   stationIds_.clear();
+  changes_.Forget();
 }
 
 bool PostgresStore::WaitForSocket(PostgresPollingStatusType wanted, std::chrono::steady_clock::time_point deadline) {
@@ -387,6 +466,14 @@ bool PostgresStore::Prepare(const char* name, const QByteArray& sql, const std::
   return FailResult(r.get(), "preparing the archive's statements");
 }
 
+// "UPDATE ... SET first_at = $3, ..." for the DayChanges columns from $3 on.
+QByteArray SaveDaySql() {
+  QByteArrayList assignments;
+  int i = 3;
+  for (const QByteArray& c : DayChangeColumns()) assignments.append(c + " = $" + QByteArray::number(i++));
+  return "UPDATE kestrova_day_summary SET " + assignments.join(", ") + " WHERE station = $1 AND local_day = $2";
+}
+
 bool PostgresStore::MakeSchema() {
   const QByteArray sql =
       "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kSchemaLock) + ");" + SchemaSql() + "COMMIT;";
@@ -431,12 +518,116 @@ bool PostgresStore::Open() {
                  " averaging) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
                  {kInt8, kInt8, kInt8, kInt8, kFloat8, kFloat8, kInt8}) &&
          Prepare("merge_hour", SummaryMergeSql("kestrova_hour_summary", "hour_start", '$'), summaryTypes) &&
-         Prepare("merge_day", SummaryMergeSql("kestrova_day_summary", "local_day", '$'), summaryTypes);
+         Prepare("merge_day", SummaryMergeSql("kestrova_day_summary", "local_day", '$'), summaryTypes) &&
+         Prepare("save_day", SaveDaySql(), {}) && FillDays();
   } else {
     ok = CheckSchema();
   }
   if (!ok) Close();
   return ok;
+}
+
+bool PostgresStore::FillDays() {
+  while (!interrupted_) {
+    if (!Exec("BEGIN", "bringing the archive up to date")) return false;
+    Result pending = Exec(
+        "SELECT station, local_day FROM kestrova_day_summary WHERE first_at IS NULL ORDER BY station, local_day "
+        "LIMIT " +
+            QByteArray::number(kFillDays),
+        "bringing the archive up to date");
+    std::map<qint64, std::vector<qint64>> days;
+    for (int i = 0; pending && i < PQntuples(pending.get()); ++i)
+      days[QByteArray(PQgetvalue(pending.get(), i, 0)).toLongLong()].push_back(
+          QByteArray(PQgetvalue(pending.get(), i, 1)).toLongLong());
+    bool ok = pending != nullptr;
+    for (const auto& [station, list] : days) ok = ok && DayChangeKeeper::Fill(*this, station, list);
+    if (!ok || !Exec("COMMIT", "bringing the archive up to date")) {
+      PQclear(PQexec(conn_, "ROLLBACK"));
+      return false;
+    }
+    if (days.empty()) return true;
+  }
+  return true;
+}
+
+bool PostgresStore::ScanStationRows(qint64 stationId, qint64 fromSecond, qint64 toSecond,
+                                    const std::function<void(const StoredRow&)>& visit) {
+  // In chunks, so that a decade does not sit in memory at once.
+  qint64 from = fromSecond;
+  while (true) {
+    Params p;
+    p.Int8(stationId).Int8(from).Int8(toSecond);
+    Result r = Query(
+        "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM kestrova_reading"
+        " WHERE station = $1 AND utc_second >= $2 AND utc_second < $3 ORDER BY utc_second LIMIT " +
+            QByteArray::number(kScanChunk),
+        p, "reading the archive");
+    if (!r) return false;
+    const int n = PQntuples(r.get());
+    StoredRow row;
+    for (int i = 0; i < n; ++i) {
+      row.second = GetInt(r.get(), i, 0);
+      row.millisecond = static_cast<int>(GetInt(r.get(), i, 1));
+      row.utcOffset = static_cast<int>(GetInt(r.get(), i, 2));
+      row.pressure = GetDouble(r.get(), i, 3);
+      row.temperature = GetDouble(r.get(), i, 4);
+      row.averagingCount = static_cast<int>(GetInt(r.get(), i, 5));
+      visit(row);
+    }
+    if (n < kScanChunk) return true;
+    from = row.second + 1;
+  }
+}
+
+std::optional<std::optional<qint64>> PostgresStore::LastRowMs(qint64 stationId) {
+  Params p;
+  p.Int8(stationId);
+  Result r =
+      Query("SELECT utc_second, millisecond FROM kestrova_reading WHERE station = $1 ORDER BY utc_second DESC LIMIT 1",
+            p, "writing a summary");
+  if (!r) return std::nullopt;
+  std::optional<qint64> last;
+  if (PQntuples(r.get()) == 1) last = GetInt(r.get(), 0, 0) * 1000 + GetInt(r.get(), 0, 1);
+  return last;
+}
+
+std::optional<std::map<qint64, DayChangeAccess::StoredCount>> PostgresStore::LoadDayChanges(qint64 stationId,
+                                                                                            qint64 fromDay,
+                                                                                            qint64 toDay) {
+  Params p;
+  p.Int8(stationId).Int8(fromDay).Int8(toDay);
+  Result r = Query("SELECT local_day, row_count, " + DayChangeColumns().join(", ") +
+                       " FROM kestrova_day_summary WHERE station = $1 AND local_day >= $2 AND local_day <= $3",
+                   p, "writing a summary");
+  if (!r) return std::nullopt;
+  std::map<qint64, StoredCount> out;
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    out[GetInt(r.get(), i, 0)] = {GetInt(r.get(), i, 1), ReadDayChanges(r.get(), i, 2)};
+  return out;
+}
+
+bool PostgresStore::SaveDayChanges(qint64 stationId, const std::map<qint64, DayChanges>& days) {
+  std::vector<Params> saves;
+  saves.reserve(days.size());
+  for (const auto& [day, changes] : days) {
+    Params& p = saves.emplace_back();
+    p.Int8(stationId).Int8(day);
+    AddDayChanges(p, changes);
+  }
+  return Pipeline(
+      "save_day", saves, [](size_t, const PGresult*) {}, "writing a summary");
+}
+
+std::optional<qint64> PostgresStore::CountWrite(qint64 stationId) {
+  Params p;
+  p.Int8(stationId);
+  Result r =
+      Query("UPDATE kestrova_station SET writes = writes + 1 WHERE id = $1 RETURNING writes", p, "writing a summary");
+  if (!r || PQntuples(r.get()) != 1) {
+    if (r) Fail(ArchiveProblem::Failed, QStringLiteral("writing a summary: the station is gone"));
+    return std::nullopt;
+  }
+  return GetInt(r.get(), 0, 0);
 }
 
 bool PostgresStore::EnsureConnected() {
@@ -480,10 +671,12 @@ std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> row
       PQclear(PQexec(conn_, "ROLLBACK"));
     }
     stationIds_.clear();
+    changes_.Forget();
     return std::nullopt;
   };
   WriteOutcome outcome;
   batch_.Clear();
+  std::map<qint64, std::vector<StoredRow>> added;  // per station id
   if (!Exec("BEGIN", "starting to write")) return abandon();
 
   std::vector<qint64> ids;
@@ -509,6 +702,7 @@ std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> row
         if (std::strcmp(PQcmdTuples(const_cast<PGresult*>(result)), "1") == 0) {
           ++outcome.added;
           batch_.Add(ids[i], rows[i].row);
+          added[ids[i]].push_back(rows[i].row);
         } else {
           ++outcome.alreadyThere;
         }
@@ -530,6 +724,9 @@ std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> row
     if (!Pipeline(
             statement, merges, [](size_t, const PGresult*) {}, "writing a summary"))
       return abandon();
+  }
+  for (auto& [id, rowsOfStation] : added) {
+    if (!changes_.Update(*this, id, std::move(rowsOfStation))) return abandon();
   }
   if (!Exec("COMMIT", "committing")) return abandon();
   return outcome;
@@ -557,31 +754,35 @@ bool PostgresStore::ScanRows(const QString& station, qint64 fromSecond, qint64 t
   bool failed = false;
   const auto id = StationIdForRead(station, &failed);
   if (!id) return !failed;
-  // In chunks, so that a decade does not sit in memory at once.
-  qint64 from = fromSecond;
-  while (true) {
-    Params p;
-    p.Int8(*id).Int8(from).Int8(toSecond);
-    Result r = Query(
-        "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM kestrova_reading"
-        " WHERE station = $1 AND utc_second >= $2 AND utc_second < $3 ORDER BY utc_second LIMIT " +
-            QByteArray::number(kScanChunk),
-        p, "reading the archive");
-    if (!r) return false;
-    const int n = PQntuples(r.get());
-    StoredRow row;
-    for (int i = 0; i < n; ++i) {
-      row.second = GetInt(r.get(), i, 0);
-      row.millisecond = static_cast<int>(GetInt(r.get(), i, 1));
-      row.utcOffset = static_cast<int>(GetInt(r.get(), i, 2));
-      row.pressure = GetDouble(r.get(), i, 3);
-      row.temperature = GetDouble(r.get(), i, 4);
-      row.averagingCount = static_cast<int>(GetInt(r.get(), i, 5));
-      visit(row);
-    }
-    if (n < kScanChunk) return true;
-    from = row.second + 1;
+  return ScanStationRows(*id, fromSecond, toSecond, visit);
+}
+
+std::optional<std::vector<StoredDay>> PostgresStore::StoredDays(const QString& station, qint64 fromDay, qint64 toDay) {
+  if (!EnsureConnected()) return std::nullopt;
+  std::vector<StoredDay> out;
+  if (empty_) return out;
+  bool failed = false;
+  const auto id = StationIdForRead(station, &failed);
+  if (!id) return failed ? std::nullopt : std::optional(out);
+  Params p;
+  p.Int8(*id).Int8(fromDay).Int8(toDay);
+  Result r = Query(QByteArray("SELECT local_day, ") + kSummarySelect + ", " + DayChangeColumns().join(", ") +
+                       " FROM kestrova_day_summary WHERE station = $1 AND local_day >= $2 AND local_day <= $3"
+                       " ORDER BY local_day",
+                   p, "reading the archive");
+  if (!r) {
+    // An archive of version 1 not brought up to date yet: its days as they
+    // are, none worked out.
+    const auto summaries = DaySummaries(station, fromDay, toDay);
+    if (!summaries) return std::nullopt;
+    for (const Summary& summary : *summaries) out.push_back({summary, {}});
+    return out;
   }
+  const int n = PQntuples(r.get());
+  out.reserve(n);
+  for (int i = 0; i < n; ++i)
+    out.push_back({ReadSummary(r.get(), i), ReadDayChanges(r.get(), i, 1 + kSummaryValueColumns)});
+  return out;
 }
 
 std::optional<std::vector<Summary>> PostgresStore::Summaries(const char* table, const char* key, const QString& station,

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,18 @@
 namespace kestrova::archive {
 namespace {
 
-// PRAGMA application_id of our archives ("KSTA"), and the layout version.
+// PRAGMA application_id of our archives ("KSTA"), and the layout version:
+// 2 keeps each day's first and last row and largest changes (DayChanges) and
+// counts each station's writing transactions; a version 1 archive is brought
+// up to it when a writer opens it.
 constexpr int kApplicationId = 0x4B535441;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+// Days worked out per transaction when an archive is brought up to date.
+constexpr int kFillDays = 16;
+// How much of the file a reader maps. Reads of a long range go through the
+// page cache either way; a mapping as large as the file would count every
+// page a scan touched as the program's own memory.
+constexpr int kReaderMapBytes = 16 << 20;
 // How long a statement waits for another program's lock before it counts as
 // locked. Readers only wait while a file is being recovered.
 constexpr int kWriterBusyMs = 2000;
@@ -30,11 +40,20 @@ constexpr int kReaderBusyMs = 1000;
 constexpr int kIdleCheckpointPages = 1000;
 constexpr int kBusyCheckpointPages = 16384;
 
+// The day summaries' DayChanges columns: times and offsets INTEGER, values
+// without a type (see SchemaSql).
+QByteArrayList DayChangeColumnDefinitions() {
+  QByteArrayList definitions;
+  for (const QByteArray& c : DayChangeColumns())
+    definitions.append(c + (c.endsWith("_at") || c.endsWith("_off") ? " INTEGER" : ""));
+  return definitions;
+}
+
 QByteArray SchemaSql() {
   // The values have no column type on purpose: a REAL column would store a
   // -0.0 as the integer 0, and the archive keeps every value bit for bit.
   const QByteArray summary = SummaryColumnsSql("", "INTEGER");
-  return "CREATE TABLE station (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+  return "CREATE TABLE station (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, writes INTEGER NOT NULL DEFAULT 0);"
          "CREATE TABLE reading (station INTEGER NOT NULL, utc_second INTEGER NOT NULL,"
          " millisecond INTEGER NOT NULL, utc_offset INTEGER NOT NULL, pressure NOT NULL, temperature NOT NULL,"
          " averaging INTEGER NOT NULL, PRIMARY KEY (station, utc_second)) WITHOUT ROWID;"
@@ -42,7 +61,24 @@ QByteArray SchemaSql() {
          summary +
          ", PRIMARY KEY (station, hour_start)) WITHOUT ROWID;"
          "CREATE TABLE day_summary (station INTEGER NOT NULL, local_day INTEGER NOT NULL, " +
-         summary + ", PRIMARY KEY (station, local_day)) WITHOUT ROWID;";
+         summary + ", " + DayChangeColumnDefinitions().join(", ") +
+         ", PRIMARY KEY (station, local_day)) WITHOUT ROWID;";
+}
+
+// "first_at = ?3, ..." for the DayChanges columns bound from ?3 on.
+QByteArray SaveDayAssignments() {
+  QByteArrayList assignments;
+  int i = 3;
+  for (const QByteArray& c : DayChangeColumns()) assignments.append(c + " = ?" + QByteArray::number(i++));
+  return assignments.join(", ");
+}
+
+// From version 1: the new columns, empty (every day not worked out yet).
+QByteArray UpgradeSql() {
+  QByteArray sql = "ALTER TABLE station ADD COLUMN writes INTEGER NOT NULL DEFAULT 0;";
+  for (const QByteArray& definition : DayChangeColumnDefinitions())
+    sql += "ALTER TABLE day_summary ADD COLUMN " + definition + ";";
+  return sql + "PRAGMA user_version=" + QByteArray::number(kSchemaVersion) + ";";
 }
 
 const char kSummarySelect[] =
@@ -126,6 +162,53 @@ void BindSummary(sqlite3_stmt* s, qint64 stationId, const Summary& summary) {
   }
 }
 
+void BindDayChanges(sqlite3_stmt* s, int i, const DayChanges& c) {
+  for (const Extreme* e : {&c.first, &c.last}) {
+    sqlite3_bind_int64(s, i++, e->atMs);
+    sqlite3_bind_int64(s, i++, e->atOffset);
+  }
+  for (const QuantityChanges* q : {&c.pressure, &c.temperature}) {
+    for (ChangeKind k : kAllChangeKinds) {
+      if (!(*q)[k]) {
+        for (int n = 0; n < 6; ++n) sqlite3_bind_null(s, i++);
+        continue;
+      }
+      for (const Extreme* e : {&(*q)[k]->from, &(*q)[k]->to}) {
+        sqlite3_bind_double(s, i++, e->value);
+        sqlite3_bind_int64(s, i++, e->atMs);
+        sqlite3_bind_int64(s, i++, e->atOffset);
+      }
+    }
+  }
+}
+
+// The DayChanges columns from column `i` on.
+DayChanges ReadDayChanges(sqlite3_stmt* s, int i) {
+  DayChanges c;
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return c;
+  c.filled = true;
+  for (Extreme* e : {&c.first, &c.last}) {
+    e->atMs = sqlite3_column_int64(s, i++);
+    e->atOffset = sqlite3_column_int(s, i++);
+  }
+  for (QuantityChanges* q : {&c.pressure, &c.temperature}) {
+    for (ChangeKind k : kAllChangeKinds) {
+      if (sqlite3_column_type(s, i) != SQLITE_NULL) {
+        ValueChange& v = (*q)[k].emplace();
+        for (Extreme* e : {&v.from, &v.to}) {
+          e->value = sqlite3_column_double(s, i);
+          e->atMs = sqlite3_column_int64(s, i + 1);
+          e->atOffset = sqlite3_column_int(s, i + 2);
+          i += 3;
+        }
+      } else {
+        i += 6;
+      }
+    }
+  }
+  return c;
+}
+
 Summary ReadSummary(sqlite3_stmt* s) {
   Summary summary;
   int i = 0;
@@ -167,13 +250,14 @@ bool RenameNoReplace(const QString& from, const QString& to) {
 // The files SQLite keeps beside a database.
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 
-class SqliteStore final : public ArchiveStore {
+class SqliteStore final : public ArchiveStore, private DayChangeAccess {
  public:
   SqliteStore(QString path, StoreRole role) : path_(std::move(path)), role_(role) {}
   ~SqliteStore() override { Close(); }
 
   bool Open() override;
   const StoreError& Error() const override { return error_; }
+  void Interrupt() override { interrupted_ = true; }
   QString SetAside() const override { return setAside_; }
   void Idle() override;
   std::optional<WriteOutcome> Write(std::span<const StationRow> rows) override;
@@ -181,11 +265,28 @@ class SqliteStore final : public ArchiveStore {
   std::optional<std::vector<Summary>> HourSummaries(const QString& station, qint64 fromSecond,
                                                     qint64 toSecond) override;
   std::optional<std::vector<Summary>> DaySummaries(const QString& station, qint64 fromDay, qint64 toDay) override;
+  std::optional<std::vector<StoredDay>> StoredDays(const QString& station, qint64 fromDay, qint64 toDay) override;
   std::optional<std::vector<qint64>> Seconds(const QString& station, qint64 fromSecond, qint64 toSecond) override;
   std::optional<QStringList> Stations() override;
 
  private:
-  enum class Schema { Ours, Empty };
+  // Ours: this version; Older: version 1 (a reader reads it as it is, a
+  // writer brings it up to date); Empty: no archive in the file yet.
+  enum class Schema { Ours, Older, Empty };
+
+  // DayChangeAccess, for the writer inside its transaction.
+  bool ScanStationRows(qint64 stationId, qint64 fromSecond, qint64 toSecond,
+                       const std::function<void(const StoredRow&)>& visit) override;
+  std::optional<std::optional<qint64>> LastRowMs(qint64 stationId) override;
+  std::optional<std::map<qint64, StoredCount>> LoadDayChanges(qint64 stationId, qint64 fromDay, qint64 toDay) override;
+  bool SaveDayChanges(qint64 stationId, const std::map<qint64, DayChanges>& days) override;
+  std::optional<qint64> CountWrite(qint64 stationId) override;
+
+  // A version 1 archive: the new columns added, then every day worked out
+  // from its rows, a few days per transaction. Interrupted, it goes on at
+  // the next open (the days not worked out are those without a first row).
+  bool Upgrade();
+  bool FillDays();
 
   bool OpenWriterOnce();
   bool OpenReader();
@@ -225,10 +326,13 @@ class SqliteStore final : public ArchiveStore {
   ino_t inode_ = 0;
   std::unordered_map<QString, qint64> stationIds_;
   SummaryBatch batch_;
+  DayChangeKeeper changes_;
   int walPages_ = 0;  // pages in the write-ahead log after the last commit
+  std::atomic<bool> interrupted_{false};
 
   Statement insertStation_, selectStation_, insertRow_, mergeHour_, mergeDay_;
-  Statement scanRows_, hourSummaries_, daySummaries_, seconds_, stations_;
+  Statement countWrite_, lastRow_, loadDays_, saveDay_;
+  Statement scanRows_, hourSummaries_, daySummaries_, storedDays_, seconds_, stations_;
 };
 
 bool SqliteStore::Fail(ArchiveProblem problem, const QString& detail) {
@@ -261,10 +365,12 @@ std::optional<int> SqliteStore::PragmaInt(const char* pragma) {
 }
 
 void SqliteStore::Close() {
-  for (Statement* s : {&insertStation_, &selectStation_, &insertRow_, &mergeHour_, &mergeDay_, &scanRows_,
-                       &hourSummaries_, &daySummaries_, &seconds_, &stations_})
+  for (Statement* s :
+       {&insertStation_, &selectStation_, &insertRow_, &mergeHour_, &mergeDay_, &countWrite_, &lastRow_, &loadDays_,
+        &saveDay_, &scanRows_, &hourSummaries_, &daySummaries_, &storedDays_, &seconds_, &stations_})
     s->Finalize();
   stationIds_.clear();
+  changes_.Forget();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -316,7 +422,8 @@ bool SqliteStore::OpenWriterOnce() {
         ArchiveProblem::Failed,
         QStringLiteral("the archive cannot use a write-ahead log (mode %1)").arg(QString::fromLatin1(journalMode)));
   }
-  if (!Exec("PRAGMA synchronous=NORMAL", "opening the archive") || !CheckSchema(true) || !PrepareWriter()) {
+  const auto schema = Exec("PRAGMA synchronous=NORMAL", "opening the archive") ? CheckSchema(true) : std::nullopt;
+  if (!schema || (*schema == Schema::Older && !Upgrade()) || !PrepareWriter() || !FillDays()) {
     Close();
     return false;
   }
@@ -348,6 +455,7 @@ std::optional<SqliteStore::Schema> SqliteStore::CheckSchema(bool create) {
       return std::nullopt;
     }
     if (*version == kSchemaVersion) return Schema::Ours;
+    if (*version == 1) return Schema::Older;
   }
   if (*application != 0 || *version != 0) {
     Fail(ArchiveProblem::Damaged, path_ + QStringLiteral(" is not an archive of this station"));
@@ -395,12 +503,143 @@ bool SqliteStore::PrepareWriter() {
        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT DO NOTHING"},
       {&mergeHour_, SummaryMergeSql("hour_summary", "hour_start", '?')},
       {&mergeDay_, SummaryMergeSql("day_summary", "local_day", '?')},
+      {&countWrite_, "UPDATE station SET writes = writes + 1 WHERE id = ?1 RETURNING writes"},
+      {&lastRow_, "SELECT utc_second, millisecond FROM reading WHERE station = ?1 ORDER BY utc_second DESC LIMIT 1"},
+      {&loadDays_, "SELECT local_day, row_count, " + DayChangeColumns().join(", ") +
+                       " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"},
+      {&saveDay_, "UPDATE day_summary SET " + SaveDayAssignments() + " WHERE station = ?1 AND local_day = ?2"},
   };
   for (const auto& s : statements) {
     const int rc = s.statement->Prepare(db_, s.sql);
     if (rc != SQLITE_OK) return FailSqlite(rc, "preparing the archive's statements");
   }
   return true;
+}
+
+bool SqliteStore::Upgrade() {
+  if (!Exec("BEGIN IMMEDIATE", "bringing the archive up to date")) return false;
+  // Another writer may have done it meanwhile.
+  const auto version = PragmaInt("user_version");
+  bool ok = version.has_value();
+  if (ok && *version == 1) ok = Exec(UpgradeSql().constData(), "bringing the archive up to date");
+  if (ok && Exec("COMMIT", "bringing the archive up to date")) return true;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool SqliteStore::FillDays() {
+  Statement pending;
+  int rc = pending.Prepare(db_,
+                           "SELECT station, local_day FROM day_summary WHERE first_at IS NULL"
+                           " ORDER BY station, local_day LIMIT " +
+                               QByteArray::number(kFillDays));
+  if (rc != SQLITE_OK) return FailSqlite(rc, "bringing the archive up to date");
+  while (!interrupted_) {
+    if (!Exec("BEGIN IMMEDIATE", "bringing the archive up to date")) return false;
+    std::map<qint64, std::vector<qint64>> days;
+    sqlite3_reset(pending.Get());
+    while ((rc = sqlite3_step(pending.Get())) == SQLITE_ROW)
+      days[sqlite3_column_int64(pending.Get(), 0)].push_back(sqlite3_column_int64(pending.Get(), 1));
+    sqlite3_reset(pending.Get());
+    bool ok = rc == SQLITE_DONE || FailSqlite(rc, "bringing the archive up to date");
+    for (const auto& [station, list] : days) ok = ok && DayChangeKeeper::Fill(*this, station, list);
+    if (!ok || !Exec("COMMIT", "bringing the archive up to date")) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    if (days.empty()) return true;
+  }
+  // Left for the next open; what is done stays done.
+  return true;
+}
+
+bool SqliteStore::ScanStationRows(qint64 stationId, qint64 fromSecond, qint64 toSecond,
+                                  const std::function<void(const StoredRow&)>& visit) {
+  if (!PrepareRead(scanRows_,
+                   "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM reading"
+                   " WHERE station = ?1 AND utc_second >= ?2 AND utc_second < ?3 ORDER BY utc_second"))
+    return false;
+  sqlite3_stmt* s = scanRows_.Get();
+  sqlite3_bind_int64(s, 1, stationId);
+  sqlite3_bind_int64(s, 2, fromSecond);
+  sqlite3_bind_int64(s, 3, toSecond);
+  int rc;
+  StoredRow row;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    row.second = sqlite3_column_int64(s, 0);
+    row.millisecond = sqlite3_column_int(s, 1);
+    row.utcOffset = sqlite3_column_int(s, 2);
+    row.pressure = sqlite3_column_double(s, 3);
+    row.temperature = sqlite3_column_double(s, 4);
+    row.averagingCount = sqlite3_column_int(s, 5);
+    visit(row);
+  }
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || FailSqlite(rc, "reading the archive");
+}
+
+std::optional<std::optional<qint64>> SqliteStore::LastRowMs(qint64 stationId) {
+  sqlite3_stmt* s = lastRow_.Get();
+  sqlite3_reset(s);
+  sqlite3_bind_int64(s, 1, stationId);
+  const int rc = sqlite3_step(s);
+  std::optional<qint64> last;
+  if (rc == SQLITE_ROW) last = sqlite3_column_int64(s, 0) * 1000 + sqlite3_column_int(s, 1);
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    FailSqlite(rc, "writing a summary");
+    return std::nullopt;
+  }
+  return last;
+}
+
+std::optional<std::map<qint64, DayChangeAccess::StoredCount>> SqliteStore::LoadDayChanges(qint64 stationId,
+                                                                                          qint64 fromDay,
+                                                                                          qint64 toDay) {
+  sqlite3_stmt* s = loadDays_.Get();
+  sqlite3_reset(s);
+  sqlite3_bind_int64(s, 1, stationId);
+  sqlite3_bind_int64(s, 2, fromDay);
+  sqlite3_bind_int64(s, 3, toDay);
+  std::map<qint64, StoredCount> out;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+    out[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), ReadDayChanges(s, 2)};
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) {
+    FailSqlite(rc, "writing a summary");
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool SqliteStore::SaveDayChanges(qint64 stationId, const std::map<qint64, DayChanges>& days) {
+  sqlite3_stmt* s = saveDay_.Get();
+  for (const auto& [day, changes] : days) {
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, stationId);
+    sqlite3_bind_int64(s, 2, day);
+    BindDayChanges(s, 3, changes);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return FailSqlite(rc, "writing a summary");
+  }
+  sqlite3_reset(s);
+  return true;
+}
+
+std::optional<qint64> SqliteStore::CountWrite(qint64 stationId) {
+  sqlite3_stmt* s = countWrite_.Get();
+  sqlite3_reset(s);
+  sqlite3_bind_int64(s, 1, stationId);
+  int rc = sqlite3_step(s);
+  const qint64 writes = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  if (rc == SQLITE_ROW) rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) {
+    FailSqlite(rc, "writing a summary");
+    return std::nullopt;
+  }
+  return writes;
 }
 
 bool SqliteStore::SetAsideDamaged() {
@@ -458,9 +697,11 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
   }
   WriteOutcome outcome;
   batch_.Clear();
+  std::map<qint64, std::vector<StoredRow>> added;  // per station id
   // Gives up the transaction; the error is set.
   auto abandon = [&]() -> std::optional<WriteOutcome> {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    changes_.Forget();
     stationIds_.clear();  // ids added in the rolled-back transaction are gone
     if (error_.problem == ArchiveProblem::Damaged) SetAsideDamaged();
     return std::nullopt;
@@ -489,6 +730,7 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
     if (sqlite3_changes(db_) > 0) {
       ++outcome.added;
       batch_.Add(*id, r.row);
+      added[*id].push_back(r.row);
     } else {
       ++outcome.alreadyThere;
     }
@@ -500,6 +742,9 @@ std::optional<WriteOutcome> SqliteStore::Write(std::span<const StationRow> rows)
       rc = sqlite3_step(statement->Get());
       if (rc != SQLITE_DONE) return fail(rc, "writing a summary");
     }
+  }
+  for (auto& [id, rowsOfStation] : added) {
+    if (!changes_.Update(*this, id, std::move(rowsOfStation))) return abandon();
   }
   sqlite3_reset(insert);
   rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -538,8 +783,9 @@ bool SqliteStore::OpenReader() {
   sqlite3_busy_timeout(db_, kReaderBusyMs);
   const auto schema = CheckSchema(false);
   // Long reads (a week of rows) straight from the mapped file.
-  if (!schema ||
-      !Exec("PRAGMA query_only=1; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384", "opening the archive")) {
+  const QByteArray pragmas =
+      "PRAGMA query_only=1; PRAGMA mmap_size=" + QByteArray::number(kReaderMapBytes) + "; PRAGMA cache_size=-16384";
+  if (!schema || !Exec(pragmas.constData(), "opening the archive")) {
     Close();
     return false;
   }
@@ -596,27 +842,7 @@ bool SqliteStore::ScanRows(const QString& station, qint64 fromSecond, qint64 toS
   bool failed = false;
   const auto id = StationIdForRead(station, &failed);
   if (!id) return !failed;
-  if (!PrepareRead(scanRows_,
-                   "SELECT utc_second, millisecond, utc_offset, pressure, temperature, averaging FROM reading"
-                   " WHERE station = ?1 AND utc_second >= ?2 AND utc_second < ?3 ORDER BY utc_second"))
-    return false;
-  sqlite3_stmt* s = scanRows_.Get();
-  sqlite3_bind_int64(s, 1, *id);
-  sqlite3_bind_int64(s, 2, fromSecond);
-  sqlite3_bind_int64(s, 3, toSecond);
-  int rc;
-  StoredRow row;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    row.second = sqlite3_column_int64(s, 0);
-    row.millisecond = sqlite3_column_int(s, 1);
-    row.utcOffset = sqlite3_column_int(s, 2);
-    row.pressure = sqlite3_column_double(s, 3);
-    row.temperature = sqlite3_column_double(s, 4);
-    row.averagingCount = sqlite3_column_int(s, 5);
-    visit(row);
-  }
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE || FailSqlite(rc, "reading the archive");
+  return ScanStationRows(*id, fromSecond, toSecond, visit);
 }
 
 std::optional<std::vector<Summary>> SqliteStore::HourSummaries(const QString& station, qint64 fromSecond,
@@ -632,6 +858,46 @@ std::optional<std::vector<Summary>> SqliteStore::DaySummaries(const QString& sta
                    " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"
                    " ORDER BY local_day",
                    "local_day", station, fromDay, toDay, toDay - fromDay + 1);
+}
+
+std::optional<std::vector<StoredDay>> SqliteStore::StoredDays(const QString& station, qint64 fromDay, qint64 toDay) {
+  if (!EnsureCurrent()) return std::nullopt;
+  std::vector<StoredDay> out;
+  if (empty_) return out;
+  bool failed = false;
+  const auto id = StationIdForRead(station, &failed);
+  if (!id) return failed ? std::nullopt : std::optional(out);
+  if (!storedDays_.Ready()) {
+    const QByteArray sql = QByteArray("SELECT local_day, ") + kSummarySelect + ", " + DayChangeColumns().join(", ") +
+                           " FROM day_summary WHERE station = ?1 AND local_day >= ?2 AND local_day <= ?3"
+                           " ORDER BY local_day";
+    if (storedDays_.Prepare(db_, sql) != SQLITE_OK) {
+      // An archive of version 1 not brought up to date yet: its days as
+      // they are, none worked out.
+      storedDays_.Finalize();
+      const auto summaries = DaySummaries(station, fromDay, toDay);
+      if (!summaries) return std::nullopt;
+      out.reserve(summaries->size());
+      for (const Summary& summary : *summaries) out.push_back({summary, {}});
+      return out;
+    }
+  } else {
+    storedDays_.Reset();
+  }
+  sqlite3_stmt* s = storedDays_.Get();
+  sqlite3_bind_int64(s, 1, *id);
+  sqlite3_bind_int64(s, 2, fromDay);
+  sqlite3_bind_int64(s, 3, toDay);
+  out.reserve(static_cast<size_t>(std::clamp<qint64>(toDay - fromDay + 1, 0, 1 << 20)));
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+    out.push_back({ReadSummary(s), ReadDayChanges(s, 1 + kSummaryValueColumns)});
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) {
+    FailSqlite(rc, "reading the archive");
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::optional<std::vector<Summary>> SqliteStore::Summaries(Statement& statement, const char* fromWhere,

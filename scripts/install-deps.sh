@@ -12,7 +12,7 @@ packages=(
   xvfb xauth python3 python3-pyftpdlib python3-openssl
   libmosquitto-dev mosquitto
   dbus-daemon dunst
-  libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev sqlite3 libpq-dev postgresql
   libmicrohttpd-dev libjs-dygraphs chromium chromium-driver python3-selenium wrk
   faketime libfaketime
   debhelper dpkg-dev lintian appstream desktop-file-utils man-db systemd

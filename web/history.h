@@ -26,8 +26,8 @@ struct MinMeanMax {
   friend bool operator==(const MinMeanMax&, const MinMeanMax&) = default;
 };
 
-// The measurements of [start, start + step) of a series (the last bucket
-// ends at the range's end). A bucket without measurements is left out.
+// The measurements of a series from `start` to the next bucket's start (the
+// last ends at the range's end). A bucket without measurements is left out.
 struct Bucket {
   QDateTime start;
   int count = 0;

@@ -4,6 +4,14 @@
 //  - a year and a decade of buckets from a 10-year archive of 1-minute rows
 //    (5.3 million rows), and a week of 5-second rows: each well under 100 ms,
 //    a fresh reader (connection) included;
+//  - statistics of a decade, a year, a week and a range that starts and ends
+//    mid-hour: each under 20 ms and within 3x of the sqlite3 tool's own
+//    query over the same summaries of the same file (sqlite3_tool_ms, the
+//    tool's own timer, measured in the same run);
+//  - a decade of buckets of a day from a start that is not midnight: under
+//    20 ms;
+//  - an archive of the earlier version brought up to date: the time for a
+//    decade (reported);
 //  - 365 day files of 5-second rows (6.3 million rows) imported: under 30 s;
 //  - the size on disk of a year at 1-minute and at 5-second rows (reported).
 //
@@ -18,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +36,7 @@
 #include "archive/archive_writer.h"
 #include "archive/imports/archive_import.h"
 #include "archive/sqlite_store.h"
+#include "archive/store_sql.h"
 #include "measurement/measurement_text.h"
 #include "station/list/list_files.h"
 
@@ -108,6 +118,16 @@ QString CachedArchive(const char* name, const QDate& first, const QDate& end, in
     SettledSize(path);
     QFile(done).open(QIODevice::WriteOnly);
     std::fprintf(stderr, "made in %.1f s\n", t.elapsed() / 1000.0);
+  }
+  // A cache made by an earlier version is brought up to date once.
+  static QStringList opened;
+  if (!opened.contains(path)) {
+    opened.append(path);
+    QElapsedTimer t;
+    t.start();
+    OpenSqliteStore(path, StoreRole::Writer)->Open();
+    if (t.elapsed() > 1000)
+      std::fprintf(stderr, "%s brought up to date in %.1f s\n", qPrintable(path), t.elapsed() / 1e3);
   }
   return path;
 }
@@ -248,7 +268,58 @@ void BM_Year5s_WeekOfRowValues(benchmark::State& state) {
 }
 BENCHMARK(BM_Year5s_WeekOfRowValues)->Unit(benchmark::kMillisecond);
 
-// Statistics read every row of the period (for the largest falls and rises).
+// The sqlite3 tool's own time for `sql` on the file (its .timer, the query
+// alone, without starting the tool): the median of 9 runs, in ms.
+double ToolMs(const QString& path, const QByteArray& sql) {
+  QProcess tool;
+  tool.start(QStringLiteral("sqlite3"), {path});
+  QByteArray input = ".timer on\n";
+  for (int i = 0; i < 9; ++i) input += sql + ";\n";
+  tool.write(input);
+  tool.closeWriteChannel();
+  if (!tool.waitForFinished(60000)) return -1;
+  std::vector<double> ms;
+  for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
+    if (line.startsWith("Run Time: real ")) ms.push_back(line.mid(15).split(' ').front().toDouble() * 1000);
+  }
+  if (ms.empty()) return -1;
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// The same minimum, maximum, sum and count as the summaries give them: the
+// days inside the range, the hours inside what is left, the rows of the
+// partial hours.
+QByteArray ToolSql(const TimeRange& range) {
+  const qint64 from = range.from.toSecsSinceEpoch(), to = range.to.toSecsSinceEpoch();
+  const qint64 firstDay = LocalDayNumber(from, range.from.offsetFromUtc()) + (range.from.time() == QTime(0, 0) ? 0 : 1);
+  const qint64 lastDay = LocalDayNumber(to, range.to.offsetFromUtc()) - 1;
+  const qint64 daysFrom = QDateTime(DateOfDayNumber(firstDay), QTime(0, 0)).toSecsSinceEpoch();
+  const qint64 daysTo = QDateTime(DateOfDayNumber(lastDay + 1), QTime(0, 0)).toSecsSinceEpoch();
+  const auto n = [](qint64 v) { return QByteArray::number(v); };
+  const QByteArray columns =
+      "row_count AS c, p_min AS pn, p_max AS px, p_sum AS ps, t_min AS tn, t_max AS tx, t_sum AS ts";
+  QByteArray parts = "SELECT " + columns + " FROM day_summary WHERE station = 1 AND local_day BETWEEN " + n(firstDay) +
+                     " AND " + n(lastDay);
+  const qint64 hoursFrom = (from + 3599) / 3600 * 3600, hoursTo = to / 3600 * 3600;
+  for (const auto& [a, b] : {std::pair{from, daysFrom}, std::pair{daysTo, to}}) {
+    if (a >= b) continue;
+    const qint64 ha = std::max(a, hoursFrom), hb = std::min(b, hoursTo);
+    parts += " UNION ALL SELECT " + columns + " FROM hour_summary WHERE station = 1 AND hour_start >= " + n(ha) +
+             " AND hour_start + 3600 <= " + n(hb);
+    for (const auto& [ra, rb] : {std::pair{a, ha}, std::pair{hb, b}}) {
+      if (ra < rb)
+        parts +=
+            " UNION ALL SELECT 1, pressure, pressure, pressure, temperature, temperature, temperature FROM reading"
+            " WHERE station = 1 AND utc_second >= " +
+            n(ra) + " AND utc_second < " + n(rb);
+    }
+  }
+  return "SELECT sum(c), min(pn), max(px), sum(ps), min(tn), max(tx), sum(ts) FROM (" + parts + ")";
+}
+
+// Minimum, maximum, mean with their times and the largest changes of a
+// period, from the summaries; a fresh reader each time.
 void Statistics(benchmark::State& state, const QString& path, const TimeRange& range) {
   qint64 rows = 0;
   for (auto _ : state) {
@@ -258,6 +329,7 @@ void Statistics(benchmark::State& state, const QString& path, const TimeRange& r
     rows = result ? result->count : 0;
   }
   state.counters["rows"] = double(rows);
+  state.counters["sqlite3_tool_ms"] = ToolMs(path, ToolSql(range));
 }
 void BM_Year5s_StatisticsOfAWeek(benchmark::State& state) {
   Statistics(state, Year5s(), LocalDays(QDate(2023, 10, 23), QDate(2023, 10, 29)));
@@ -265,8 +337,69 @@ void BM_Year5s_StatisticsOfAWeek(benchmark::State& state) {
 void BM_Decade1min_StatisticsOfAYear(benchmark::State& state) {
   Statistics(state, Decade(), LocalDays(QDate(2020, 1, 1), QDate(2020, 12, 31)));
 }
+void BM_Decade1min_StatisticsOfADecade(benchmark::State& state) {
+  Statistics(state, Decade(), LocalDays(kDecadeStart, kDecadeStart.addYears(10).addDays(-1)));
+}
+void BM_Decade1min_StatisticsOfAWeek(benchmark::State& state) {
+  Statistics(state, Decade(), LocalDays(QDate(2020, 6, 8), QDate(2020, 6, 14)));
+}
+void BM_Decade1min_StatisticsUnaligned(benchmark::State& state) {
+  Statistics(state, Decade(),
+             {QDateTime(QDate(2017, 3, 14), QTime(13, 47, 12)), QDateTime(QDate(2023, 8, 2), QTime(9, 13, 55))});
+}
+void BM_Year5s_StatisticsUnaligned(benchmark::State& state) {
+  Statistics(state, Year5s(),
+             {QDateTime(QDate(2023, 2, 14), QTime(13, 47, 12)), QDateTime(QDate(2023, 8, 2), QTime(9, 13, 55))});
+}
+// The scan the statistics replace, for comparison.
+void BM_Decade1min_StatisticsOfAYearScanned(benchmark::State& state) {
+  const QString path = Decade();
+  for (auto _ : state) {
+    ArchiveReader reader(FactoryOf(path));
+    benchmark::DoNotOptimize(reader.ScanStatistics(kStation, LocalDays(QDate(2020, 1, 1), QDate(2020, 12, 31))));
+  }
+}
 BENCHMARK(BM_Year5s_StatisticsOfAWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Year5s_StatisticsUnaligned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decade1min_StatisticsOfAWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decade1min_StatisticsOfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decade1min_StatisticsOfADecade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decade1min_StatisticsUnaligned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decade1min_StatisticsOfAYearScanned)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A decade of day buckets from a start that is not midnight ("the last ten
+// years from now"): whole days after the first bucket.
+void BM_Decade1min_DecadeOfDaysUnaligned(benchmark::State& state) {
+  Buckets(
+      state, Decade(),
+      {QDateTime(kDecadeStart, QTime(14, 23, 17)), QDateTime(kDecadeStart.addYears(10).addDays(-1), QTime(14, 23, 17))},
+      86400);
+}
+BENCHMARK(BM_Decade1min_DecadeOfDaysUnaligned)->Unit(benchmark::kMillisecond);
+
+// A decade made by the earlier version (no first and last rows or changes
+// kept per day), brought up to date by a writer's first open.
+void BM_Decade1min_UpgradeFromVersion1(benchmark::State& state) {
+  const QString source = Decade();
+  const QString path = CacheFolder() + "/upgrade.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    QFile::copy(source, path);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    QByteArray sql = "ALTER TABLE station DROP COLUMN writes;";
+    for (const QByteArray& c : DayChangeColumns()) sql += "ALTER TABLE day_summary DROP COLUMN " + c + ";";
+    sql += "PRAGMA user_version=1; VACUUM;";
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    state.ResumeTiming();
+    auto store = OpenSqliteStore(path, StoreRole::Writer);
+    if (!store->Open()) state.SkipWithError(qPrintable(store->Error().detail));
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+}
+BENCHMARK(BM_Decade1min_UpgradeFromVersion1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_Decade1min_DailySummariesOfAYear(benchmark::State& state) {
   const QString path = Decade();

@@ -1,10 +1,11 @@
 // The History window opened as a user opens it, to its first paint: the
 // window made, the archive's readers opened, the period's buckets read and
-// both graphs painted; and apart, until the statistics table (which reads
-// every row of the period) is filled too. On the archives that
-// bench_archive keeps in its cache: 10 years of 1-minute rows (a year, and
-// all ten years) and a year of 5-second rows (a week). Goal: under 100 ms
-// each. Runs in Europe/Amsterdam time, as the archives were made.
+// both graphs painted; and apart, until the statistics table is filled too.
+// On the archives that bench_archive keeps in its cache: 10 years of
+// 1-minute rows (a year, and all ten years) and a year of 5-second rows (a
+// week). Goals: the graphs under 100 ms each, "All" of the decade under
+// 50 ms (median), the statistics table filled under 100 ms. Runs in
+// Europe/Amsterdam time, as the archives were made.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void OpenToFirstPaint(benchmark::State& state, const char* archive, HistoryPerio
     window.render(&picture);
     benchmark::DoNotOptimize(picture.constBits());
     ms.push_back(timer.nsecsElapsed() / 1e6);
-    // Then the statistics table, which reads every row of the period.
+    // Then the statistics table.
     while (window.Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     window.render(&picture);
     allMs.push_back(timer.nsecsElapsed() / 1e6);

@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include "archive/stored_row.h"
-#include "archive/summary.h"
 #include "measurement/trend.h"
 
 namespace kestrova::station {
@@ -26,8 +25,6 @@ web::HistoryAnswer<T> Ok(T value) {
 }
 
 web::MinMeanMax MinMeanMaxOf(const archive::Spread& s) { return {s.min, s.mean, s.max}; }
-
-web::Extreme ExtremeOf(const archive::Extreme& e) { return {e.value, archive::TimeAt(e.atMs, e.atOffset)}; }
 
 }  // namespace
 
@@ -82,28 +79,23 @@ web::HistoryAnswer<std::vector<web::Bucket>> ArchiveHistory::Series(const QDateT
 }
 
 web::HistoryAnswer<web::RangeStats> ArchiveHistory::Stats(const QDateTime& from, const QDateTime& to) const {
-  // One pass over the rows, summed the way the archive sums its summaries
-  // (of equal extremes the earliest), with the first and the last row.
   Lease reader(*this);
-  archive::Summary total;
-  archive::StoredRow first, last;
-  const bool ok = reader->ForEachRow(station_, {from, to}, [&](const archive::StoredRow& row) {
-    if (total.count == 0) first = row;
-    last = row;
-    total.Add(row);
-  });
-  if (!ok) return Failed<web::RangeStats>(*reader);
+  const auto statistics = reader->Statistics(station_, {from, to});
+  if (!statistics) return Failed<web::RangeStats>(*reader);
   web::RangeStats s;
-  if (total.count == 0) return Ok(s);
-  s.count = int(total.count);
-  s.first = archive::TimeAt(first.UtcMs(), first.utcOffset);
-  s.last = archive::TimeAt(last.UtcMs(), last.utcOffset);
-  s.pressureMin = ExtremeOf(total.pressure.min);
-  s.pressureMax = ExtremeOf(total.pressure.max);
-  s.pressureMean = total.PressureMean();
-  s.temperatureMin = ExtremeOf(total.temperature.min);
-  s.temperatureMax = ExtremeOf(total.temperature.max);
-  s.temperatureMean = total.TemperatureMean();
+  if (statistics->count == 0) return Ok(s);
+  s.count = int(statistics->count);
+  s.first = statistics->first;
+  s.last = statistics->last;
+  const auto extreme = [](double value, const QDateTime& at) { return web::Extreme{value, at}; };
+  const archive::Spread& p = statistics->pressure.spread;
+  const archive::Spread& t = statistics->temperature.spread;
+  s.pressureMin = extreme(p.min, p.minAt);
+  s.pressureMax = extreme(p.max, p.maxAt);
+  s.pressureMean = p.mean;
+  s.temperatureMin = extreme(t.min, t.minAt);
+  s.temperatureMax = extreme(t.max, t.maxAt);
+  s.temperatureMean = t.mean;
   return Ok(s);
 }
 

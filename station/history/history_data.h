@@ -1,8 +1,9 @@
 // What the History window shows of a period, read from the archive on the
 // queries' thread: the buckets of both graphs (from the hourly and daily
 // summaries where the step allows), every measurement where the period holds
-// few enough to draw them, the daily summaries, and, apart because it reads
-// every row, the period's statistics. The window paints the result.
+// few enough to draw them, the daily summaries, and, apart, the period's
+// statistics (from the summaries too, rows only at the period's ends). The
+// window paints the result.
 #pragma once
 
 #include <QString>

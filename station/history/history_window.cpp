@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
@@ -34,9 +36,6 @@ QLocale Numbers() {
 
 QString Number(double value, int decimals) { return Numbers().toString(value, 'f', decimals); }
 QString Count(qint64 count) { return Numbers().toString(count); }
-
-// The role the days' table sorts by: the date or the number itself.
-constexpr int kSortRole = Qt::UserRole;
 
 // A moment as the user reads it: the clock time, after the date unless the
 // period is one day; on a day whose clock was changed, with its offset, since
@@ -132,6 +131,9 @@ class HistoryWindow::StatisticsModel : public QAbstractTableModel {
   QMap<int, QString> headers_;
 };
 
+// One row per day of the period, made only as the view asks for a cell; it
+// sorts itself (an order of the days by the column's number), so that a
+// decade's days are not asked for thousands of values to be compared.
 class HistoryWindow::DaysModel : public QAbstractTableModel {
  public:
   static constexpr int kColumns = 8;
@@ -140,6 +142,9 @@ class HistoryWindow::DaysModel : public QAbstractTableModel {
   void Show(std::vector<archive::DaySummary> days) {
     beginResetModel();
     days_ = std::move(days);
+    order_.resize(days_.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    Order();
     endResetModel();
   }
 
@@ -148,28 +153,32 @@ class HistoryWindow::DaysModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
 
-  // The day of a row of this model.
-  QDate DateAt(int row) const { return row >= 0 && row < rowCount() ? days_[static_cast<size_t>(row)].date : QDate(); }
+  // The day shown in a row.
+  QDate DateAt(int row) const { return row >= 0 && row < rowCount() ? Day(row).date : QDate(); }
+
+  void sort(int column, Qt::SortOrder order) override {
+    if (column < 0 || column >= kColumns) return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<size_t> dayOf;
+    for (const QModelIndex& i : before) dayOf.push_back(order_[static_cast<size_t>(i.row())]);
+    Order();
+    std::vector<int> rowOf(days_.size());
+    for (size_t row = 0; row < order_.size(); ++row) rowOf[order_[row]] = static_cast<int>(row);
+    QModelIndexList after;
+    for (qsizetype k = 0; k < before.size(); ++k)
+      after.append(index(rowOf[dayOf[static_cast<size_t>(k)]], before[k].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (role == Qt::TextAlignmentRole)
       return int((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    if (!index.isValid()) return {};
-    const archive::DaySummary& d = days_[static_cast<size_t>(index.row())];
-    if (role == kSortRole) {
-      switch (index.column()) {
-        case 0: return d.date;
-        case 1: return d.count;
-        case 2: return d.pressure.min;
-        case 3: return d.pressure.mean;
-        case 4: return d.pressure.max;
-        case 5: return d.temperature.min;
-        case 6: return d.temperature.mean;
-        case 7: return d.temperature.max;
-        default: return {};
-      }
-    }
-    if (role != Qt::DisplayRole) return {};
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const archive::DaySummary& d = Day(index.row());
     switch (index.column()) {
       case 0: return QLocale::system().toString(d.date, QLocale::ShortFormat);
       case 1: return history::Count(d.count);
@@ -196,7 +205,38 @@ class HistoryWindow::DaysModel : public QAbstractTableModel {
   }
 
  private:
+  const archive::DaySummary& Day(int row) const { return days_[order_[static_cast<size_t>(row)]]; }
+
+  // The number a column sorts by.
+  double Key(const archive::DaySummary& d) const {
+    switch (sortColumn_) {
+      case 0: return double(d.date.toJulianDay());
+      case 1: return double(d.count);
+      case 2: return d.pressure.min;
+      case 3: return d.pressure.mean;
+      case 4: return d.pressure.max;
+      case 5: return d.temperature.min;
+      case 6: return d.temperature.mean;
+      case 7: return d.temperature.max;
+      default: return 0;
+    }
+  }
+
+  // The rows in the order asked for; of equal numbers, the earlier day
+  // first (the days come in date order).
+  void Order() {
+    std::vector<double> keys(days_.size());
+    for (size_t i = 0; i < days_.size(); ++i) keys[i] = Key(days_[i]);
+    std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+      if (keys[a] != keys[b]) return sortOrder_ == Qt::AscendingOrder ? keys[a] < keys[b] : keys[a] > keys[b];
+      return a < b;
+    });
+  }
+
   std::vector<archive::DaySummary> days_;
+  std::vector<size_t> order_;  // the day shown in each row
+  int sortColumn_ = 0;
+  Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
   QMap<int, QString> headers_;
 };
 
@@ -267,10 +307,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   daysModel_ = new DaysModel(this);
   statisticsGrid_->setModel(statisticsModel_);
   // The days sort by any column, the newest first until the user picks.
-  daysSorted_ = new QSortFilterProxyModel(this);
-  daysSorted_->setSourceModel(daysModel_);
-  daysSorted_->setSortRole(kSortRole);
-  daysGrid_->setModel(daysSorted_);
+  daysGrid_->setModel(daysModel_);
   daysGrid_->setSortingEnabled(true);
   daysGrid_->sortByColumn(0, Qt::DescendingOrder);
   for (QTableView* grid : {statisticsGrid_, daysGrid_}) {
@@ -290,7 +327,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   daysGrid_->setTextElideMode(Qt::ElideNone);
   // A day opens in the window: double click, or Enter on its row.
   connect(daysGrid_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-    const QDate day = daysModel_->DateAt(daysSorted_->mapToSource(index).row());
+    const QDate day = daysModel_->DateAt(index.row());
     if (day.isValid()) ShowPeriod(HistoryPeriod::Day, day);
   });
   for (auto [page, grid] : {std::pair<QWidget*, QTableView*>{statisticsPage, statisticsGrid_}, {daysPage, daysGrid_}}) {
@@ -412,8 +449,7 @@ void HistoryWindow::Reload() {
   graphQueries_->Run<HistoryGraphs>(
       this, [station = station_, kind, date](archive::ArchiveReader& r) { return LoadGraphs(r, station, kind, date); },
       [this, generation](HistoryGraphs g) { Graphs(generation, std::move(g)); });
-  // The statistics read every row; for "All" they wait for the first and
-  // last day.
+  // For "All" the statistics wait for the first and last day.
   if (!all) {
     statisticsQueries_->Run<HistoryStatistics>(
         this,
@@ -429,7 +465,7 @@ void HistoryWindow::Graphs(int generation, HistoryGraphs graphs) {
   loaded_ = std::move(graphs);
   graphsPending_ = false;
   ShowGraphs();
-  daysModel_->Show(loaded_.days);
+  daysModel_->Show(std::move(loaded_.days));
   if (loaded_.kind == HistoryPeriod::All) {
     if (loaded_.empty || !loaded_.error.isEmpty()) {
       Statistics(generation, {archive::PeriodStatistics{}, {}});

@@ -7,7 +7,7 @@
 // rise within 3 and within 24 hours); a table with a summary of each day.
 //
 // A view: the archive is read on threads of the window's own (the graphs and
-// days on one, the statistics, which read every row, on another), and the
+// days on one, the statistics on another), and the
 // window paints what comes back. Moving on drops the questions not yet
 // asked; an answer about a period no longer shown is not used.
 #pragma once
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRgb>
-#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
@@ -111,7 +110,6 @@ class HistoryWindow : public QDialog {
   QRgb temperatureColor_ = 0xFF0000FF;
   StatisticsModel* statisticsModel_;
   DaysModel* daysModel_;
-  QSortFilterProxyModel* daysSorted_;
   HistoryGraphs loaded_;
   int generation_ = 0;  // counts the periods asked for
   bool graphsPending_ = false;

@@ -28,6 +28,34 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<BandPoint>& bands)
   return runs;
 }
 
+// The bands as a screen can show them: touching buckets that start in the
+// same pixel column merged into one (the lowest, the highest, the mean
+// weighted by time), so a decade of days paints as many points as the plot
+// is wide. Buckets wider than a column and gaps stay as they are.
+std::vector<BandPoint> PerColumn(const std::vector<BandPoint>& bands, const PlotMapping& m) {
+  std::vector<BandPoint> out;
+  out.reserve(std::min<size_t>(bands.size(), size_t(m.area.width()) + 2));
+  double column = 0, weighted = 0;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const BandPoint& b = bands[i];
+    const double c = std::floor(m.ToX(b.startMs));
+    const double span = b.endMs - b.startMs;
+    if (!out.empty() && c == column && b.startMs - bands[i - 1].endMs <= kTouchMsecs) {
+      BandPoint& o = out.back();
+      o.endMs = b.endMs;
+      o.min = std::min(o.min, b.min);
+      o.max = std::max(o.max, b.max);
+      weighted += span;
+      if (weighted > 0) o.mean += (b.mean - o.mean) * span / weighted;
+      continue;
+    }
+    out.push_back(b);
+    column = c;
+    weighted = span;
+  }
+  return out;
+}
+
 }  // namespace
 
 GraphRanges HistoryRanges(const HistorySeries& s) {
@@ -74,16 +102,17 @@ void HistoryPainter::Paint(QPainter& p, QSize size, const HistorySeries& series,
   QColor band = line;
   band.setAlpha(kBandAlpha);
 
-  for (const auto& [begin, end] : Runs(series.bands)) {
+  const std::vector<BandPoint> bands = PerColumn(series.bands, m);
+  for (const auto& [begin, end] : Runs(bands)) {
     // The band: along the highest values, back along the lowest; each
     // bucket spans its own time.
     QPolygonF outline;
     for (size_t i = begin; i < end; ++i) {
-      const BandPoint& b = series.bands[i];
+      const BandPoint& b = bands[i];
       outline << QPointF(m.ToX(b.startMs), m.ToY(b.max)) << QPointF(m.ToX(b.endMs), m.ToY(b.max));
     }
     for (size_t i = end; i-- > begin;) {
-      const BandPoint& b = series.bands[i];
+      const BandPoint& b = bands[i];
       outline << QPointF(m.ToX(b.endMs), m.ToY(b.min)) << QPointF(m.ToX(b.startMs), m.ToY(b.min));
     }
     p.setPen(Qt::NoPen);
@@ -93,13 +122,13 @@ void HistoryPainter::Paint(QPainter& p, QSize size, const HistorySeries& series,
     p.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     if (end - begin == 1) {
-      const BandPoint& b = series.bands[begin];
+      const BandPoint& b = bands[begin];
       p.drawLine(QPointF(m.ToX(b.startMs), m.ToY(b.mean)), QPointF(m.ToX(b.endMs), m.ToY(b.mean)));
       continue;
     }
     QPolygonF mean;
     for (size_t i = begin; i < end; ++i) {
-      const BandPoint& b = series.bands[i];
+      const BandPoint& b = bands[i];
       mean << QPointF(m.ToX((b.startMs + b.endMs) / 2), m.ToY(b.mean));
     }
     p.drawPolyline(mean);

@@ -233,6 +233,9 @@ class FailingSecondWrite final : public ArchiveStore {
   std::optional<std::vector<Summary>> DaySummaries(const QString& s, qint64 f, qint64 t) override {
     return inner_->DaySummaries(s, f, t);
   }
+  std::optional<std::vector<StoredDay>> StoredDays(const QString& s, qint64 f, qint64 t) override {
+    return inner_->StoredDays(s, f, t);
+  }
   std::optional<std::vector<qint64>> Seconds(const QString& s, qint64 f, qint64 t) override {
     return inner_->Seconds(s, f, t);
   }

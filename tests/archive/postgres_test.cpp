@@ -1,7 +1,8 @@
 // The archive on a real PostgreSQL server, started by the test: exact values
 // through the binary protocol, summaries against a recount, two stations
 // writing at once while the server is stopped and started again (nothing
-// lost, nothing doubled), and a refused login.
+// lost, nothing doubled), statistics of any range from the summaries the same
+// as the scan's, and a refused login.
 //
 // Runs with TZ=Europe/Amsterdam. Skipped, saying so, when the server's
 // programs are not installed.
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "archive/archive_reader.h"
@@ -20,6 +22,7 @@
 #include "archive/postgres_store.h"
 #include "archive_support.h"
 #include "postgres_server.h"
+#include "range_cases.h"
 
 namespace kestrova::archive {
 namespace {
@@ -110,6 +113,30 @@ TEST_F(PostgresArchive, ValuesComeBackBitForBitAndARowIsAddedOnce) {
   const auto hours = reader.Buckets(Station("b"), LocalDays(QDate(2024, 6, 1), QDate(2024, 6, 1)), 3600);
   ASSERT_EQ(hours->size(), 21u);  // 2500 rows 30 s apart: 20 hours and a part
   for (size_t h = 0; h + 1 < hours->size(); ++h) EXPECT_EQ((*hours)[h].count, 120);
+}
+
+// The days' summaries kept as rows come in days out of order, with a few
+// late rows after them: any range's statistics are the scan's.
+TEST_F(PostgresArchive, StatisticsFromTheSummariesAreTheScans) {
+  std::vector<StationRow> rows;
+  for (const auto& m : testing::RangeRows()) rows.push_back({Station("s"), *ToStoredRow(m)});
+  std::mt19937 random(7);
+  std::vector<StationRow> late, early;
+  for (const StationRow& r : rows) (random() % 50 == 0 ? late : early).push_back(r);
+  std::vector<std::vector<StationRow>> batches;
+  for (size_t i = 0; i < early.size(); i += 400)
+    batches.emplace_back(early.begin() + i, early.begin() + std::min(early.size(), i + 400));
+  std::shuffle(batches.begin(), batches.end(), random);
+  batches.push_back(late);
+  auto store = Factory()(StoreRole::Writer);
+  ASSERT_TRUE(store->Open()) << store->Error().detail.toStdString();
+  for (const auto& batch : batches) ASSERT_TRUE(store->Write(batch)) << store->Error().detail.toStdString();
+
+  ArchiveReader reader(Factory());
+  for (const testing::RangeCase& c : testing::RangeCases()) {
+    SCOPED_TRACE(c.what);
+    testing::ExpectSameStatistics(reader, Station("s"), c.range);
+  }
 }
 
 // One station's rows, 3 every second of wall time, over a local day.

@@ -80,32 +80,47 @@ TEST(ArchiveQueries, BucketsAgreeWithACountFromTheRows) {
     const char* what;
     TimeRange range;
     qint64 step;
-    bool localDays;  // buckets of whole local dates
   } cases[] = {
-      {"hours over the autumn week (hour summaries)", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 3600, false},
-      {"3 hours over the autumn week", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 3 * 3600, false},
-      {"days over the autumn week (day summaries)", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 86400, true},
-      {"2 days from the spring day on", LocalDays(QDate(2024, 3, 30), QDate(2024, 4, 1)), 2 * 86400, true},
-      {"a week of days over both", LocalDays(QDate(2024, 3, 1), QDate(2024, 11, 30)), 7 * 86400, true},
-      {"5 minutes over the autumn day (rows)", LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)), 300, false},
-      {"hours from 00:20 (rows)",
+      {"hours over the autumn week (hour summaries)", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 3600},
+      {"3 hours over the autumn week", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 3 * 3600},
+      {"days over the autumn week (day summaries)", LocalDays(QDate(2024, 10, 24), QDate(2024, 10, 29)), 86400},
+      {"2 days from the spring day on", LocalDays(QDate(2024, 3, 30), QDate(2024, 4, 1)), 2 * 86400},
+      {"a week of days over both", LocalDays(QDate(2024, 3, 1), QDate(2024, 11, 30)), 7 * 86400},
+      {"5 minutes over the autumn day (rows)", LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)), 300},
+      {"hours from 00:20: whole hours after the first",
        {Local(QDate(2024, 10, 26), QTime(0, 20)), Local(QDate(2024, 10, 28), QTime(0, 20))},
-       3600,
-       false},
-      {"a day from noon (rows)",
+       3600},
+      {"a day from noon: whole days after the first",
        {Local(QDate(2024, 3, 30), QTime(12, 0)), Local(QDate(2024, 4, 1), QTime(12, 0))},
-       86400,
-       false},
+       86400},
+      {"7 minutes from 00:20 (rows)",
+       {Local(QDate(2024, 10, 26), QTime(0, 20)), Local(QDate(2024, 10, 26), QTime(9, 20))},
+       420},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const qint64 fromMs = c.range.from.toMSecsSinceEpoch(), toMs = c.range.to.toMSecsSinceEpoch();
+    // Where buckets start: at every n-th local midnight or hour after the
+    // first, else every step from the start.
+    std::vector<QDateTime> starts{c.range.from};
+    for (qint64 k = 1;; ++k) {
+      QDateTime next;
+      if (c.step % 86400 == 0) {
+        next = Local(c.range.from.date().addDays(k * (c.step / 86400)), QTime(0, 0));
+      } else if (c.step % 3600 == 0) {
+        const QTime t = c.range.from.time();
+        next = c.range.from.addMSecs(-((t.minute() * 60 + t.second()) * 1000 + t.msec())).addSecs(k * c.step);
+      } else {
+        next = c.range.from.addSecs(k * c.step);
+      }
+      if (next >= c.range.to) break;
+      starts.push_back(next);
+    }
     std::map<qint64, Expected> expected;
     for (const auto& m : rows) {
       const qint64 ms = m.time.toMSecsSinceEpoch();
       if (ms < fromMs || ms >= toMs) continue;
-      const qint64 index =
-          c.localDays ? c.range.from.date().daysTo(m.time.date()) / (c.step / 86400) : (ms - fromMs) / (c.step * 1000);
+      const qint64 index = std::upper_bound(starts.begin(), starts.end(), m.time) - starts.begin() - 1;
       Take(expected[index], m);
     }
     const auto buckets = reader.Buckets("s", c.range, c.step);
@@ -114,9 +129,8 @@ TEST(ArchiveQueries, BucketsAgreeWithACountFromTheRows) {
     size_t i = 0;
     for (const auto& [index, e] : expected) {
       const Bucket& b = (*buckets)[i++];
-      const QDateTime start = c.localDays ? Local(c.range.from.date().addDays(index * (c.step / 86400)), QTime(0, 0))
-                                          : c.range.from.addSecs(index * c.step);
-      EXPECT_EQ(b.start, start);
+      EXPECT_EQ(b.start, starts[size_t(index)]);
+      EXPECT_EQ(b.end, size_t(index) + 1 < starts.size() ? starts[size_t(index) + 1] : c.range.to);
       EXPECT_EQ(b.count, e.count);
       EXPECT_NEAR(b.pressure.mean, e.pSum / e.count, 1e-9);
       EXPECT_NEAR(b.temperature.mean, e.tSum / e.count, 1e-9);

@@ -316,7 +316,7 @@ TEST(SqliteArchive, AnArchiveOfANewerVersionIsLeftAlone) {
   file.Open();
   sqlite3* db = nullptr;
   sqlite3_open(QFile::encodeName(file.Path()).constData(), &db);
-  sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);  // a version not known yet
   sqlite3_close(db);
   const QByteArray before = Content(file.Path());
 

@@ -229,6 +229,7 @@ class FakeStore final : public ArchiveStore {
   bool ScanRows(const QString&, qint64, qint64, const RowVisitor&) override { return true; }
   std::optional<std::vector<Summary>> HourSummaries(const QString&, qint64, qint64) override { return {}; }
   std::optional<std::vector<Summary>> DaySummaries(const QString&, qint64, qint64) override { return {}; }
+  std::optional<std::vector<StoredDay>> StoredDays(const QString&, qint64, qint64) override { return {}; }
   std::optional<std::vector<qint64>> Seconds(const QString&, qint64, qint64) override { return {}; }
   std::optional<QStringList> Stations() override { return {}; }
 

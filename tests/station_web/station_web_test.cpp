@@ -473,6 +473,11 @@ TEST_F(StationWeb, TheHistoryAnswersFromTheArchive) {
         const qint64 days = c.stepSeconds / 86400;
         k = firstDate.daysTo(m.time.date()) / days;
         start = firstDate.addDays(k * days).startOfDay();
+      } else if (c.stepSeconds % 3600 == 0) {
+        // Whole hours after the first bucket, which starts at `from`.
+        const QDateTime hour = QDateTime::fromSecsSinceEpoch(from.toSecsSinceEpoch() / 3600 * 3600);
+        k = hour.secsTo(m.time) / c.stepSeconds;
+        start = k == 0 ? from : hour.addSecs(k * c.stepSeconds);
       } else {
         k = from.secsTo(m.time) / c.stepSeconds;
         start = from.addSecs(k * c.stepSeconds);
