@@ -262,7 +262,20 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::TForm1_CheckSensorNoRule, 1},
                                     {TextId::TForm1_CheckSensorReplug, 1},
                                     {TextId::TForm1_CheckSensorNoReading, 1},
-                                    {TextId::TForm1_CheckSensorBusy, 1}};
+                                    {TextId::TForm1_CheckSensorBusy, 1},
+
+                                    {TextId::TForm1_AboutText, 1},
+                                    {TextId::TForm1_ServiceMeasuringMessage, 1},
+                                    {TextId::TForm1_AgeSeconds, 1},
+                                    {TextId::TForm1_AgeMinutes, 1},
+                                    {TextId::TForm1_AgeHours, 1},
+                                    {TextId::TForm1_AgeDays, 1},
+                                    {TextId::WebWindow_PageStationPressure, 1},
+                                    {TextId::WebWindow_PageStoppedAt, 1},
+                                    {TextId::WebWindow_PageAgeSeconds, 1},
+                                    {TextId::WebWindow_PageAgeMinutes, 1},
+                                    {TextId::WebWindow_PageAgeHours, 1},
+                                    {TextId::WebWindow_PageAgeDays, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {
