@@ -103,7 +103,9 @@ FileRows ReadDayFile(const ImportFile& file, const QString& station) {
   QDate skippedDate;
   out.rows.reserve(contents.rows.size());
   for (const formats::ListFileRow& r : contents.rows) {
-    if (!Plausible(out, path, r.line, QDateTime(r.date, r.time), r.pressure, r.temperature)) continue;
+    // The date is judged as written (a time the clock skipped has no
+    // QDateTime of its own; it is told apart below).
+    if (!Plausible(out, path, r.line, QDateTime(r.date, QTime(12, 0)), r.pressure, r.temperature)) continue;
     const Instant instant = times.Resolve(r.date, r.time, previous);
     if (instant.skipped) {
       if (skippedRows++ == 0) {

@@ -151,7 +151,7 @@ TEST_F(ArchiveCommand, ExportWritesTheDaysToAFileOrStandardOutput) {
 TEST_F(ArchiveCommand, ExportToAFifoADeviceOrALinkWritesThroughIt) {
   Day("1-5-2024.txt", "1\t1-5-2024  0.00.00\t1013,3\t21,50\r\n");
   ASSERT_EQ(Run({"--import", files_.path()}).status, kExitOk);
-  const QByteArray csv = RawCsvHeader() + "\n2024-05-01T00:00:00.000+02:00,1013.3,21.5,0\n";
+  const QByteArray csv = RawCsvHeader() + "\n2024-05-01T00:00:00.000+02:00,1013.30,21.50,0\n";
   const QStringList days{"--export", "--from", "2024-05-01", "--to", "2024-05-01"};
   auto modeOf = [](const QString& path) {
     struct stat st {};
