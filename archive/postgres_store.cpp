@@ -27,6 +27,12 @@ constexpr int kFillDays = 16;
 // The advisory lock the first writers make the tables under ("KSTA").
 constexpr qint64 kSchemaLock = 0x4B535441;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// How long a statement's answer is waited for. A server that is stopped (its
+// host still acknowledging) never answers and never closes: past this the
+// connection is given up and the archive is unreachable, which the status
+// says. A decade's statistics take well under this on any server that
+// answers at all.
+constexpr auto kAnswerTimeout = std::chrono::seconds(30);
 constexpr int kScanChunk = 50000;
 // Statements sent before their results are read: few enough that the
 // results always fit the connection's buffers.
@@ -258,6 +264,17 @@ class PostgresStore final : public ArchiveStore, private DayChangeAccess {
 
   bool Connect();
   bool WaitForSocket(PostgresPollingStatusType wanted, std::chrono::steady_clock::time_point deadline);
+  // Sends what is queued and waits, up to kAnswerTimeout or until
+  // Interrupt(), until the next result can be taken without blocking. False
+  // (error set, the connection closed) when the bound is hit or the
+  // connection broke.
+  bool AwaitAnswer(const char* what);
+  // PQgetResult after AwaitAnswer; nullptr (error set) when the wait failed
+  // or the results of the statement have all been taken.
+  Result NextResult(const char* what, bool* waitFailed);
+  // The last result of a statement sent (PQexec's answer: the first error,
+  // otherwise the last result); nullptr with the error set.
+  Result Collect(bool sent, const char* what);
   bool MakeSchema();
   bool CheckSchema();
   bool Prepare(const char* name, const QByteArray& sql, const std::vector<Oid>& types);
@@ -291,9 +308,8 @@ class PostgresStore final : public ArchiveStore, private DayChangeAccess {
   SummaryBatch batch_;
   DayChangeKeeper changes_;
 
+  // Set by Interrupt() from another thread; every wait watches it.
   std::atomic<bool> interrupted_{false};
-  std::mutex cancelMutex_;
-  PGcancel* cancel_ = nullptr;  // under cancelMutex_
 };
 
 bool PostgresStore::Fail(ArchiveProblem problem, const QString& detail) {
@@ -313,21 +329,13 @@ bool PostgresStore::FailResult(const PGresult* result, const char* what) {
   return Fail(problem, detail);
 }
 
-void PostgresStore::Interrupt() {
-  interrupted_ = true;
-  std::lock_guard lock(cancelMutex_);
-  if (cancel_) {
-    char message[256];
-    PQcancel(cancel_, message, sizeof message);
-  }
-}
+// Only a flag: the waits below watch it and give the connection up. A cancel
+// request would itself wait for a server that may not answer.
+void PostgresStore::Interrupt() { interrupted_ = true; }
 
 void PostgresStore::Close() {
-  {
-    std::lock_guard lock(cancelMutex_);
-    if (cancel_) PQfreeCancel(cancel_);
-    cancel_ = nullptr;
-  }
+  // The connection does not block (PQsetnonblocking): the goodbye is not
+  // waited for.
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
   stationIds_.clear();
@@ -339,7 +347,10 @@ bool PostgresStore::WaitForSocket(PostgresPollingStatusType wanted, std::chrono:
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd fd{PQsocket(conn_), static_cast<short>(wanted == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const short events = wanted == PGRES_POLLING_READING   ? POLLIN
+                         : wanted == PGRES_POLLING_WRITING ? POLLOUT
+                                                           : POLLIN | POLLOUT;
+    pollfd fd{PQsocket(conn_), events, 0};
     const int n = ::poll(&fd, 1, static_cast<int>(std::min<qint64>(left.count(), 100)));
     if (n != 0) return true;  // ready, or an error that PQconnectPoll will tell
   }
@@ -396,36 +407,91 @@ bool PostgresStore::Connect() {
   // The server's notices ("already exists, skipping") are not ours to show.
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
-  std::lock_guard lock(cancelMutex_);
-  cancel_ = PQgetCancel(conn_);
+  // Nothing sent or received may block: every wait is the poll below, bounded.
+  if (PQsetnonblocking(conn_, 1) != 0) {
+    const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    Close();
+    return Fail(ArchiveProblem::Failed, QStringLiteral("connecting: ") + message);
+  }
   return true;
 }
 
-Result PostgresStore::Exec(const char* sql, const char* what) {
-  Result r(PQexec(conn_, sql));
-  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-  FailResult(r.get(), what);
+bool PostgresStore::AwaitAnswer(const char* what) {
+  if (!conn_) return Fail(ArchiveProblem::Unreachable, QString::fromUtf8(what) + QStringLiteral(": not connected"));
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+  auto giveUp = [&] {
+    const QString why = interrupted_
+                            ? QStringLiteral("given up")
+                            : QStringLiteral("the server did not answer in %1 s")
+                                  .arg(std::chrono::duration_cast<std::chrono::seconds>(kAnswerTimeout).count());
+    Close();
+    return Fail(ArchiveProblem::Unreachable, QString::fromUtf8(what) + QStringLiteral(": ") + why);
+  };
+  // What is queued goes out first; the server's answers are read meanwhile
+  // (it may not read on while its own sends wait).
+  for (;;) {
+    const int flushed = PQflush(conn_);
+    if (flushed == 0) break;
+    if (flushed < 0) return FailResult(nullptr, what);
+    if (!WaitForSocket(PGRES_POLLING_ACTIVE, deadline)) return giveUp();
+    if (PQconsumeInput(conn_) == 0) return FailResult(nullptr, what);
+  }
+  while (PQisBusy(conn_)) {
+    if (!WaitForSocket(PGRES_POLLING_READING, deadline)) return giveUp();
+    if (PQconsumeInput(conn_) == 0) return FailResult(nullptr, what);
+  }
+  return true;
+}
+
+Result PostgresStore::NextResult(const char* what, bool* waitFailed) {
+  *waitFailed = !AwaitAnswer(what);
+  if (*waitFailed) return nullptr;
+  return Result(PQgetResult(conn_));
+}
+
+Result PostgresStore::Collect(bool sent, const char* what) {
+  if (!sent) {
+    FailResult(nullptr, what);
+    return nullptr;
+  }
+  Result kept;
+  for (;;) {
+    bool waitFailed = false;
+    Result r = NextResult(what, &waitFailed);
+    if (waitFailed) return nullptr;
+    if (!r) break;
+    const ExecStatusType status = PQresultStatus(r.get());
+    const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    const bool keptFailed =
+        kept && PQresultStatus(kept.get()) != PGRES_COMMAND_OK && PQresultStatus(kept.get()) != PGRES_TUPLES_OK;
+    if (!keptFailed || failed) kept = std::move(r);
+    if (PQstatus(conn_) == CONNECTION_BAD) break;
+  }
+  const ExecStatusType status = kept ? PQresultStatus(kept.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return kept;
+  FailResult(kept.get(), what);
   return nullptr;
+}
+
+Result PostgresStore::Exec(const char* sql, const char* what) {
+  if (!conn_) return Collect(false, what);
+  return Collect(PQsendQuery(conn_, sql) == 1, what);
 }
 
 Result PostgresStore::ExecPrepared(const char* name, Params& params, const char* what) {
   params.Finish();
-  Result r(PQexecPrepared(conn_, name, params.Count(), params.Values(), params.Lengths(), params.Formats(), 1));
-  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-  FailResult(r.get(), what);
-  return nullptr;
+  if (!conn_) return Collect(false, what);
+  return Collect(
+      PQsendQueryPrepared(conn_, name, params.Count(), params.Values(), params.Lengths(), params.Formats(), 1) == 1,
+      what);
 }
 
 Result PostgresStore::Query(const QByteArray& sql, Params& params, const char* what) {
   params.Finish();
-  Result r(PQexecParams(conn_, sql.constData(), params.Count(), params.Types(), params.Values(), params.Lengths(),
-                        params.Formats(), 1));
-  const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-  FailResult(r.get(), what);
-  return nullptr;
+  if (!conn_) return Collect(false, what);
+  return Collect(PQsendQueryParams(conn_, sql.constData(), params.Count(), params.Types(), params.Values(),
+                                   params.Lengths(), params.Formats(), 1) == 1,
+                 what);
 }
 
 bool PostgresStore::Pipeline(const char* statement, std::vector<Params>& params,
@@ -441,17 +507,20 @@ bool PostgresStore::Pipeline(const char* statement, std::vector<Params>& params,
     }
     if (!sent || PQpipelineSync(conn_) != 1) return FailResult(nullptr, what);
     bool ok = true;
+    bool waitFailed = false;
     for (size_t i = at; i < end; ++i) {
-      Result r(PQgetResult(conn_));
+      Result r = NextResult(what, &waitFailed);
+      if (waitFailed) return false;
       if (!r) return ok ? FailResult(nullptr, what) : false;  // the connection broke
       if (ok && PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
         ok = FailResult(r.get(), what);  // the rest of the pipeline is aborted
       } else if (ok) {
         each(i, r.get());
       }
-      PQclear(PQgetResult(conn_));  // the end of this statement's results
+      if (NextResult(what, &waitFailed); waitFailed) return false;  // the end of this statement's results
     }
-    Result sync(PQgetResult(conn_));
+    Result sync = NextResult(what, &waitFailed);
+    if (waitFailed) return false;
     if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn_) != 1) {
       return ok ? FailResult(sync.get(), what) : false;
     }
@@ -461,9 +530,10 @@ bool PostgresStore::Pipeline(const char* statement, std::vector<Params>& params,
 }
 
 bool PostgresStore::Prepare(const char* name, const QByteArray& sql, const std::vector<Oid>& types) {
-  Result r(PQprepare(conn_, name, sql.constData(), static_cast<int>(types.size()), types.data()));
-  if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
-  return FailResult(r.get(), "preparing the archive's statements");
+  const char* what = "preparing the archive's statements";
+  return Collect(
+             conn_ && PQsendPrepare(conn_, name, sql.constData(), static_cast<int>(types.size()), types.data()) == 1,
+             what) != nullptr;
 }
 
 // "UPDATE ... SET first_at = $3, ..." for the DayChanges columns from $3 on.
@@ -478,7 +548,9 @@ bool PostgresStore::MakeSchema() {
   const QByteArray sql =
       "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kSchemaLock) + ");" + SchemaSql() + "COMMIT;";
   if (!Exec(sql.constData(), "making the archive's tables")) {
-    PQclear(PQexec(conn_, "ROLLBACK"));
+    const StoreError failed = error_;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) Exec("ROLLBACK", "making the archive's tables");
+    error_ = failed;
     return false;
   }
   return true;
@@ -663,13 +735,21 @@ std::optional<WriteOutcome> PostgresStore::Write(std::span<const StationRow> row
     return std::nullopt;
   }
   auto abandon = [&]() -> std::optional<WriteOutcome> {
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    const StoreError failed = error_;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
       if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
-        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
-        PQexitPipelineMode(conn_);
+        // What is left of the pipeline, each result waited for within the bound.
+        bool waitFailed = false;
+        for (int ends = 0; conn_ && ends < 2 && !waitFailed;) {
+          Result r = NextResult("writing", &waitFailed);
+          if (r && PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+          ends = r ? 0 : ends + 1;
+        }
+        if (conn_) PQexitPipelineMode(conn_);
       }
-      PQclear(PQexec(conn_, "ROLLBACK"));
+      if (conn_ && PQstatus(conn_) == CONNECTION_OK) Exec("ROLLBACK", "writing");
     }
+    error_ = failed;
     stationIds_.clear();
     changes_.Forget();
     return std::nullopt;

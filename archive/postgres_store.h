@@ -5,9 +5,12 @@
 //
 // Its tables are named kestrova_*, so the database can hold other things. The
 // first writer makes them, under an advisory lock so that two stations that
-// start together do not collide. The connection has keep-alives and a
-// timeout, so a server that goes silent fails a statement instead of
-// holding it.
+// start together do not collide. Nothing waits on the server without a
+// bound: the connection does not block, every answer is polled for up to a
+// time limit and the store's Interrupt() ends a wait at once (a server whose
+// processes are stopped, the host still acknowledging, neither answers nor
+// closes); past the bound the connection is given up and the archive is
+// unreachable, which the writer's status says.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include "archive/archive_reader.h"
 #include "archive/sqlite_store.h"
 #include "platform/files/atomic_file_writer.h"
+#include "platform/files/checked_file.h"
 
 namespace kestrova::archive {
 namespace {
@@ -22,11 +23,10 @@ constexpr qint64 kLongestFile = 1024;
 // cannot be read, or is too long to be ours).
 std::optional<QString> FirstLine(const QString& folder, const char* name) {
   if (folder.isEmpty()) return std::nullopt;
-  QFile file(folder + u'/' + QLatin1String(name));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.read(kLongestFile + 1);
-  if (bytes.size() > kLongestFile) return std::nullopt;
-  return QString::fromUtf8(bytes).section(u'\n', 0, 0).trimmed();
+  const std::optional<QByteArray> bytes =
+      platform::ReadCheckedFile(folder + u'/' + QLatin1String(name), platform::Links::NotFollowed, kLongestFile);
+  if (!bytes) return std::nullopt;
+  return QString::fromUtf8(*bytes).section(u'\n', 0, 0).trimmed();
 }
 
 }  // namespace

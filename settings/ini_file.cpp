@@ -6,10 +6,14 @@
 #include <utility>
 
 #include "platform/files/atomic_file_writer.h"
+#include "platform/files/checked_file.h"
 #include "settings/cp1252.h"
 
 namespace kestrova::settings {
 namespace {
+
+// No settings file comes near this (the station's is a few KB).
+constexpr qint64 kMaxIniBytes = 1024 * 1024;
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -158,20 +162,17 @@ QByteArray IniFile::Content() const {
 bool IniFile::Load() {
   error_.clear();
   SetContent({});
-  QFile file(path_);
-  if (!file.exists()) return true;
-  if (!file.open(QIODevice::ReadOnly)) {
-    error_ = file.errorString();
+  // Read by the rule for files the station did not make: a file of at most
+  // kMaxIniBytes, a link only to a file in its own folder.
+  platform::CheckedFile file(path_, platform::Links::InFolder, kMaxIniBytes, "settings file");
+  if (file.Missing()) return true;
+  const std::optional<QByteArray> bytes = file.ReadAll();
+  if (!bytes) {
+    error_ = file.Reason();
     unreadable_ = true;
     return false;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error_ = file.errorString();
-    unreadable_ = true;
-    return false;
-  }
-  SetContent(bytes);
+  SetContent(*bytes);
   return true;
 }
 

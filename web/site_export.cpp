@@ -1,14 +1,22 @@
 #include "web/site_export.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include "platform/files/atomic_file_writer.h"
+#include "platform/files/checked_file.h"
 #include "web/answers.h"
 #include "web/page_files.h"
 #include "web/station_feed.h"
 
 namespace kestrova::web {
+namespace {
+
+// No file of the page comes near this (a day's list at the shortest
+// interval is a few MB).
+constexpr qint64 kLargestFile = 64 * 1024 * 1024;
+
+}  // namespace
 
 SiteExport::SiteExport(std::shared_ptr<StationFeed> feed, Clock clock)
     : feed_(std::move(feed)), clock_(std::move(clock)) {
@@ -57,12 +65,13 @@ bool SiteExport::WriteIfChanged(const QString& folder, const std::string& name, 
   auto known = written_.find(name);
   if (known == written_.end()) {
     // First sight of this file in this folder: what a previous run left is
-    // kept when it is the same.
-    QFile file(path);
-    QByteArray old;
-    if (file.open(QIODevice::ReadOnly)) old = file.readAll();
-    known = written_.emplace(name, file.isOpen() ? old : QByteArray()).first;
-    if (file.isOpen() && old == bytes) return true;
+    // kept when it is the same. Only a file of ours is looked at: a link, a
+    // FIFO, a device or a file larger than any of the page's is not read (a
+    // link is replaced by the file; anything else that is not a file is
+    // refused by the writer below).
+    const std::optional<QByteArray> old = platform::ReadCheckedFile(path, platform::Links::NotFollowed, kLargestFile);
+    known = written_.emplace(name, old.value_or(QByteArray())).first;
+    if (old && *old == bytes) return true;
   } else if (known->second == bytes) {
     return true;
   }
@@ -101,8 +110,13 @@ QStringList SiteExport::ExportNow() {
 
   QStringList written;
   ExportStatus status{ExportState::Written, clock_ ? clock_() : QDateTime::currentDateTime(), {}, {}};
-  if (!QDir().mkpath(folder + QStringLiteral("/data"))) {
-    status = ExportStatus{ExportState::Failed, {}, folder + QStringLiteral("/data"), QStringLiteral("cannot create")};
+  const QString data = folder + QStringLiteral("/data");
+  if (QFileInfo(data).isSymLink()) {
+    // The station's own folder in the export folder: a link could lead the
+    // documents anywhere.
+    status = ExportStatus{ExportState::Failed, {}, data, QStringLiteral("it is a symbolic link; not followed")};
+  } else if (!QDir().mkpath(data)) {
+    status = ExportStatus{ExportState::Failed, {}, data, QStringLiteral("cannot create")};
   } else {
     for (const PageFile& file : PageFiles()) WriteIfChanged(folder, file.name, file.bytes, written, status);
     const QDateTime end = HistoryEnd(*state, clock_ ? clock_() : QDateTime::currentDateTime());

@@ -1,5 +1,9 @@
 #include "archive/command/archive_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileDevice>
 
 #include "archive/archive_reader.h"
@@ -42,6 +46,15 @@ std::optional<QString> OptionValue(const QStringList& arguments, int& i, const Q
     return arguments[++i];
   }
   return a.mid(name.size() + 1);
+}
+
+// `path` is the program's own standard output (/dev/stdout, /dev/fd/1, or
+// the file it was sent to): written there as "-" is, not opened again.
+bool IsStandardOutput(const QString& path) {
+  struct stat named {
+  }, output{};
+  return ::stat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
 }
 
 bool IsOption(const QString& argument, const QString& name) {
@@ -178,21 +191,28 @@ int RunExport(const QStringList& arguments, const CommandContext& context, QIODe
   }
   if (station.isEmpty() && stations->size() == 1) station = stations->front();
   if (!stations->contains(station)) {
+    // Nothing is written: an empty file would look like a station that
+    // measured nothing.
     Print(err, QStringLiteral("kestrova: the archive has no rows of station \"%1\"; it holds: %2\n")
                    .arg(station,
                         stations->isEmpty() ? QStringLiteral("nothing yet") : stations->join(QStringLiteral(", "))));
+    return kExitFailed;
   }
 
   const TimeRange range = LocalDays(from, to);
   QString error;
   bool ok = false;
-  if (file == QLatin1String("-")) {
+  if (file == QLatin1String("-") || IsStandardOutput(file)) {
     ok = ExportCsv(reader, station, range, step, out, &error);
   } else {
+    // The user named the file: a link leads to it, a FIFO or a device is
+    // written as a stream and stays what it is.
     QString writeError;
-    ok = platform::WriteFileAtomically(
+    ok = platform::WriteNamedFile(
         file, [&](QIODevice& device) { return ExportCsv(reader, station, range, step, device, &error); }, &writeError);
-    if (!ok && error.isEmpty()) error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + writeError;
+    // Unless the archive failed, the file did: told by its name.
+    if (!ok && (error.isEmpty() || reader.Error().problem == ArchiveProblem::None))
+      error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + writeError;
   }
   if (!ok) {
     Print(err, QStringLiteral("kestrova: ") + error + u'\n');

@@ -9,9 +9,12 @@
 //   kestrova --export --from YYYY-MM-DD --to YYYY-MM-DD [--step SECONDS]
 //                     [--station NAME] FILE
 //       the local days from..to (both included) as CSV: raw rows, or buckets
-//       of SECONDS; FILE "-" is standard output (`out`). A file is written
-//       whole or not at all. Exit status 0; 1 when the archive could not be
-//       read or the file not written; 2 for a usage error.
+//       of SECONDS; FILE "-" (or /dev/stdout) is standard output (`out`). A
+//       file is written whole or not at all; a link named is followed, and a
+//       FIFO or a character device is written as a stream, never replaced.
+//       Exit status 0; 1 when the archive could not be read, holds no rows
+//       of the station (the message names the stations it holds) or the file
+//       could not be written; 2 for a usage error.
 //
 // The messages are in English, like the station's other command-line output.
 #pragma once

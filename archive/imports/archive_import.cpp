@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 #include <future>
 #include <memory>
@@ -30,14 +31,29 @@ struct FileRows {
   bool unreadable = false;
 };
 
-FileRows ReadJournalFile(const QString& path, const QString& station) {
+// Leaves out a row no station could have measured, as a problem of its line.
+bool Plausible(FileRows& out, const QString& path, int line, const QDateTime& time, double pressure,
+               double temperature) {
+  const QString why = ImplausibleRow(time, pressure, temperature);
+  if (why.isEmpty()) return true;
+  out.problems.push_back({path, line, why});
+  ++out.linesSkipped;
+  return false;
+}
+
+FileRows ReadJournalFile(const ImportFile& file, const QString& station) {
+  const QString& path = file.path;
   FileRows out;
   // The reader says what it skipped in one line each, naming the line.
   static const QRegularExpression lineNumber(QStringLiteral(R"(line (\d+))"));
-  const formats::JournalContents contents = formats::ReadJournal(path, [&](const QString& text) {
-    const QRegularExpressionMatch m = lineNumber.match(text);
-    out.problems.push_back({path, m.hasMatch() ? m.captured(1).toInt() : 0, text});
-  });
+  // Every row, whatever its day: the archive keys them by their time.
+  const formats::JournalContents contents = formats::ReadJournal(
+      path, QDate(),
+      [&](const QString& text) {
+        const QRegularExpressionMatch m = lineNumber.match(text);
+        out.problems.push_back({path, m.hasMatch() ? m.captured(1).toInt() : 0, text});
+      },
+      file.links);
   using State = formats::JournalContents::State;
   if (contents.state != State::Read) {
     out.unreadable = true;
@@ -46,7 +62,9 @@ FileRows ReadJournalFile(const QString& path, const QString& station) {
   }
   out.linesSkipped = contents.skippedLines;
   out.rows.reserve(contents.entries.size());
-  for (const formats::JournalEntry& entry : contents.entries) {
+  for (size_t i = 0; i < contents.entries.size(); ++i) {
+    const formats::JournalEntry& entry = contents.entries[i];
+    if (!Plausible(out, path, contents.entryLines[i], entry.time, entry.pressure, entry.temperature)) continue;
     measurement::Measurement m;
     m.time = entry.time;
     m.pressure = entry.pressure;
@@ -56,9 +74,10 @@ FileRows ReadJournalFile(const QString& path, const QString& station) {
   return out;
 }
 
-FileRows ReadDayFile(const QString& path, const QString& station) {
+FileRows ReadDayFile(const ImportFile& file, const QString& station) {
+  const QString& path = file.path;
   FileRows out;
-  const formats::ListFileContents contents = formats::ReadListFile(path);
+  const formats::ListFileContents contents = formats::ReadListFile(path, file.links);
   using State = formats::ListFileContents::State;
   if (contents.state != State::Read) {
     out.unreadable = true;
@@ -84,6 +103,9 @@ FileRows ReadDayFile(const QString& path, const QString& station) {
   QDate skippedDate;
   out.rows.reserve(contents.rows.size());
   for (const formats::ListFileRow& r : contents.rows) {
+    // The date is judged as written (a time the clock skipped has no
+    // QDateTime of its own; it is told apart below).
+    if (!Plausible(out, path, r.line, QDateTime(r.date, QTime(12, 0)), r.pressure, r.temperature)) continue;
     const Instant instant = times.Resolve(r.date, r.time, previous);
     if (instant.skipped) {
       if (skippedRows++ == 0) {
@@ -134,18 +156,36 @@ std::optional<QDate> DateOfFile(const QString& path) {
 
 }  // namespace
 
-QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems) {
-  QStringList files;
+QString ImplausibleRow(const QDateTime& time, double pressure, double temperature) {
+  static const QDateTime earliest(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc());
+  if (!time.isValid() || time < earliest || time.date() > QDate::currentDate().addDays(1))
+    return QStringLiteral("the time %1 is not one a station measured at (1970 to today)")
+        .arg(time.toString(Qt::ISODate));
+  if (!(pressure >= kLowestPressure && pressure <= kHighestPressure))
+    return QStringLiteral("the pressure %1 hPa is outside what a station measures (%2 to %3 hPa)")
+        .arg(pressure)
+        .arg(kLowestPressure)
+        .arg(kHighestPressure);
+  if (!(temperature >= kLowestTemperature && temperature <= kHighestTemperature))
+    return QStringLiteral("the temperature %1 °C is outside what a station measures (%2 to %3 °C)")
+        .arg(temperature)
+        .arg(kLowestTemperature)
+        .arg(kHighestTemperature);
+  return {};
+}
+
+std::vector<ImportFile> CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems) {
+  std::vector<ImportFile> files;
   for (const QString& path : paths) {
     const QFileInfo info(path);
     if (info.isDir()) {
-      QStringList found;
-      QDirIterator it(path, kFolderPatterns, QDir::Files | QDir::Readable | QDir::Hidden,
-                      QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-      while (it.hasNext()) found.append(it.next());
-      files += found;
-    } else if (info.exists()) {
-      files.append(path);
+      // Links to folders are not walked into (they may lead anywhere, or in
+      // a circle); special files are listed, to be refused by name.
+      QDirIterator it(path, kFolderPatterns, QDir::Files | QDir::System | QDir::Readable | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext()) files.push_back({it.next(), platform::Links::InFolder});
+    } else if (info.exists() || info.isSymLink()) {
+      files.push_back({path, platform::Links::Followed});
     } else if (problems) {
       problems->push_back({path, 0, QStringLiteral("no such file or folder")});
     }
@@ -154,11 +194,12 @@ QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* p
   // days in order (files of no date after them, by name). Of one day the
   // journal first: its rows are exact, a day file's are rounded and without
   // milliseconds, and of two rows of one second the first stays.
-  const auto key = [](const QString& path) {
-    const std::optional<QDate> date = DateOfFile(path);
-    return std::tuple(!date.has_value(), date.value_or(QDate()).toJulianDay(), !IsJournal(path), path);
+  const auto key = [](const ImportFile& file) {
+    const std::optional<QDate> date = DateOfFile(file.path);
+    return std::tuple(!date.has_value(), date.value_or(QDate()).toJulianDay(), !IsJournal(file.path), file.path);
   };
-  std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) { return key(a) < key(b); });
+  std::stable_sort(files.begin(), files.end(),
+                   [&](const ImportFile& a, const ImportFile& b) { return key(a) < key(b); });
   return files;
 }
 
@@ -170,7 +211,7 @@ ImportSummary Import(ArchiveStore& store, const QString& station, const QStringL
     if (callbacks.problem) callbacks.problem(problem);
   };
   std::vector<ImportProblem> missing;
-  const QStringList files = CollectFiles(paths, &missing);
+  const std::vector<ImportFile> files = CollectFiles(paths, &missing);
   for (const ImportProblem& p : missing) {
     ++summary.filesUnreadable;
     report(p);
@@ -182,18 +223,19 @@ ImportSummary Import(ArchiveStore& store, const QString& station, const QStringL
     auto read = std::make_shared<std::promise<FileRows>>();
     std::future<FileRows> rows = read->get_future();
     reader.Post([read, file = files[i], station] {
-      read->set_value(IsJournal(file) ? ReadJournalFile(file, station) : ReadDayFile(file, station));
+      read->set_value(IsJournal(file.path) ? ReadJournalFile(file, station) : ReadDayFile(file, station));
     });
     return rows;
   };
   std::future<FileRows> next;
-  if (!files.isEmpty()) next = readAhead(0);
-  for (int i = 0; i < files.size(); ++i) {
-    const QString& file = files[i];
+  const int count = static_cast<int>(files.size());
+  if (count > 0) next = readAhead(0);
+  for (int i = 0; i < count; ++i) {
+    const QString& file = files[i].path;
     const FileRows read = next.get();
-    if (i + 1 < files.size()) next = readAhead(i + 1);
+    if (i + 1 < count) next = readAhead(i + 1);
     for (const ImportProblem& p : read.problems) report(p);
-    ImportProgress progress{i + 1, static_cast<int>(files.size()), file, 0, 0, read.linesSkipped, read.unreadable};
+    ImportProgress progress{i + 1, count, file, 0, 0, read.linesSkipped, read.unreadable};
     if (read.unreadable) {
       ++summary.filesUnreadable;
     } else {
@@ -212,9 +254,9 @@ ImportSummary Import(ArchiveStore& store, const QString& station, const QStringL
       summary.rowsAdded += outcome->added;
       summary.rowsAlreadyThere += outcome->alreadyThere;
     }
-    if (callbacks.progress && !callbacks.progress(progress) && i + 1 < files.size()) {
+    if (callbacks.progress && !callbacks.progress(progress) && i + 1 < count) {
       summary.completed = false;
-      summary.stoppedAt = files[i + 1] + QStringLiteral(": stopped before this file");
+      summary.stoppedAt = files[i + 1].path + QStringLiteral(": stopped before this file");
       return summary;
     }
   }

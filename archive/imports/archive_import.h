@@ -4,11 +4,12 @@
 // again adds nothing, and a day file's row meets the journal's row of the
 // same measurement.
 //
-// A line that cannot be read is reported with its file and line and left
-// out; a file that cannot be read at all is reported and passed over. Rows of
-// a day file at times the clock skipped (the hour lost to summer time) are
-// left out with one problem that says so: read in this time zone they would
-// be the same instants as the hour after. Each
+// A line that cannot be read, or holds values no station measures, is
+// reported with its file and line and left out; a file that cannot be read at
+// all is reported and passed over. Rows of a day file at times the clock
+// skipped (the hour lost to summer time) are left out with one problem that
+// says so: read in this time zone they would be the same instants as the hour
+// after. Each
 // file goes into the archive in one transaction. When the archive cannot be
 // written the import stops there and says at which file; a file is either
 // wholly in or not at all.
@@ -17,12 +18,14 @@
 // rows have no UTC offset: they are read in this machine's time zone.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 #include "archive/archive_store.h"
+#include "platform/files/checked_file.h"
 
 namespace kestrova::archive::imports {
 
@@ -64,13 +67,34 @@ struct ImportCallbacks {
   std::function<void(const ImportProblem&)> problem;
 };
 
+// A file to import, and how a link at its path is taken: one the user named
+// is followed wherever it leads, one found in a folder only within it.
+struct ImportFile {
+  QString path;
+  platform::Links links = platform::Links::InFolder;
+};
+
 // The files that `paths` name: a file as given; a folder's day files and
-// journals (.txt, .csv, .xls, .journal), its subfolders too. All of them in
-// the order of the days they are of (named "2024-03-31.journal",
-// "31-3-2024.txt"), files of no such name last by name; of one day the
-// journal first, so that its exact rows are the ones kept where the day file
-// holds the same measurements. A path that does not exist is a problem.
-QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems);
+// journals (.txt, .csv, .xls, .journal), its subfolders too (a link to a
+// folder is not walked into). All of them in the order of the days they are
+// of (named "2024-03-31.journal", "31-3-2024.txt"), files of no such name
+// last by name; of one day the journal first, so that its exact rows are the
+// ones kept where the day file holds the same measurements. A path that does
+// not exist is a problem. Every file is read by the station's rule for files
+// it did not make: a FIFO, a device or a file larger than any of the
+// station's is refused with the reason.
+std::vector<ImportFile> CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems);
+
+// What a row may hold to be imported: a pressure the station's sensor can
+// measure (300 to 1100 hPa) and a temperature it can (-40 to 85 °C), each
+// with room for the offsets, and a time from 1970 to tomorrow. A row outside
+// is refused with its file and line.
+inline constexpr double kLowestPressure = 290.0;
+inline constexpr double kHighestPressure = 1110.0;
+inline constexpr double kLowestTemperature = -50.0;
+inline constexpr double kHighestTemperature = 95.0;
+// Empty when the row may be imported; otherwise why not.
+QString ImplausibleRow(const QDateTime& time, double pressure, double temperature);
 
 // Imports every file of CollectFiles(paths) as rows of `station` through
 // `store`, which must be open (a writer's store).

@@ -6,13 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "formats/journal/journal_files.h"
+#include "platform/files/checked_file.h"
 
 namespace kestrova::formats {
 namespace {
@@ -77,30 +77,22 @@ int ForEachLine(int fd, qint64 size, Take&& take) {
 
 }  // namespace
 
-JournalContents ReadJournal(const QString& path, const QDate& day, const JournalLog& log) {
+JournalContents ReadJournal(const QString& path, const QDate& day, const JournalLog& log, platform::Links links) {
   JournalContents contents;
   auto unreadable = [&](const QString& why) {
     contents.state = JournalContents::State::Unreadable;
     if (log) log("cannot read the journal " + path + ": " + why + "; it is kept");
     return contents;
   };
-  const QByteArray name = QFile::encodeName(path);
-  // Looked at before it is opened: opening a device can do things.
-  struct stat info {};
-  if (::lstat(name.constData(), &info) != 0) return unreadable(SystemReason(errno));
-  if (S_ISLNK(info.st_mode)) return unreadable("it is a symbolic link; not followed");
-  if (!S_ISREG(info.st_mode)) return unreadable("it is not a file");
-  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return unreadable(errno == ELOOP ? "it is a symbolic link; not followed" : SystemReason(errno));
-  const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-  if (::fstat(fd, &info) != 0) return unreadable(SystemReason(errno));
-  if (!S_ISREG(info.st_mode)) return unreadable("it is not a file");
-  if (info.st_size > kMaxJournalBytes)
-    return unreadable(QString("it is larger than any day's journal (%1 bytes)").arg(info.st_size));
+  const platform::CheckedFile file(path, links, kMaxJournalBytes, "day's journal");
+  if (!file.IsOpen()) return unreadable(file.Reason());
+  const int fd = file.Fd();
+  struct stat info = file.Info();
 
   // Lines are about 90 bytes: room for the rows of a day at once, not grown
   // row by row; only a larger file's rows grow it further.
   contents.entries.reserve(static_cast<size_t>(std::min<qint64>(info.st_size / 80, 20000)));
+  contents.entryLines.reserve(contents.entries.capacity());
 
   const QByteArray header = JournalHeaderLine();
   const QByteArrayView headerLine = QByteArrayView(header).chopped(1);
@@ -144,6 +136,7 @@ JournalContents ReadJournal(const QString& path, const QDate& day, const Journal
       skip("is damaged");
     } else if (!day.isValid() || entry->time.date() == day) {
       contents.entries.push_back(std::move(*entry));
+      contents.entryLines.push_back(lineNumber);
     } else {
       if (contents.otherDays.empty()) firstOtherDay = entry->time.date();
       contents.otherDays.push_back(std::move(*entry));
@@ -170,8 +163,8 @@ JournalContents ReadJournal(const QString& path, const QDate& day, const Journal
   return contents;
 }
 
-JournalContents ReadJournal(const QString& path, const JournalLog& log) {
-  return ReadJournal(path, JournalDay(QFileInfo(path).fileName()), log);
+JournalContents ReadJournal(const QString& path, const JournalLog& log, platform::Links links) {
+  return ReadJournal(path, JournalDay(QFileInfo(path).fileName()), log, links);
 }
 
 }  // namespace kestrova::formats

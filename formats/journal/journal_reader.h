@@ -12,6 +12,7 @@
 
 #include "formats/journal/journal_entry.h"
 #include "formats/journal/journal_files.h"
+#include "platform/files/checked_file.h"
 
 namespace kestrova::formats {
 
@@ -28,6 +29,7 @@ struct JournalContents {
   };
   State state = State::Read;
   std::vector<JournalEntry> entries;    // the rows of the journal's day, in file order
+  std::vector<int> entryLines;          // the line of each of `entries`, counted from 1
   std::vector<JournalEntry> otherDays;  // intact rows whose local date is another day, in file order
   int skippedLines = 0;                 // damaged, torn, overlong or unknown lines left out
   bool cutShort = false;                // the last line has no end (a power cut while it was
@@ -47,13 +49,17 @@ struct JournalContents {
 // line (power cut while it was written) and any damaged line are skipped and
 // logged, one line each for the first few, then one line for the rest.
 //
-// The file is read without following a link and only when it is a regular
-// file, in pieces: memory holds the rows read and one piece of the file, and
+// The file is opened by the station's rule for files it did not make
+// (platform/files/checked_file.h: a regular file, no larger than any
+// journal; a link only as `links` allows, never in the journal folder) and
+// read in pieces: memory holds the rows read and one piece of the file, and
 // a line longer than any entry is skipped without being held whole.
-JournalContents ReadJournal(const QString& path, const QDate& day, const JournalLog& log);
+JournalContents ReadJournal(const QString& path, const QDate& day, const JournalLog& log,
+                            platform::Links links = platform::Links::NotFollowed);
 
 // The same, for the day the file's name stands for ("<yyyy-MM-dd>.journal");
 // for a file of another name every row is in `entries`.
-JournalContents ReadJournal(const QString& path, const JournalLog& log);
+JournalContents ReadJournal(const QString& path, const JournalLog& log,
+                            platform::Links links = platform::Links::NotFollowed);
 
 }  // namespace kestrova::formats

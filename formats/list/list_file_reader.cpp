@@ -1,6 +1,5 @@
 #include "formats/list/list_file_reader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -233,15 +232,21 @@ std::optional<QTime> ParseTime(QByteArrayView text) {
   return time;
 }
 
-// The three numbers of a short date, in the order written.
-std::optional<std::array<int, 3>> DateNumbers(QByteArrayView text) {
-  std::array<int, 3> numbers{};
+// The three numbers of a short date, in the order written, then a mask of
+// those written with more than two digits (a year "0001" is year 1, not 2001).
+using DateParts = std::array<int, 4>;
+
+DateParts::value_type LongMask(int index) { return 1 << index; }
+
+std::optional<DateParts> DateNumbers(QByteArrayView text) {
+  DateParts numbers{};
   int count = 0;
   int digits = 0;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
       if (digits == 0 && ++count > 3) return std::nullopt;
       if (++digits > 4) return std::nullopt;
+      if (digits == 3) numbers[3] |= LongMask(count - 1);
       numbers[count - 1] = numbers[count - 1] * 10 + (c - '0');
     } else {
       digits = 0;
@@ -254,12 +259,13 @@ std::optional<std::array<int, 3>> DateNumbers(QByteArrayView text) {
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 constexpr DateOrder kOrders[] = {DateOrder::DayMonthYear, DateOrder::MonthDayYear, DateOrder::YearMonthDay};
 
-QDate DateIn(const std::array<int, 3>& n, DateOrder order) {
-  auto year = [](int y) { return y < 100 ? 2000 + y : y; };
+QDate DateIn(const DateParts& n, DateOrder order) {
+  // A year of two digits is taken as 20yy.
+  auto year = [&n](int index) { return n[index] < 100 && !(n[3] & LongMask(index)) ? 2000 + n[index] : n[index]; };
   switch (order) {
-    case DateOrder::DayMonthYear: return QDate(year(n[2]), n[1], n[0]);
-    case DateOrder::MonthDayYear: return QDate(year(n[2]), n[0], n[1]);
-    case DateOrder::YearMonthDay: return QDate(year(n[0]), n[1], n[2]);
+    case DateOrder::DayMonthYear: return QDate(year(2), n[1], n[0]);
+    case DateOrder::MonthDayYear: return QDate(year(2), n[0], n[1]);
+    case DateOrder::YearMonthDay: return QDate(year(0), n[1], n[2]);
   }
   return {};
 }
@@ -292,12 +298,12 @@ DateTimeText SplitDateTime(QByteArrayView cell) {
 }
 
 // The order of day and month that reads the file's dates; see the top of the header.
-DateOrder ChooseOrder(const std::vector<std::optional<std::array<int, 3>>>& dates, const QDate& fileDay) {
+DateOrder ChooseOrder(const std::vector<std::optional<DateParts>>& dates, const QDate& fileDay) {
   int bestMatches = 0, bestValid = -1;
   DateOrder byName = DateOrder::DayMonthYear, byValid = DateOrder::DayMonthYear;
   for (DateOrder order : kOrders) {
     int matches = 0, valid = 0;
-    std::optional<std::array<int, 3>> last;
+    std::optional<DateParts> last;
     QDate lastDate;
     for (const auto& n : dates) {
       if (!n) continue;
@@ -331,7 +337,7 @@ QDate ListFileDay(const QString& fileName) {
   return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
 }
 
-ListFileContents ReadListFile(const QString& path) {
+ListFileContents ReadListFile(const QString& path, platform::Links links) {
   ListFileContents contents;
   const int format = ListFormatOfName(path);
   if (format < 0) {
@@ -339,15 +345,14 @@ ListFileContents ReadListFile(const QString& path) {
     contents.problems.push_back({0, QStringLiteral("not a list file (.txt, .csv or .xls)")});
     return contents;
   }
-  QFile file(path);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+  QString why;
+  const std::optional<QByteArray> bytes = platform::ReadCheckedFile(path, links, kMaxListFileBytes, &why);
+  if (!bytes) {
     contents.state = ListFileContents::State::Unreadable;
-    contents.problems.push_back({0, file.errorString()});
+    contents.problems.push_back({0, why});
     return contents;
   }
-  return ReadListBytes(bytes, format, ListFileDay(path));
+  return ReadListBytes(*bytes, format, ListFileDay(path));
 }
 
 ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate& fileDay) {
@@ -367,7 +372,7 @@ ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate&
     DateTimeText dateTime;
   };
   std::vector<Candidate> candidates;
-  std::vector<std::optional<std::array<int, 3>>> dates;
+  std::vector<std::optional<DateParts>> dates;
   candidates.reserve(split.rows.size());
   dates.reserve(split.rows.size());
   auto problem = [&](const CellRow& row, const QString& what) { contents.problems.push_back({row.line, what}); };

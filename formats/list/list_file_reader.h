@@ -22,6 +22,8 @@
 #include <QTime>
 #include <vector>
 
+#include "platform/files/checked_file.h"
+
 namespace kestrova::formats {
 
 struct ListFileRow {
@@ -56,8 +58,14 @@ int ListFormatOfName(const QString& fileName);
 // without leading zeros, as MakeDayText makes it); invalid for other names.
 QDate ListFileDay(const QString& fileName);
 
-// Reads the file at `path` in the format its extension names.
-ListFileContents ReadListFile(const QString& path);
+// No day list comes near this (a day at the shortest interval is about
+// 1 MB); a larger file is not read.
+inline constexpr qint64 kMaxListFileBytes = 64 * 1024 * 1024;
+
+// Reads the file at `path` in the format its extension names, opened by the
+// station's rule for files it did not make (platform/files/checked_file.h):
+// a regular file of at most kMaxListFileBytes, a link only as `links` allows.
+ListFileContents ReadListFile(const QString& path, platform::Links links = platform::Links::NotFollowed);
 // The same from the file's bytes; `fileDay` (may be invalid) is the day the
 // file's name stands for.
 ListFileContents ReadListBytes(const QByteArray& bytes, int format, const QDate& fileDay);

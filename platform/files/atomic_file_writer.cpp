@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "platform/files/checked_file.h"
 
 namespace kestrova::platform {
 
@@ -88,6 +91,13 @@ bool AtomicFileWriter::Write(const QString& path, const Fill& fill) {
     return false;
   }
   const QByteArray target = QFile::encodeName(path);
+  // Only a file is replaced: a FIFO, a device, a socket or a folder at the
+  // name is left as it is (a link is replaced by the file, never followed).
+  struct stat there {};
+  if (::lstat(target.constData(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    error_ = QStringLiteral("it is %1, not a file; not replaced").arg(FileKindText(there.st_mode));
+    return false;
+  }
   // A file that is there and may not be written stays as it is: the rename
   // below would replace it whatever its mode says.
   if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
@@ -157,6 +167,49 @@ bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill
   const bool ok = writer.Write(path, fill);
   if (!ok && error) *error = writer.ErrorString();
   return ok;
+}
+
+bool WriteNamedFile(const QString& path, const AtomicFileWriter::Fill& fill, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (path.isEmpty()) return fail(QStringLiteral("no file name"));
+  QString resolved = path;
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    // Named by the user: the link leads to the file meant.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.constData(), nullptr), &std::free);
+    resolved = real ? QFile::decodeName(real.get()) : QFileInfo(path).symLinkTarget();
+  }
+  const QByteArray target = QFile::encodeName(resolved);
+  if (::stat(target.constData(), &info) != 0) {
+    if (errno != ENOENT) return fail(SystemError("stat", errno));
+    return WriteFileAtomically(resolved, fill, error);
+  }
+  if (S_ISREG(info.st_mode)) return WriteFileAtomically(resolved, fill, error);
+  if (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode))
+    return fail(QStringLiteral("it is %1; not written").arg(FileKindText(info.st_mode)));
+
+  int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A FIFO that nobody reads yet: the writer waits for its reader.
+  if (fd < 0 && errno == ENXIO) fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(SystemError("open", errno));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || (!S_ISFIFO(opened.st_mode) && !S_ISCHR(opened.st_mode))) {
+    ::close(fd);
+    return fail(QStringLiteral("it changed while it was opened; not written"));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FdSink sink(fd, SystemFileCalls());
+  const bool filled = fill(sink);
+  const bool closed = ::close(fd) == 0 || errno == EINTR;
+  if (sink.Failed()) return fail(sink.errorString());
+  if (!filled) return fail(QStringLiteral("the content could not be produced"));
+  if (!closed) return fail(SystemError("close", errno));
+  return true;
 }
 
 }  // namespace kestrova::platform

@@ -3,7 +3,8 @@
 // (fsync) and only then renamed over the target. When anything fails the
 // temporary file is removed and the old file stays whole. A target that exists
 // and may not be written by this process (a read-only file, a file of another
-// user) is not replaced.
+// user) is not replaced, nor is anything that is not a file (a FIFO, a
+// device, a folder); a symbolic link at the name is replaced by the file.
 //
 // Every failure says why, with the system's reason where there is one ("No
 // space left on device", "Permission denied", ...), for "cannot write <path>:
@@ -61,5 +62,13 @@ class AtomicFileWriter {
 // `error`, when given, gets the reason of every failure.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 bool WriteFileAtomically(const QString& path, const AtomicFileWriter::Fill& fill, QString* error = nullptr);
+
+// A file the user named (the target of an export). A symbolic link is
+// followed: the file it leads to is replaced as above, and the link stays. A
+// FIFO or a character device (a pipe, a terminal, /dev/null) is written as a
+// stream, never replaced by a file; a FIFO nobody reads yet is waited for, as
+// a shell's redirection waits. A folder, a socket or a block device is
+// refused.
+bool WriteNamedFile(const QString& path, const AtomicFileWriter::Fill& fill, QString* error = nullptr);
 
 }  // namespace kestrova::platform

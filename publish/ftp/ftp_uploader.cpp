@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/files/checked_file.h"
 #include "platform/format/text_format.h"
 
 namespace kestrova::publish {
@@ -12,6 +13,9 @@ using language::TextId;
 using platform::TrimBlanksAndControls;
 
 namespace {
+
+// No picture or exported file of the station comes near this.
+constexpr qint64 kLargestLocalFile = 64 * 1024 * 1024;
 
 class Run {
  public:
@@ -46,7 +50,12 @@ class Run {
     QFile local(s.localPath);
     const QString shownName = QFileInfo(s.localPath).fileName();
     auto openLocal = [&] {
-      if (!local.open(QIODevice::ReadOnly)) return false;
+      // The station's own pictures and exported files; only a file is sent
+      // (a FIFO or a device put in its place is not opened).
+      platform::CheckedFile checked(s.localPath, platform::Links::NotFollowed, kLargestLocalFile);
+      if (!checked.IsOpen() || !local.open(checked.Fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return false;
+      checked.Release();
       Show(TextId::TForm2_UploadingFileStatus, shownName);
       return true;
     };

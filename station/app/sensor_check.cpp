@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files/checked_file.h"
 #include "platform/folders/folders.h"
 #include "platform/format/number_format.h"
 #include "platform/hid/hid_platforms.h"
@@ -23,6 +24,8 @@ using language::TextId;
 
 // The name the project's rule is installed under.
 constexpr QLatin1StringView kRuleName("69-kestrova-sensor.rules");
+// No rules file comes near this.
+constexpr qint64 kLargestRules = 1024 * 1024;
 // The rules file after which access for the user at the screen is given out.
 constexpr QLatin1StringView kSeatLateRules("73-seat-late.rules");
 
@@ -34,13 +37,16 @@ bool Masks(const QFileInfo& file) {
 }
 
 // True when a line of the rules (comments left out) names both IDs.
+// The file is read as udev reads it (a link is followed: that is how a rule
+// is put in place), but only a regular file of a rule file's size: a FIFO
+// or a device is not opened.
 bool NamesTheSensor(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  const std::optional<QByteArray> bytes = platform::ReadCheckedFile(path, platform::Links::Followed, kLargestRules);
+  if (!bytes) return false;
   const QString vendor = QStringLiteral("%1").arg(sensor::kSensorVendorId, 4, 16, QLatin1Char('0'));
   const QString product = QStringLiteral("%1").arg(sensor::kSensorProductId, 4, 16, QLatin1Char('0'));
-  while (!file.atEnd()) {
-    const QString line = QString::fromUtf8(file.readLine()).trimmed().toLower();
+  for (const QByteArray& bytesOfLine : bytes->split('\n')) {
+    const QString line = QString::fromUtf8(bytesOfLine).trimmed().toLower();
     if (line.startsWith(u'#')) continue;
     if (line.contains(vendor) && line.contains(product)) return true;
   }

@@ -4,14 +4,20 @@
 //
 // Runs with TZ=Europe/Amsterdam.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <thread>
 
+#include "archive/archive_reader.h"
 #include "archive/command/archive_command.h"
 #include "archive/csv_export.h"
 #include "archive_support.h"
+#include "formats/list/list_file_reader.h"
 
 namespace kestrova::archive::command {
 namespace {
@@ -125,10 +131,125 @@ TEST_F(ArchiveCommand, ExportWritesTheDaysToAFileOrStandardOutput) {
   EXPECT_EQ(nowhere.status, kExitFailed);
   EXPECT_TRUE(nowhere.err.contains("cannot write")) << nowhere.err.constData();
 
-  const Outcome stranger = Run({"--export", "--station", "Garden", "--from", "2024-05-01", "--to", "2024-05-01", "-"});
-  EXPECT_EQ(stranger.status, kExitOk);
-  EXPECT_EQ(stranger.out, RawCsvHeader() + "\n");
-  EXPECT_TRUE(stranger.err.contains("no rows of station \"Garden\"; it holds: serial-1")) << stranger.err.constData();
+  // A station the archive does not know: an error naming the ones it holds,
+  // and nothing written (not a file of a header alone).
+  const QString strangerFile = files_.filePath("out/garden.csv");
+  for (const QString& target : {QStringLiteral("-"), strangerFile}) {
+    SCOPED_TRACE(target.toStdString());
+    const Outcome stranger =
+        Run({"--export", "--station", "Garden", "--from", "2024-05-01", "--to", "2024-05-01", target});
+    EXPECT_EQ(stranger.status, kExitFailed);
+    EXPECT_TRUE(stranger.out.isEmpty()) << stranger.out.constData();
+    EXPECT_TRUE(stranger.err.contains("no rows of station \"Garden\"; it holds: serial-1")) << stranger.err.constData();
+  }
+  EXPECT_FALSE(QFileInfo::exists(strangerFile));
+}
+
+// A target the user names that is not a plain file: a FIFO and a device are
+// written as a stream and stay what they are, a link leads to its file,
+// standard output is written as "-"; a folder is refused.
+TEST_F(ArchiveCommand, ExportToAFifoADeviceOrALinkWritesThroughIt) {
+  Day("1-5-2024.txt", "1\t1-5-2024  0.00.00\t1013,3\t21,50\r\n");
+  ASSERT_EQ(Run({"--import", files_.path()}).status, kExitOk);
+  const QByteArray csv = RawCsvHeader() + "\n2024-05-01T00:00:00.000+02:00,1013.30,21.50,0\n";
+  const QStringList days{"--export", "--from", "2024-05-01", "--to", "2024-05-01"};
+  auto modeOf = [](const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & S_IFMT;
+  };
+
+  const QString fifo = files_.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QByteArray fromFifo;
+  std::thread reader([&] {
+    QFile in(fifo);
+    if (in.open(QIODevice::ReadOnly)) fromFifo = in.readAll();
+  });
+  const Outcome toFifo = Run(days + QStringList{fifo});
+  reader.join();
+  EXPECT_EQ(toFifo.status, kExitOk) << toFifo.err.constData();
+  EXPECT_EQ(fromFifo, csv);
+  EXPECT_EQ(modeOf(fifo), S_IFIFO);
+
+  const Outcome toNull = Run(days + QStringList{"/dev/null"});
+  EXPECT_EQ(toNull.status, kExitOk) << toNull.err.constData();
+  EXPECT_EQ(modeOf("/dev/null"), S_IFCHR);
+
+  const Outcome toFull = Run(days + QStringList{"/dev/full"});
+  EXPECT_EQ(toFull.status, kExitFailed);
+  EXPECT_TRUE(toFull.err.contains("cannot write /dev/full: write: No space left on device")) << toFull.err.constData();
+  EXPECT_EQ(modeOf("/dev/full"), S_IFCHR);
+
+  const QString real = files_.filePath("kept/real.csv");
+  QDir().mkpath(files_.filePath("kept"));
+  const QString link = files_.filePath("link.csv");
+  ASSERT_TRUE(QFile::link(real, link));
+  const Outcome toLink = Run(days + QStringList{link});
+  EXPECT_EQ(toLink.status, kExitOk) << toLink.err.constData();
+  EXPECT_EQ(modeOf(link), S_IFLNK);
+  QFile kept(real);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), csv);
+
+  const Outcome toStdout = Run(days + QStringList{"/dev/stdout"});
+  EXPECT_EQ(toStdout.status, kExitOk) << toStdout.err.constData();
+  EXPECT_EQ(toStdout.out, csv);
+
+  const Outcome toFolder = Run(days + QStringList{files_.filePath("kept")});
+  EXPECT_EQ(toFolder.status, kExitFailed);
+  EXPECT_TRUE(toFolder.err.contains("it is a folder; not written")) << toFolder.err.constData();
+}
+
+// A path named for an import that is not a day file: a FIFO is not waited
+// for, a link to a device is not read; each is refused by name and reason
+// and the rest is imported.
+TEST_F(ArchiveCommand, ImportRefusesAFifoAndALinkToADeviceByName) {
+  const QString good = Day("1-5-2024.txt", "1\t1-5-2024  9.05.00\t1013,3\t21,50\r\n");
+  const QString fifo = files_.filePath("2-5-2024.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString zero = files_.filePath("2024-05-03.journal");
+  ASSERT_TRUE(QFile::link("/dev/zero", zero));
+  const QString big = Day("4-5-2024.csv", {});
+  ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), formats::kMaxListFileBytes + 1), 0);
+
+  for (const QStringList& named : {QStringList{good, fifo, zero, big}, QStringList{files_.path()}}) {
+    SCOPED_TRACE(named.join(' ').toStdString());
+    QElapsedTimer took;
+    took.start();
+    const Outcome o = Run(QStringList{"--import"} + named);
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(o.status, kExitFailed);
+    EXPECT_TRUE(o.out.contains("Files read: 1\nFiles that could not be read: 3\n")) << o.out.constData();
+    EXPECT_TRUE(o.err.contains(fifo.toUtf8() + ": it is a FIFO, not a file")) << o.err.constData();
+    EXPECT_TRUE(o.err.contains(zero.toUtf8())) << o.err.constData();
+    EXPECT_TRUE(o.err.contains(big.toUtf8() + ": it is larger than")) << o.err.constData();
+  }
+}
+
+// Values no station measures are refused with their file and line; the
+// counts say what went in.
+TEST_F(ArchiveCommand, ImportRefusesImpossibleValuesByFileAndLine) {
+  const QString list = Day("1-5-2024.txt",
+                           "1\t1-5-2024  9.05.00\t1013,3\t21,50\r\n"
+                           "2\t1-5-2024  9.05.05\t99999\t21,50\r\n"
+                           "3\t1-5-2024  9.05.10\t1013,3\t-500\r\n"
+                           "4\t1-5-0001  9.05.15\t1013,3\t21,50\r\n"
+                           "5\t1-5-9999  9.05.20\t1013,3\t21,50\r\n"
+                           "6\t1-5-2024  9.05.25\t1100,0\t-40,00\r\n");
+  const Outcome o = Run({"--import", list});
+  EXPECT_EQ(o.status, kExitOk) << o.err.constData();
+  EXPECT_TRUE(o.out.contains("Rows added: 2\n")) << o.out.constData();
+  EXPECT_TRUE(o.out.contains("Lines skipped: 4\n")) << o.out.constData();
+  for (const char* line : {":2: the pressure 99999 hPa", ":3: the temperature -500 °C", ":4: the time 0001-05-01",
+                           ":5: the time 9999-05-01"})
+    EXPECT_TRUE(o.err.contains(list.toUtf8() + line)) << line << "\n" << o.err.constData();
+  ArchiveReader reader(archive_.Factory());
+  const auto stations = reader.Stations();
+  ASSERT_TRUE(stations);
+  const auto rows = reader.Rows("serial-1", LocalDays(QDate(2024, 5, 1), QDate(2024, 5, 1)));
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 2u);
 }
 
 }  // namespace

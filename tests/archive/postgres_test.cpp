@@ -8,6 +8,7 @@
 // programs are not installed.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <cmath>
@@ -214,6 +215,35 @@ TEST_F(PostgresArchive, TwoStationsLoseNothingAndDoubleNothingWhenTheServerGoesA
     ASSERT_EQ(hours->size(), recount.hours.size());
     for (const Bucket& h : *hours) EXPECT_EQ(h.count, recount.hours.at(h.start.toSecsSinceEpoch()).count);
   }
+}
+
+// A server whose processes are stopped keeps its connections open and never
+// answers: a writer waiting for it ends at once when the station stops, and
+// a new connection is given up within its bound, as unreachable.
+TEST_F(PostgresArchive, AFrozenServerHoldsUpNeitherTheStopNorANewConnection) {
+  const WriterOptions options{200000, 500, 20ms, 300ms};
+  auto writer = std::make_unique<ArchiveWriter>(Factory(), options);
+  const auto rows = StationRows(50, 1000);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(writer->Add(Station("frozen"), rows[i]));
+  ASSERT_TRUE(writer->WaitUntilArchived(30s)) << writer->Status().detail.toStdString();
+
+  ASSERT_TRUE(server_->Freeze(true));
+  struct Thaw {
+    ~Thaw() { server_->Freeze(false); }
+  } thaw;
+  for (size_t i = 10; i < rows.size(); ++i) ASSERT_TRUE(writer->Add(Station("frozen"), rows[i]));
+  QThread::msleep(500);  // the batch is sent and its answer awaited
+  EXPECT_GT(writer->Status().pending, 0);
+  QElapsedTimer took;
+  took.start();
+  writer.reset();
+  EXPECT_LT(took.elapsed(), 2000) << "the stop waited for the frozen server";
+
+  auto store = Factory()(StoreRole::Reader);
+  took.restart();
+  EXPECT_FALSE(store->Open());
+  EXPECT_LT(took.elapsed(), 15000);
+  EXPECT_EQ(store->Error().problem, ArchiveProblem::Unreachable) << store->Error().detail.toStdString();
 }
 
 TEST_F(PostgresArchive, ARefusedLoginAndAnAbsentServerAreToldApart) {

@@ -1,11 +1,10 @@
-// Built programs run as the ordinary user. The build tree may lie in a
-// folder only its owner may enter, so the programs (and the libraries they
-// load from beside them) are copied to a folder every user may enter first.
+// Built programs run to their end as the ordinary user, from copies made by
+// tests/support/ordinary_user.h (the build tree may lie in a folder only its
+// owner may enter).
 #pragma once
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,18 +16,14 @@
 
 namespace kestrova::testing {
 
-// Copies of `files` in one folder that every user may enter and read.
+// Copies of `files` (a program and the libraries it loads from beside it)
+// in one folder that the ordinary user may enter, each made by
+// CopyForOrdinaryUser.
 class ProgramCopies {
  public:
   explicit ProgramCopies(const std::vector<std::string>& files) {
-    std::error_code error;
     ::chmod(dir_.Path().c_str(), 0755);
-    for (const std::string& file : files) {
-      const std::filesystem::path from(file);
-      const std::filesystem::path to = std::filesystem::path(dir_.Path()) / from.filename();
-      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-      ::chmod(to.c_str(), 0755);
-    }
+    for (const std::string& file : files) CopyForOrdinaryUser(file, dir_.Path());
   }
   const std::string& Folder() const { return dir_.Path(); }
   std::string Path(const std::string& name) const { return dir_.File(name); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,26 @@ class PostgresServer {
   bool Stop() {
     if (bin_.isEmpty()) return false;
     return RunAsServer("pg_ctl", {"-D", dir_.filePath("data"), "-m", "fast", "-w", "-t", "60", "stop"});
+  }
+  // SIGSTOP (`frozen`) or SIGCONT to every process of the server: a server
+  // that holds its connections open and never answers, the kernel still
+  // acknowledging.
+  bool Freeze(bool frozen) {
+    QFile pidFile(dir_.filePath("data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) return false;
+    const pid_t postmaster = pidFile.readLine().trimmed().toInt();
+    if (postmaster <= 0) return false;
+    const int signal = frozen ? SIGSTOP : SIGCONT;
+    bool ok = ::kill(postmaster, signal) == 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      QFile stat("/proc/" + entry + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // "pid (name) state ppid ...": the name may hold blanks; read after it.
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (after.size() > 1 && after[1].toInt() == postmaster) ok = ::kill(entry.toInt(), signal) == 0 && ok;
+    }
+    return ok;
   }
   QString Log() const {
     QFile f(dir_.filePath("run/log"));

@@ -1,13 +1,16 @@
 // The exported folder: the same page and documents the server gives, only
 // the files that changed written, the list for the FTP upload, and what a
 // folder that cannot be written gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "tests/support/sim_process.h"
@@ -131,6 +134,46 @@ TEST_F(SiteExportTest, WithoutHistoryTheHistoryViewsAreLeftOut) {
   EXPECT_TRUE(changed.contains("data/day.json"));
   EXPECT_FALSE(changed.contains("data/week.json"));
   EXPECT_FALSE(QFileInfo::exists(folder_ + "/data/year.json"));
+}
+
+// What is not a file of ours in the folder is never read: a link to
+// /dev/zero (read whole, it would exhaust memory), a FIFO nobody writes to
+// (opened, it would hold the export, and the station's end, for good), a
+// link out of the folder. A link is replaced by the file; a FIFO is left as
+// it is and the status names it.
+TEST_F(SiteExportTest, WhatIsNotAFileInTheFolderIsNeitherReadNorReplaced) {
+  QDir().mkpath(folder_ + "/data");
+  const QString outside = QString::fromStdString(dir_.Path()) + "/outside.html";
+  QFile outsideFile(outside);
+  ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
+  outsideFile.write("not the page");
+  outsideFile.close();
+  ASSERT_TRUE(QFile::link("/dev/zero", folder_ + "/data/current.json"));
+  ASSERT_TRUE(QFile::link(outside, folder_ + "/index.html"));
+  const QByteArray fifo = QFile::encodeName(folder_ + "/data/day.json");
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+  SiteExport exporter(feed_, [] { return Local(2024, 5, 1, 12, 0); });
+  exporter.SetFolder(folder_);
+  auto exported = std::async(std::launch::async, [&] { return exporter.ExportNow(); });
+  if (exported.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the export go, so that the test ends.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    ADD_FAILURE() << "the export hangs on the FIFO";
+    exported.wait();
+    if (writer >= 0) ::close(writer);
+    return;
+  }
+  const ExportStatus status = exporter.Status();
+  EXPECT_EQ(status.state, ExportState::Failed);
+  EXPECT_EQ(status.file, folder_ + "/data/day.json");
+  EXPECT_TRUE(status.detail.contains("FIFO")) << status.detail.toStdString();
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Read(folder_ + "/data/current.json"), QByteArray::fromStdString(feed_->State()->currentJson));
+  EXPECT_FALSE(QFileInfo(folder_ + "/index.html").isSymLink());
+  EXPECT_EQ(Read(outside), "not the page");
 }
 
 TEST_F(SiteExportTest, AFolderThatCannotBeWrittenSaysWhich) {
