@@ -1,16 +1,23 @@
 #include "archive/csv_export.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace kestrova::archive {
 namespace {
 
 constexpr qsizetype kFlushAt = 1 << 16;
 
+// Hectopascals and degrees with two decimals, as the web documents write
+// them: the sensor resolves less than that, and the digits of a binary
+// fraction ("996.4816666666665") say nothing. A negative zero is written "0.00".
 void AppendNumber(QByteArray& out, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr - buffer);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  if (result.ec != std::errc()) return;
+  std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
+  out.append(text.data(), qsizetype(text.size()));
 }
 
 void AppendDigits(QByteArray& out, qint64 value, int width) {

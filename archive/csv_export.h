@@ -4,8 +4,8 @@
 // decimal point, times are ISO 8601 with milliseconds and the row's own UTC
 // offset, lines end in LF.
 //
-// Raw values are written in the shortest text that reads back to the same
-// double, so an export loses nothing.
+// Pressures and temperatures are written with two decimals, as the web
+// documents give them (the sensor resolves 0.01 hPa at best).
 #pragma once
 
 #include <QByteArray>

@@ -10,6 +10,7 @@ QString AlarmKindKey(AlarmKind kind) {
     case AlarmKind::FallingVeryRapidly: return QStringLiteral("falling_very_rapidly");
     case AlarmKind::High: return QStringLiteral("high");
     case AlarmKind::Low: return QStringLiteral("low");
+    case AlarmKind::DataStopped: return QStringLiteral("data_stopped");
   }
   return {};
 }

@@ -23,17 +23,24 @@ enum class AlarmKind {
   FallingVeryRapidly,  // at or below -fallVeryRapidlyHpa
   High,                // the pressure at or above the high limit
   Low,                 // at or below the low limit
+  // No measurement for the time the user set (the sensor gone or silent, the
+  // station stopped measuring): raised by the station, not by the monitor.
+  DataStopped,
 };
 
+// The alarms on the pressure, which the monitor keeps.
 inline constexpr AlarmKind kAlarmKinds[] = {AlarmKind::FallingQuickly, AlarmKind::FallingVeryRapidly, AlarmKind::High,
                                             AlarmKind::Low};
+inline constexpr int kAlarmKindCount = static_cast<int>(AlarmKind::DataStopped) + 1;
 
 // The word a published field, a log line and the command use:
-// "falling_quickly", "falling_very_rapidly", "high", "low".
+// "falling_quickly", "falling_very_rapidly", "high", "low", "data_stopped".
 QString AlarmKindKey(AlarmKind kind);
 
+// Every alarm is off until the user turns it on: an ordinary storm raises
+// nothing on a station whose barometer was never set up.
 struct AlarmSettings {
-  bool fallEnabled = true;
+  bool fallEnabled = false;
   double fallQuicklyHpa = 3.6;      // in 3 hours
   double fallVeryRapidlyHpa = 6.0;  // in 3 hours
   double fallHysteresisHpa = 0.3;
@@ -44,9 +51,11 @@ struct AlarmSettings {
 
 struct AlarmEvent {
   AlarmKind kind;
-  bool raised;       // false: cleared
-  double value;      // hPa: the 3-hour change for a fall, the pressure for a limit
-  double threshold;  // hPa: the threshold it was raised at (negative for a fall)
+  bool raised;  // false: cleared
+  // hPa: the 3-hour change for a fall, the pressure for a limit; minutes
+  // without a measurement for DataStopped.
+  double value;
+  double threshold;  // the threshold it was raised at (negative for a fall), in the value's unit
 
   friend bool operator==(const AlarmEvent&, const AlarmEvent&) = default;
 };
@@ -81,8 +90,9 @@ class AlarmMonitor {
 };
 
 // The arguments a user's alarm command gets, in this order: "raised" or
-// "cleared", the kind's key, the value and the threshold in hPa (decimal
-// point, two decimals), and the time (ISO 8601 with its UTC offset).
+// "cleared", the kind's key, the value and the threshold in hPa (minutes for
+// data_stopped; decimal point, two decimals), and the time (ISO 8601 with its
+// UTC offset).
 QStringList AlarmCommandArguments(const AlarmEvent& event, const QDateTime& time);
 
 }  // namespace kestrova::barometry

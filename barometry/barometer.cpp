@@ -19,6 +19,11 @@ void Barometer::Replay(const QDateTime& time, double stationHpa, double sensorC)
   tendency_.Add(ms, stationHpa);
 }
 
+std::optional<double> Barometer::OutsideTemperatureAt(const QDateTime& time) const {
+  const std::int64_t ms = time.toMSecsSinceEpoch();
+  return barometry::OutsideTemperatureC(settings_.outside, settings_.altitudeM, {outdoor_.Mean(ms), sensor_.Mean(ms)});
+}
+
 BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double sensorC) {
   Replay(time, stationHpa, sensorC);
   const std::int64_t ms = time.toMSecsSinceEpoch();
@@ -29,7 +34,8 @@ BarometerReading Barometer::Add(const QDateTime& time, double stationHpa, double
   r.shown = Reduce(stationHpa, settings_.altitudeM, settings_.show, r.outsideTemperatureC);
   r.tendency = tendency_.Current();
   r.seaLevel = Reduce(stationHpa, settings_.altitudeM, PressureKind::SeaLevel, r.outsideTemperatureC);
-  r.forecast = ZambrettiForecast(r.seaLevel.hpa, r.tendency, time.date().month(), settings_.hemisphere);
+  if (settings_.altitudeM != 0)
+    r.forecast = ZambrettiForecast(r.seaLevel.hpa, r.tendency, time.date().month(), settings_.hemisphere);
   r.alarms = alarms_.Update(r.tendency, r.shown.hpa);
   return r;
 }

@@ -5,7 +5,9 @@
 //   - the pressure to show, reduced as the user chose, and which it is;
 //   - the 3-hour tendency of the station pressure (as observers report it);
 //   - the forecast from the sea-level pressure (the altimeter setting while
-//     no outside temperature is known; the station pressure at altitude 0);
+//     no outside temperature is known), only once the altitude is set: the
+//     forecaster's pressure scale is the sea level's, and a station pressure
+//     read on it forecasts fine weather for any station up a hill;
 //   - the alarms: the fall on the tendency, the limits on the pressure shown.
 #pragma once
 
@@ -40,7 +42,7 @@ struct BarometerReading {
   // chosen source has one.
   std::optional<double> outsideTemperatureC;
   Tendency tendency;
-  std::optional<Forecast> forecast;  // none until the tendency is known
+  std::optional<Forecast> forecast;  // none until the tendency is known, none at altitude 0
   std::vector<AlarmEvent> alarms;    // raised and cleared by this measurement
 };
 
@@ -61,6 +63,9 @@ class Barometer {
   void AddOutdoorTemperature(const QDateTime& time, double celsius);
 
   const BarometerSettings& Settings() const { return settings_; }
+  // The outside temperature the settings as they stand give at `time`
+  // (nullopt when the chosen source has none yet).
+  std::optional<double> OutsideTemperatureAt(const QDateTime& time) const;
   // Which alarms are active now.
   const AlarmMonitor& Alarms() const { return alarms_; }
   // Takes effect at the next measurement; the tendency and the alarms' state

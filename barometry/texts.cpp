@@ -1,5 +1,6 @@
 #include "barometry/texts.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace kestrova::barometry {
@@ -107,6 +108,9 @@ constexpr AlarmTexts kAlarms[] = {
     {{"Pressure low", "Luchtdruk laag"},
      {"Pressure back above the low limit", "Luchtdruk weer boven de ondergrens"},
      {"%1 (low limit %2)", "%1 (ondergrens %2)"}},
+    {{"Measurements stopped", "Metingen gestopt"},
+     {"Measurements resumed", "Metingen hervat"},
+     {"No measurement for %1 min (alarm after %2 min)", "Geen meting in %1 min (alarm na %2 min)"}},
 };
 // clang-format on
 
@@ -114,7 +118,7 @@ static_assert(std::size(kPressureUnitNames) == kPressureUnits.size());
 static_assert(std::size(kTendencyWords) == static_cast<int>(TendencyWord::FallingVeryRapidly) + 1);
 static_assert(std::size(kCharacteristics) == 9);
 static_assert(std::size(kForecasts) == 26);
-static_assert(std::size(kAlarms) == std::size(kAlarmKinds));
+static_assert(std::size(kAlarms) == kAlarmKindCount);
 
 // A change with its sign and unit: "-4.1 hPa", "+0.12 inHg".
 QString SignedPressure(double hpa, PressureUnit unit, const QString& decimalPoint) {
@@ -166,6 +170,10 @@ QString AlarmSummary(const AlarmEvent& event, TextLanguage language) {
 
 QString AlarmBody(const AlarmEvent& event, PressureUnit unit, TextLanguage language, const QString& decimalPoint) {
   const AlarmTexts& texts = kAlarms[static_cast<int>(event.kind)];
+  if (event.kind == AlarmKind::DataStopped) {
+    return Text(texts.body, language)
+        .arg(QString::number(std::floor(event.value)), QString::number(std::floor(event.threshold)));
+  }
   const bool fall = IsFall(event.kind);
   auto value = [&](double hpa) {
     return fall ? SignedPressure(hpa, unit, decimalPoint)

@@ -39,7 +39,8 @@ QString TendencyText(const Tendency& tendency, TextLanguage language);
 QString ForecastText(char letter, TextLanguage language);
 
 // A notification's summary ("Pressure falling quickly") and body ("-4.1 hPa
-// in 3 hours (alarm at -3.6 hPa)"), with the values in `unit`.
+// in 3 hours (alarm at -3.6 hPa)"), with the values in `unit` (a
+// DataStopped alarm's in whole minutes).
 QString AlarmSummary(const AlarmEvent& event, TextLanguage language);
 QString AlarmBody(const AlarmEvent& event, PressureUnit unit, TextLanguage language,
                   const QString& decimalPoint = QStringLiteral("."));

@@ -68,6 +68,13 @@ QString CurrentLanguage() { return CurrentLanguageValue(); }
 
 void SetCurrentLanguage(const QString& name) { CurrentLanguageValue() = name; }
 
+QLocale LanguageLocale() {
+  const QLocale system = QLocale::system();
+  const QLocale::Language wanted = LanguageOf(CurrentLanguage()) == Language::Dutch ? QLocale::Dutch : QLocale::English;
+  if (system.language() == wanted) return system;
+  return QLocale(wanted, system.territory());
+}
+
 bool IsControlText(TextKind kind) {
   switch (kind) {
     case TextKind::WindowCaption:

@@ -15,6 +15,7 @@
 // replaced by the second.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,6 +46,11 @@ std::optional<Language> KnownLanguage(QStringView name);
 // exactly as given, also when it is not one of the two known names.
 QString CurrentLanguage();
 void SetCurrentLanguage(const QString& name);
+
+// A locale that speaks the current language: the system's when it does
+// (its country's conventions kept), else the language in the system's
+// country. Month and day names follow the station's language with it.
+QLocale LanguageLocale();
 
 enum class TextId : std::uint16_t {
 #define KESTROVA_TEXT(id, window, component, kind, index, english, dutch) id,

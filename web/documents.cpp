@@ -95,13 +95,22 @@ std::string CurrentJson(const Snapshot& s) {
   if (s.latest) {
     const measurement::Measurement& m = *s.latest;
     AppendTime(out, m.time);
+    // The pressure chosen leads, in its unit; the station pressure beside it.
     out.append(",\"pressure\":{\"value\":");
-    AppendValue(out, m.pressure);
-    out.append(",\"unit\":\"hPa\",\"kind\":");
-    AppendString(out, PressureKindName(s.pressureKind));
+    AppendValue(out, s.shown ? s.shown->value : m.pressure);
+    out.append(",\"unit\":");
+    AppendString(out, s.shown ? s.shown->unit : QStringLiteral("hPa"));
+    out.append(",\"kind\":");
+    AppendString(out, PressureKindName(s.shown ? s.shown->kind : PressureKind::Station));
     out.append(",\"trend\":");
     AppendString(out, TrendName(m.pressureTrend));
-    out.append("},\"temperature\":{\"value\":");
+    out.push_back('}');
+    if (s.shown) {
+      out.append(",\"stationPressure\":{\"value\":");
+      AppendValue(out, m.pressure);
+      out.append(",\"unit\":\"hPa\"}");
+    }
+    out.append(",\"temperature\":{\"value\":");
     AppendValue(out, m.temperature);
     out.append(",\"unit\":\"°C\",\"trend\":");
     AppendString(out, TrendName(m.temperatureTrend));
@@ -117,6 +126,15 @@ std::string CurrentJson(const Snapshot& s) {
     out.append("null");
   out.append(",\"language\":");
   AppendString(out, LanguageCode(s));
+  out.append(",\"sensor\":{\"up\":");
+  out.append(s.sensor.up ? "true" : "false");
+  out.append(",\"state\":");
+  AppendString(out, s.sensor.state);
+  out.append(",\"stale\":");
+  out.append(s.sensor.stale ? "true" : "false");
+  out.append(",\"measurementsFailed\":");
+  AppendInteger(out, static_cast<long long>(s.measurementsFailed));
+  out.push_back('}');
   if (s.tendency) {
     out.append(",\"tendency\":{\"change3h\":");
     AppendValue(out, s.tendency->change3h);
@@ -246,11 +264,17 @@ std::string MeasurementEventText(std::string_view currentJson) {
 std::string MetricsText(const Snapshot& s) {
   std::string out;
   out.reserve(2048);
-  AppendMetricHead(out, "kestrova_pressure_hpa", "gauge", "Latest air pressure in hectopascal.");
+  AppendMetricHead(out, "kestrova_pressure_hpa", "gauge",
+                   "Latest air pressure in hectopascal, per kind: at the station, and the one the station shows.");
   if (s.latest) {
-    out.append("kestrova_pressure_hpa{kind=\"").append(PressureKindName(s.pressureKind)).append("\"} ");
+    out.append("kestrova_pressure_hpa{kind=\"station\"} ");
     AppendValue(out, s.latest->pressure);
     out.push_back('\n');
+    if (s.shown && s.shown->kind != PressureKind::Station) {
+      out.append("kestrova_pressure_hpa{kind=\"").append(PressureKindName(s.shown->kind)).append("\"} ");
+      AppendValue(out, s.shown->hpa);
+      out.push_back('\n');
+    }
   }
   AppendMetricHead(out, "kestrova_temperature_celsius", "gauge",
                    "Latest temperature at the sensor in degrees Celsius.");
@@ -271,9 +295,14 @@ std::string MetricsText(const Snapshot& s) {
   AppendInteger(out, static_cast<long long>(s.measurementsTaken));
   out.push_back('\n');
   AppendMetricHead(out, "kestrova_measurements_failed_total", "counter",
-                   "Measurements that failed since the station started.");
+                   "Due measurements not taken since the station started (no reading, or no sensor to ask).");
   out.append("kestrova_measurements_failed_total ");
   AppendInteger(out, static_cast<long long>(s.measurementsFailed));
+  out.push_back('\n');
+  AppendMetricHead(out, "kestrova_sensor_up", "gauge",
+                   "1 while the sensor answers and the latest measurement is current, else 0.");
+  out.append("kestrova_sensor_up ");
+  out.append(s.sensor.up ? "1" : "0");
   out.push_back('\n');
   AppendMetricHead(out, "kestrova_uploads_total", "counter", "Uploads done since the station started, per service.");
   for (const auto& [service, count] : s.uploads) {

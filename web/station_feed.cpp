@@ -56,10 +56,11 @@ void StationFeed::Update(const std::function<void(StationState&)>& change, Chang
   for (const auto& [id, listener] : listeners_) listener(published, kind);
 }
 
-void StationFeed::AddMeasurement(const measurement::Measurement& m) {
+void StationFeed::AddMeasurement(const measurement::Measurement& m, std::optional<ShownPressure> shown) {
   Update(
       [&](StationState& s) {
         s.snapshot.latest = m;
+        s.snapshot.shown = std::move(shown);
         ++s.snapshot.measurementsTaken;
         const QDate date = m.time.date();
         s.day = s.day->Date() == date ? s.day->With(m) : DayList(date).With(m);
@@ -93,8 +94,12 @@ void StationFeed::SetLanguage(language::Language language) {
   Update([&](StationState& s) { s.snapshot.language = language; }, Change::Other);
 }
 
-void StationFeed::SetPressureKind(PressureKind kind) {
-  Update([&](StationState& s) { s.snapshot.pressureKind = kind; }, Change::Other);
+void StationFeed::SetShownPressure(std::optional<ShownPressure> shown) {
+  Update([&](StationState& s) { s.snapshot.shown = std::move(shown); }, Change::Other);
+}
+
+void StationFeed::SetSensor(const SensorStatus& sensor) {
+  Update([&](StationState& s) { s.snapshot.sensor = sensor; }, Change::Other);
 }
 
 void StationFeed::SetMeasurementInterval(int seconds) {

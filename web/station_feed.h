@@ -32,6 +32,29 @@ enum class PressureKind { Station, Altimeter, SeaLevel };
 // "station", "altimeter", "sea-level".
 const char* PressureKindName(PressureKind kind);
 
+// The pressure the station leads with when the user chose one other than the
+// station pressure (a height is set): which it is, in the unit chosen.
+struct ShownPressure {
+  PressureKind kind = PressureKind::Station;
+  double value = 0;  // in `unit`
+  QString unit;      // "hPa", "inHg", ...
+  double hpa = 0;    // the same in hPa
+
+  friend bool operator==(const ShownPressure&, const ShownPressure&) = default;
+};
+
+// Whether the sensor delivers. `up`: it answers and the latest values are
+// current; `state`: "measuring", "not-answering", "not-found", "no-access"
+// (found, but it cannot be opened); `stale`: the latest values are older
+// than the station lets values be.
+struct SensorStatus {
+  bool up = false;
+  QString state = QStringLiteral("not-found");
+  bool stale = false;
+
+  friend bool operator==(const SensorStatus&, const SensorStatus&) = default;
+};
+
 // How the pressure went over the last three hours, as the station judges it.
 struct Tendency {
   double change3h = 0;  // hPa
@@ -66,10 +89,14 @@ struct UploadCount {
 // What the station says about itself, apart from the day's list.
 struct Snapshot {
   std::optional<measurement::Measurement> latest;
-  PressureKind pressureKind = PressureKind::Station;
+  // The pressure chosen, for the latest measurement; none: the station
+  // pressure in hPa leads.
+  std::optional<ShownPressure> shown;
+  SensorStatus sensor;
   language::Language language = language::Language::English;
   int measurementIntervalSeconds = 0;  // 0 while not known
-  // Since the station started.
+  // Since the station started: measurements taken, and due measurements not
+  // taken (no reading, or no sensor to ask).
   quint64 measurementsTaken = 0;
   quint64 measurementsFailed = 0;
   std::map<QString, UploadCount> uploads;  // by service: "ftp", "wunderground", "mqtt"
@@ -119,7 +146,8 @@ class StationFeed {
   // ---- The station's thread ----
   // A new measurement: the latest values, one more in the day's list (a
   // measurement of another date starts a new list) and in the count.
-  void AddMeasurement(const measurement::Measurement& m);
+  // `shown`: the pressure chosen for it (none: the station pressure leads).
+  void AddMeasurement(const measurement::Measurement& m, std::optional<ShownPressure> shown = std::nullopt);
   // The day's list as the station has it: at start-up, restored from the
   // journal, and at midnight (empty).
   void StartDay(const QDate& date, const std::vector<measurement::Measurement>& measurements);
@@ -127,7 +155,8 @@ class StationFeed {
   void CountUpload(const QString& service, bool succeeded);
   void SetArchiveRows(std::optional<qint64> rows);
   void SetLanguage(language::Language language);
-  void SetPressureKind(PressureKind kind);
+  void SetShownPressure(std::optional<ShownPressure> shown);
+  void SetSensor(const SensorStatus& sensor);
   void SetMeasurementInterval(int seconds);
   void SetTendency(std::optional<Tendency> tendency);
   void SetForecast(std::optional<Forecast> forecast);

@@ -142,7 +142,10 @@ struct WebServer::Impl {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
   int listener = 0;
+  // What the event streams were told last besides the measurements.
   language::Language pushedLanguage = language::Language::English;
+  std::optional<Alarm> pushedAlarm;
+  SensorStatus pushedSensor;
   CurrentResponse current;
 
   // The event-stream clients. Never held while calling into
@@ -282,14 +285,22 @@ struct WebServer::Impl {
     }
   }
 
+  void Remember(const Snapshot& s) {
+    pushedLanguage = s.language;
+    pushedAlarm = s.alarm;
+    pushedSensor = s.sensor;
+  }
+
   void OnStateChanged(const std::shared_ptr<const StationState>& state, StationFeed::Change change) {
+    const Snapshot& s = state->snapshot;
     if (change == StationFeed::Change::Measurement) {
-      pushedLanguage = state->snapshot.language;
+      Remember(s);
       Push(state->eventText);
-    } else if (state->snapshot.language != pushedLanguage) {
-      // The page follows the station's language without waiting for the
-      // next measurement.
-      pushedLanguage = state->snapshot.language;
+    } else if (s.language != pushedLanguage || s.alarm != pushedAlarm || s.sensor != pushedSensor) {
+      // The page follows the station's language, an alarm and the sensor's
+      // state without waiting for the next measurement, which may never
+      // come (the sensor gone).
+      Remember(s);
       Push("event: status\ndata: " + state->currentJson + "\n\n");
     }
   }
@@ -355,7 +366,7 @@ struct WebServer::Impl {
       acceptingClients = false;
       return Fail(ServerState::Failed, QStringLiteral("libmicrohttpd did not start"));
     }
-    pushedLanguage = feed->State()->snapshot.language;
+    Remember(feed->State()->snapshot);
     listener = feed->Listen([this](const std::shared_ptr<const StationState>& state, StationFeed::Change change) {
       OnStateChanged(state, change);
     });

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "archive/imports/local_time.h"
 #include "formats/journal/journal_reader.h"
@@ -76,9 +78,21 @@ FileRows ReadDayFile(const QString& path, const QString& station) {
   }
   LocalTimes times;
   std::optional<qint64> previous;
+  // Rows at times the clock skipped: taken, they would land on the hour
+  // after and be counted as already in the archive without a word.
+  int skippedRows = 0, firstSkippedLine = 0;
+  QDate skippedDate;
   out.rows.reserve(contents.rows.size());
   for (const formats::ListFileRow& r : contents.rows) {
     const Instant instant = times.Resolve(r.date, r.time, previous);
+    if (instant.skipped) {
+      if (skippedRows++ == 0) {
+        firstSkippedLine = r.line;
+        skippedDate = r.date;
+      }
+      ++out.linesSkipped;
+      continue;
+    }
     previous = instant.utcMs;
     StoredRow row;
     row.second = FloorDiv(instant.utcMs, 1000);
@@ -88,7 +102,34 @@ FileRows ReadDayFile(const QString& path, const QString& station) {
     row.temperature = r.temperature;
     out.rows.push_back({station, row});
   }
+  if (skippedRows > 0) {
+    out.problems.push_back(
+        {path, firstSkippedLine,
+         QStringLiteral("%1 rows from here on are at times the clock skipped when it was put forward on %2 (summer "
+                        "time): no such time exists here, so they are left out")
+             .arg(skippedRows)
+             .arg(skippedDate.toString(Qt::ISODate))});
+  }
   return out;
+}
+
+// When a file's rows were measured: a journal's name ("2024-03-31.journal"),
+// a day file's (day-month-year, "31-3-2024.txt"); none for other names.
+std::optional<QDate> DateOfFile(const QString& path) {
+  static const QRegularExpression journal(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})\.journal$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression day(QStringLiteral(R"(^(\d{1,2})-(\d{1,2})-(\d{4})\.(txt|csv|xls)$)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QString name = QFileInfo(path).fileName();
+  if (const auto m = journal.match(name); m.hasMatch()) {
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (date.isValid()) return date;
+  }
+  if (const auto m = day.match(name); m.hasMatch()) {
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (date.isValid()) return date;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -102,7 +143,6 @@ QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* p
       QDirIterator it(path, kFolderPatterns, QDir::Files | QDir::Readable | QDir::Hidden,
                       QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
       while (it.hasNext()) found.append(it.next());
-      std::sort(found.begin(), found.end());
       files += found;
     } else if (info.exists()) {
       files.append(path);
@@ -110,9 +150,15 @@ QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* p
       problems->push_back({path, 0, QStringLiteral("no such file or folder")});
     }
   }
-  // Journals first: their rows are exact, a day file's are rounded and
-  // without milliseconds, and of two rows of one second the first stays.
-  std::stable_partition(files.begin(), files.end(), IsJournal);
+  // By the date the files are of, so that the progress runs through the
+  // days in order (files of no date after them, by name). Of one day the
+  // journal first: its rows are exact, a day file's are rounded and without
+  // milliseconds, and of two rows of one second the first stays.
+  const auto key = [](const QString& path) {
+    const std::optional<QDate> date = DateOfFile(path);
+    return std::tuple(!date.has_value(), date.value_or(QDate()).toJulianDay(), !IsJournal(path), path);
+  };
+  std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) { return key(a) < key(b); });
   return files;
 }
 

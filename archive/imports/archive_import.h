@@ -5,7 +5,10 @@
 // same measurement.
 //
 // A line that cannot be read is reported with its file and line and left
-// out; a file that cannot be read at all is reported and passed over. Each
+// out; a file that cannot be read at all is reported and passed over. Rows of
+// a day file at times the clock skipped (the hour lost to summer time) are
+// left out with one problem that says so: read in this time zone they would
+// be the same instants as the hour after. Each
 // file goes into the archive in one transaction. When the archive cannot be
 // written the import stops there and says at which file; a file is either
 // wholly in or not at all.
@@ -62,9 +65,11 @@ struct ImportCallbacks {
 };
 
 // The files that `paths` name: a file as given; a folder's day files and
-// journals (.txt, .csv, .xls, .journal), its subfolders too, in name order.
-// Journals come first, so that their exact rows are the ones kept where a day
-// file holds the same measurements. A path that does not exist is a problem.
+// journals (.txt, .csv, .xls, .journal), its subfolders too. All of them in
+// the order of the days they are of (named "2024-03-31.journal",
+// "31-3-2024.txt"), files of no such name last by name; of one day the
+// journal first, so that its exact rows are the ones kept where the day file
+// holds the same measurements. A path that does not exist is a problem.
 QStringList CollectFiles(const QStringList& paths, std::vector<ImportProblem>* problems);
 
 // Imports every file of CollectFiles(paths) as rows of `station` through

@@ -39,7 +39,7 @@ Instant LocalTimes::Resolve(const QDate& date, const QTime& time, std::optional<
     else
       second = candidate;
   }
-  if (!first) return {naive - qint64(day.offsetBefore) * 1000, day.offsetBefore};  // skipped by the change
+  if (!first) return {naive - qint64(day.offsetBefore) * 1000, day.offsetBefore, true};  // skipped by the change
   if (second && second->utcMs < first->utcMs) std::swap(first, second);
   if (second && afterMs && first->utcMs <= *afterMs) return *second;
   return *first;

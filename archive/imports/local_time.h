@@ -4,8 +4,8 @@
 // Most days have one offset. On the autumn night the clock shows the hour
 // after the change twice: of the two instants, the first one after the
 // previous row's is taken, so the rows of a whole night come out in order.
-// A time the spring change skips (never written by the station) is read
-// with the offset before the change.
+// A time the spring change skips (never written by a station whose clock
+// changed) is no instant of this time zone: it is marked as such.
 #pragma once
 
 #include <QDate>
@@ -17,6 +17,10 @@ namespace kestrova::archive::imports {
 struct Instant {
   qint64 utcMs = 0;
   int utcOffset = 0;
+  // The clock skipped this time (the spring change): read with the offset
+  // before the change, it would be the same instant as a time of the hour
+  // after.
+  bool skipped = false;
 };
 
 class LocalTimes {

@@ -6,6 +6,7 @@
 
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
+#include "platform/widgets/follow_changes.h"
 #include "platform/widgets/password_edit.h"
 #include "platform/widgets/window_parts.h"
 
@@ -44,7 +45,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDi
 
   backendLabel_ = Named(new QLabel(panel), "Label0");
   backendCombo_ = Named(new QComboBox(panel), "ComboBox1");
-  backendCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  platform::widgets::ShowAsField(*backendCombo_);
   backendCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
   fileLabel_ = Named(new QLabel(panel), "Label1");
   filePanel_ = Panel(panel, "FilePanel");
@@ -96,6 +97,7 @@ ArchiveWindow::ArchiveWindow(QWidget* parent, platform::WindowSeams seams) : QDi
 
   language::ApplyBuiltInWindowTexts(this, kWindowName);
   connect(backendCombo_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::FollowBackend);
+  platform::widgets::FollowUserChanges(this, [this] { TakeIfUsable(); });
   LoadSettings(ArchiveSettings{});
   ShowStatus({});
 }
@@ -168,6 +170,10 @@ void ArchiveWindow::FollowBackend() {
 void ArchiveWindow::showEvent(QShowEvent* event) {
   ApplyLanguage();
   QDialog::showEvent(event);
+}
+
+void ArchiveWindow::TakeIfUsable() {
+  if (ValidateArchiveSettings(Settings()) == ArchiveSettingsProblem::None) SettingsAccepted(Settings());
 }
 
 void ArchiveWindow::done(int result) {

@@ -39,7 +39,9 @@ class ArchiveWindow : public QDialog {
   // Applies the current language to the controls.
   void ApplyLanguage();
 
-  // Called when the window closes with settings that can be used.
+  // Called with the settings as the user changes them (each change takes
+  // effect at once) and as the window closes (however it closes: the close
+  // button, Esc), whenever they can be used.
   std::function<void(const ArchiveSettings&)> SettingsAccepted = [](const ArchiveSettings&) {};
 
  public slots:
@@ -51,6 +53,8 @@ class ArchiveWindow : public QDialog {
  private:
   // The server's fields are for PostgreSQL, the file for SQLite.
   void FollowBackend();
+  // A change the user made: taken when it can be used.
+  void TakeIfUsable();
 
   platform::WindowSeams seams_;
   ArchiveStatus status_;

@@ -44,7 +44,7 @@ ExportWindow::ExportWindow(QWidget* parent, platform::WindowSeams seams) : QDial
   toDate_ = DateEdit(this, "DateEdit2");
   rowsLabel_ = Named(new QLabel(this), "Label3");
   rowsCombo_ = Named(new QComboBox(this), "ComboBox1");
-  rowsCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  platform::widgets::ShowAsField(*rowsCombo_);
   rowsCombo_->addItems(language::BuiltInItemTexts(kWindowName, u"ComboBox1"));
   statusPanel_ = Named(new QLabel(this), "StatusPanel");
   statusPanel_->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "measurement/gap_rule.h"
 #include "station/charts/graph_setup.h"
 #include "station/charts/station_chart.h"
 #include "station/core/day_files.h"
@@ -130,6 +131,15 @@ void BM_BuildTrace(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(station::pictures::BuildTrace(t, v, m, false));
 }
 BENCHMARK(BM_BuildTrace)->Arg(1000)->Arg(17280)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Where the line breaks, from the points' own spacing: paid at every paint
+// of a graph, beside the trace above.
+void BM_LineBreaks(benchmark::State& state) {
+  std::vector<double> t;
+  for (qint64 i = 0; i < state.range(0); ++i) t.push_back(static_cast<double>(kStart + i * 5000));
+  for (auto _ : state) benchmark::DoNotOptimize(measurement::LineBreaks(t, 5000));
+}
+BENCHMARK(BM_LineBreaks)->Arg(1000)->Arg(17280)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The instrument pictures of the FTP upload at the largest slider size
 // (argument: 0 barometer, 1 round thermometer, 2 vertical thermometer).

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace kestrova::publish {
@@ -43,6 +44,22 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
   return cancelled != nullptr && cancelled->load() ? 1 : 0;
+}
+
+// Why a login did not come through, in the words of the session.
+FtpSession::LoginResult LoginFailure(CURL* curl, CURLcode rc) {
+  using L = FtpSession::LoginResult;
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST: return L::HostNotFound;
+    case CURLE_LOGIN_DENIED: return L::LoginRefused;
+    case CURLE_OPERATION_TIMEDOUT: return L::NoAnswer;
+    case CURLE_COULDNT_CONNECT: {
+      long os = 0;
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os);
+      return os == ECONNREFUSED ? L::ConnectionRefused : L::NoAnswer;
+    }
+    default: return L::Refused;
+  }
 }
 
 bool IsTlsFailure(CURLcode rc) {
@@ -106,7 +123,7 @@ QByteArray CurlFtpSession::UrlWithPath(const QByteArray& path) const {
   if (url == nullptr) return {};
   QString host = host_;
   if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) host = '[' + host + ']';
-  const QByteArray port = QByteArray::number(port_);
+  const QByteArray port = QByteArray::number(loginPort_);
   QByteArray result;
   char* text = nullptr;
   if (!path.isEmpty() && curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
@@ -124,7 +141,9 @@ QByteArray CurlFtpSession::UrlWithPath(const QByteArray& path) const {
 FtpSession::LoginResult CurlFtpSession::Login(const QString& host, const QString& user, const QString& password) {
   if (curl_ == nullptr) return LoginResult::Refused;
   CURL* curl = Handle(curl_);
-  host_ = host;
+  const FtpAddress address = ParseFtpHost(host, port_);
+  host_ = address.host;
+  loginPort_ = address.port;
   current_ = QStringLiteral("/");
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -158,7 +177,7 @@ FtpSession::LoginResult CurlFtpSession::Login(const QString& host, const QString
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   const CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) return LoginResult::LoggedIn;
-  return IsTlsFailure(rc) ? LoginResult::CertificateNotVerified : LoginResult::Refused;
+  return IsTlsFailure(rc) ? LoginResult::CertificateNotVerified : LoginFailure(curl, rc);
 }
 
 bool CurlFtpSession::EnterDirectory(const QString& absolutePath) {

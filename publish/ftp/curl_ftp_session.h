@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "publish/ftp/ftp_session.h"
+#include "publish/ftp/ftp_uploader.h"
 
 namespace kestrova::publish {
 
@@ -25,8 +26,9 @@ class CurlFtpSession : public FtpSession {
  public:
   static constexpr int kFtpPort = 21;
 
-  // `port` is 21 in the program; tests point it at a server of their own
-  // and shorten the time-outs.
+  // `port` is where a host without a port of its own listens: 21 in the
+  // program ("host:port" and "[v6]:port" name another); tests point it at a
+  // server of their own and shorten the time-outs.
   explicit CurlFtpSession(int port = kFtpPort, FtpTimeouts timeouts = {});
   ~CurlFtpSession() override;
   CurlFtpSession(const CurlFtpSession&) = delete;
@@ -56,6 +58,7 @@ class CurlFtpSession : public FtpSession {
   bool SendCommands(const QList<std::pair<const char*, QString>>& commands);
 
   int port_;
+  int loginPort_ = kFtpPort;  // the port of the host logged in to
   FtpTimeouts timeouts_;
   const std::atomic<bool>* cancelled_ = nullptr;
   void* curl_ = nullptr;  // CURL*

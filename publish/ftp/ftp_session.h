@@ -14,9 +14,14 @@ class FtpSession {
  public:
   enum class LoginResult {
     LoggedIn,
-    Refused,                 // no connection, or the server refused the login
+    Refused,                 // no connection or no login, for no reason the others name
     CertificateNotVerified,  // the server offered TLS, but its certificate or
-                             // host name did not check; no login was sent
+                             // host name did not check (or the secure
+                             // handshake failed); no login was sent
+    HostNotFound,            // the host name does not resolve
+    ConnectionRefused,       // nothing accepts connections on the port
+    NoAnswer,                // no connection or no greeting in time (or no route there)
+    LoginRefused,            // the server refused the user name or password
   };
 
   enum class StoreResult {

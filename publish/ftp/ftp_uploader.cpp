@@ -86,6 +86,48 @@ QString FtpStatus::Text() const {
   return id == TextId::TForm2_UploadingFileStatus ? text.arg(fileName) : text;
 }
 
+FtpAddress ParseFtpHost(const QString& typed, int defaultPort) {
+  const auto port = [](QStringView text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 1 && value <= 65535 && !text.startsWith(u'+') ? value : 0;
+  };
+  if (typed.startsWith(u'[')) {
+    const qsizetype close = typed.indexOf(u']');
+    if (close > 1) {
+      const QString address = typed.mid(1, close - 1);
+      const QStringView rest = QStringView(typed).mid(close + 1);
+      if (rest.isEmpty()) return {address, defaultPort};
+      if (rest.startsWith(u':') && port(rest.mid(1)) > 0) return {address, port(rest.mid(1))};
+    }
+    return {typed, defaultPort};
+  }
+  const qsizetype colon = typed.indexOf(u':');
+  if (colon < 0 || typed.indexOf(u':', colon + 1) >= 0) return {typed, defaultPort};  // none, or IPv6
+  const int given = port(QStringView(typed).mid(colon + 1));
+  return given > 0 ? FtpAddress{typed.left(colon), given} : FtpAddress{typed, defaultPort};
+}
+
+std::optional<TextId> FtpProblemText(FtpRunResult result) {
+  using R = FtpRunResult;
+  switch (result) {
+    case R::NoInternet: return TextId::TForm2_NoInternetStatus;
+    case R::NoAccess: return TextId::TForm2_NoFtpAccessStatus;
+    case R::HostNotFound: return TextId::TForm2_HostNotFoundStatus;
+    case R::ConnectionRefused: return TextId::TForm2_ConnectionRefusedStatus;
+    case R::NoAnswer: return TextId::TForm2_NoAnswerStatus;
+    case R::LoginRefused: return TextId::TForm2_LoginRefusedStatus;
+    case R::CertificateNotVerified: return TextId::TForm2_CertificateNotVerifiedStatus;
+    case R::ChangeDirFailed: return TextId::TForm2_ServerDirectoryStatus;
+    case R::CreateFailed: return TextId::TForm2_CannotCreateFileStatus;
+    case R::LocalOpenFailed: return TextId::TForm2_CannotOpenLocalFileStatus;
+    case R::NotStarted:
+    case R::TestPassed:
+    case R::Finished: break;
+  }
+  return std::nullopt;
+}
+
 bool FtpRunHasWork(const FtpRunSettings& settings) {
   if (!settings.testOnly && settings.extraFiles.empty() &&
       std::none_of(settings.pictures.begin(), settings.pictures.end(), [](const FtpSlot& s) { return s.checked; }))
@@ -101,17 +143,21 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
     run.Show(TextId::TForm2_NoInternetStatus);
     return FtpRunResult::NoInternet;
   }
+  const auto refused = [&](FtpRunResult result) {
+    session.Close();
+    run.Show(*FtpProblemText(result));
+    return result;
+  };
   switch (session.Login(TrimBlanksAndControls(settings.host), TrimBlanksAndControls(settings.user),
                         TrimBlanksAndControls(settings.password))) {
-    case FtpSession::LoginResult::LoggedIn: break;
-    case FtpSession::LoginResult::Refused:
-      session.Close();
-      run.Show(TextId::TForm2_NoFtpAccessStatus);
-      return FtpRunResult::NoAccess;
-    case FtpSession::LoginResult::CertificateNotVerified:
-      session.Close();
-      run.Show(TextId::TForm2_CertificateNotVerifiedStatus);
-      return FtpRunResult::CertificateNotVerified;
+    using L = FtpSession::LoginResult;
+    case L::LoggedIn: break;
+    case L::Refused: return refused(FtpRunResult::NoAccess);
+    case L::CertificateNotVerified: return refused(FtpRunResult::CertificateNotVerified);
+    case L::HostNotFound: return refused(FtpRunResult::HostNotFound);
+    case L::ConnectionRefused: return refused(FtpRunResult::ConnectionRefused);
+    case L::NoAnswer: return refused(FtpRunResult::NoAnswer);
+    case L::LoginRefused: return refused(FtpRunResult::LoginRefused);
   }
   run.Show(TextId::TForm2_ConnectedStatus);
 
@@ -119,7 +165,7 @@ FtpRunResult RunFtpTransfer(const FtpRunSettings& settings, FtpSession& session,
   const QString directory = TrimBlanksAndControls(settings.directory);
   if (!directory.isEmpty() && !session.ChangeDirectory(directory)) {
     if (!session.CreateDirectory(directory)) {
-      run.Show(TextId::TForm2_ChangeDirFailedStatus);
+      run.Show(TextId::TForm2_ServerDirectoryStatus);
       session.Close();
       return FtpRunResult::ChangeDirFailed;
     }

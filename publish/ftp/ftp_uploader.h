@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "language/language.h"
@@ -43,7 +44,11 @@ struct FtpRunSettings {
 enum class FtpRunResult {
   NotStarted,  // nothing to send or a field empty: no status text, no connection
   NoInternet,
-  NoAccess,
+  NoAccess,  // no connection or no login, for no reason the four below name
+  HostNotFound,
+  ConnectionRefused,
+  NoAnswer,
+  LoginRefused,
   CertificateNotVerified,
   ChangeDirFailed,
   TestPassed,  // test run: logged in and the directory is there
@@ -67,6 +72,21 @@ struct FtpRunHooks {
 // an upload with no picture checked and no extra file, or host, user or
 // password empty.
 bool FtpRunHasWork(const FtpRunSettings& settings);
+
+// Where an FTP server listens, from the host as the user typed it: "host",
+// "host:port", "[v6 address]" or "[v6 address]:port"; a bare IPv6 address
+// (more than one ':') is all host. `defaultPort` where none is given, and
+// where the text after ':' is no port (then the whole text is the host, which
+// is not found).
+struct FtpAddress {
+  QString host;
+  int port = 21;
+};
+FtpAddress ParseFtpHost(const QString& typed, int defaultPort);
+
+// The status text for a run that ended before its end; nullopt for one that
+// did not (not started, a test passed, the end reached).
+std::optional<language::TextId> FtpProblemText(FtpRunResult result);
 
 // One run, blocking until it ends. Shows every status text through
 // hooks.showStatus; the test's message box is left to the caller (result

@@ -640,6 +640,11 @@ void MqttPublisher::Publish(const Measurement& measurement, const MqttBarometerS
   }
 }
 
+void MqttPublisher::PublishAlarm(bool active) {
+  if (!connection_ || mode_ != Mode::Station) return;
+  connection_->Offer({MqttAlarmMessage(settings_.topicPrefix, active)});
+}
+
 void MqttPublisher::SetStatus(const MqttStatus& status) {
   if (status == status_) return;
   status_ = status;

@@ -112,6 +112,9 @@ class MqttPublisher : public QObject {
   // The same with the barometer's state; an alarm raised or cleared goes out
   // at once, also when the measurement is not due.
   void Publish(const Measurement& measurement, const MqttBarometerState& barometer);
+  // Whether an alarm is active, told between measurements (an alarm that
+  // is not about a measurement: the measurements stopped).
+  void PublishAlarm(bool active);
 
   // The barometer's part of the connection: how its sensors are announced,
   // and the topic to subscribe to (empty: none). A change starts the

@@ -8,6 +8,7 @@
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgets/follow_changes.h"
 #include "platform/widgets/window_parts.h"
 
 namespace kestrova::publish {
@@ -97,7 +98,7 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
   prefixEdit_ = Edit(panel, "EditPrefix");
   intervalLabel_ = platform::widgets::Named(new QLabel(panel), "Label6");
   intervalCombo_ = platform::widgets::Named(new QComboBox(panel), "ComboBox1");
-  intervalCombo_->setStyleSheet(platform::widgets::kFieldStyle);
+  platform::widgets::ShowAsField(*intervalCombo_);
   intervalCombo_->addItems(language::BuiltInItemTexts(u"MqttWindow", u"ComboBox1"));
   discoveryBox_ = platform::widgets::Named(new QCheckBox(panel), "CheckBox3");
   testButton_ = platform::widgets::Named(new QPushButton(QStringLiteral("Test"), panel), "Button1");
@@ -138,6 +139,7 @@ MqttWindow::MqttWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(p
     EndTest();
   });
   connect(testButton_, &QPushButton::clicked, this, &MqttWindow::Button1Click);
+  platform::widgets::FollowUserChanges(this, [this] { TakeIfUsable(); });
   LoadSettings(DefaultMqttSettings());
 }
 
@@ -218,6 +220,10 @@ void MqttWindow::EndTest() {
 void MqttWindow::ShowStatus(const MqttStatus& status) {
   if (tester_) return;
   statusPanel_->setText(MqttStatusText(status, Broker(Settings())));
+}
+
+void MqttWindow::TakeIfUsable() {
+  if (ValidateMqttSettings(Settings()) == MqttProblem::None) SettingsAccepted(Settings());
 }
 
 void MqttWindow::done(int result) {

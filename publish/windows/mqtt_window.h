@@ -46,8 +46,12 @@ class MqttWindow : public QDialog {
   // Shows the station publisher's status while no test runs.
   void ShowStatus(const MqttStatus& status);
 
-  // Called when the window closes with settings that can be sent.
+  // Called with the settings as the user changes them (each change takes
+  // effect at once) and as the window closes (however it closes: the close
+  // button, Esc), whenever they can be sent.
   std::function<void(const MqttSettings&)> SettingsAccepted = [](const MqttSettings&) {};
+  // A change the user made: taken when it can be sent.
+  void TakeIfUsable();
 
  public slots:
   void done(int result) override;

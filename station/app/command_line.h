@@ -20,12 +20,16 @@ struct CommandLine {
     Wrong,  // an option nobody knows: the usage on stderr, status 2
   };
   Mode mode = Mode::Desktop;
-  QStringList arguments;  // all of them, without the program's name
+  QStringList arguments;  // without the program's name (for Other: without Qt's options)
   QString wrong;          // the option not known
 };
 
-// `arguments` without the program's name.
+// `arguments` without the program's name. Qt's own options (-platform,
+// --style fusion, --platform=offscreen, ...) are left to Qt: they change no
+// mode and are no wrong option.
 CommandLine ParseCommandLine(const QStringList& arguments);
+// `arguments` without Qt's own options and their values.
+QStringList WithoutQtOptions(const QStringList& arguments);
 
 // The text of --help.
 QString UsageText();

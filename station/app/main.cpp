@@ -21,6 +21,7 @@
 #include "station/app/program_windows.h"
 #include "station/app/sensor_check.h"
 #include "station/app/service.h"
+#include "station/app/startup_texts.h"
 #include "station/app/termination_signals.h"
 #include "station/journal/day_journal.h"
 
@@ -87,10 +88,9 @@ int RunDesktop(int argc, char** argv) {
   {
     platform::SingleInstance service(platform::SingleInstance::ServiceKey());
     if (service.NotifyPrimary()) {
-      const QString text = QStringLiteral(
-                               "Kestrova is measuring as a service (kestrova --service). Its day's files are in %1; "
-                               "stop it with \"systemctl --user stop kestrova\" to use the windows.")
-                               .arg(platform::DataFolder());
+      const QString text = station::ServiceMeasuringText(
+          station::SettingsFileLanguage(platform::SettingsFolder() + QString::fromUtf16(settings::kSettingsFileName)),
+          platform::DataFolder());
       platform::Log(platform::LogPriority::Notice, text);
       if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         dialogs.MessageBox(nullptr, text, QStringLiteral("Kestrova"), platform::MessageIcon::Information);
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestrova: unknown option %s\n%s", qUtf8Printable(command.wrong),
                    qUtf8Printable(station::UsageText()));
       return 2;
-    case station::CommandLine::Mode::Other: return RunArchiveCommand(argc, argv, arguments);
+    case station::CommandLine::Mode::Other: return RunArchiveCommand(argc, argv, command.arguments);
     case station::CommandLine::Mode::Service: return RunService(argc, argv);
     case station::CommandLine::Mode::CheckSensor: return station::RunSensorCheck(argc, argv);
     case station::CommandLine::Mode::Desktop: break;

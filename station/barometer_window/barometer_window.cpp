@@ -3,12 +3,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "barometry/texts.h"
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgets/follow_changes.h"
 #include "platform/widgets/window_parts.h"
 #include "station/core/barometer_link.h"
 
@@ -30,7 +32,7 @@ QDoubleSpinBox* Spin(QWidget* parent, const char* name, double min, double max, 
 
 QComboBox* Combo(QWidget* parent, const char* name) {
   auto* c = Named(new QComboBox(parent), name);
-  c->setStyleSheet(platform::widgets::kFieldStyle);
+  platform::widgets::ShowAsField(*c);
   return c;
 }
 
@@ -47,6 +49,7 @@ QString BarometerProblemText(BarometerProblem problem) {
     case BarometerProblem::TopicInvalid: return Tr(TextId::BarometerWindow_TopicMessage);
     case BarometerProblem::FallThresholdsWrong: return Tr(TextId::BarometerWindow_FallMessage);
     case BarometerProblem::LimitsWrong: return Tr(TextId::BarometerWindow_LimitsMessage);
+    case BarometerProblem::SilenceWrong: return Tr(TextId::BarometerWindow_SilenceMessage);
   }
   return {};
 }
@@ -77,6 +80,10 @@ BarometerWindow::BarometerWindow(QWidget* parent, platform::WindowSeams seams)
   highLimit_ = Spin(panel, "SpinHighLimit", 800, 1100, 1);
   lowAlarm_ = Named(new QCheckBox(panel), "CheckBox3");
   lowLimit_ = Spin(panel, "SpinLowLimit", 800, 1100, 1);
+  silenceAlarm_ = Named(new QCheckBox(panel), "CheckBox4");
+  silenceMinutes_ = Named(new QSpinBox(panel), "SpinSilence");
+  silenceMinutes_->setRange(kMinDataStoppedMinutes, kMaxDataStoppedMinutes);
+  silenceMinutes_->setStyleSheet(platform::widgets::kFieldStyle);
   command_ = Named(new QLineEdit(panel), "EditCommand");
   command_->setStyleSheet(platform::widgets::kFieldStyle);
   command_->setMinimumWidth(260);
@@ -102,33 +109,28 @@ BarometerWindow::BarometerWindow(QWidget* parent, platform::WindowSeams seams)
   add(label("Label8"), fallVeryRapidly_);
   add(highAlarm_, highLimit_);
   add(lowAlarm_, lowLimit_);
+  add(silenceAlarm_, silenceMinutes_);
   add(label("Label9"), command_);
   add(label("Label10"), pressureUnit_);
   add(label("Label11"), temperatureUnit_);
   g->addWidget(note, row++, 0, 1, 2);
 
-  auto* ok = Named(new QPushButton(this), "Button1");
-  auto* cancel = Named(new QPushButton(this), "Button2");
-  ok->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(panel);
-  outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   for (QComboBox* c : {source_}) connect(c, &QComboBox::currentIndexChanged, this, &BarometerWindow::FollowChoices);
-  for (QCheckBox* c : {fallAlarm_, highAlarm_, lowAlarm_})
+  for (QCheckBox* c : {fallAlarm_, highAlarm_, lowAlarm_, silenceAlarm_})
     connect(c, &QCheckBox::toggled, this, &BarometerWindow::FollowChoices);
+  platform::widgets::FollowUserChanges(this, [this] { TakeIfUsable(); });
   language::ApplyBuiltInWindowTexts(this, u"BarometerWindow");
   LoadSettings({});
 }
 
 void BarometerWindow::LoadSettings(const BarometerSection& s) {
+  // A number set here while its field has the focus is no change of the user's.
+  filling_ = true;
+  const auto filled = qScopeGuard([this] { filling_ = false; });
   language::ApplyWindowTexts(this, u"BarometerWindow", language::LanguageOf(language::CurrentLanguage()));
   const TextLanguage words = BarometerLink::CurrentTextLanguage();
   pressureUnit_->clear();
@@ -152,6 +154,8 @@ void BarometerWindow::LoadSettings(const BarometerSection& s) {
   highLimit_->setValue(s.alarms.highLimitHpa.value_or(1040));
   lowAlarm_->setChecked(s.alarms.lowLimitHpa.has_value());
   lowLimit_->setValue(s.alarms.lowLimitHpa.value_or(980));
+  silenceAlarm_->setChecked(s.dataStoppedMinutes > 0);
+  silenceMinutes_->setValue(s.dataStoppedMinutes > 0 ? s.dataStoppedMinutes : 30);
   command_->setText(s.alarmCommand);
   pressureUnit_->setCurrentIndex(static_cast<int>(s.pressureUnit));
   temperatureUnit_->setCurrentIndex(static_cast<int>(s.temperatureUnit));
@@ -166,6 +170,7 @@ void BarometerWindow::FollowChoices() {
   fallVeryRapidly_->setEnabled(fallAlarm_->isChecked());
   highLimit_->setEnabled(highAlarm_->isChecked());
   lowLimit_->setEnabled(lowAlarm_->isChecked());
+  silenceMinutes_->setEnabled(silenceAlarm_->isChecked());
 }
 
 BarometerSection BarometerWindow::Settings() const {
@@ -181,6 +186,7 @@ BarometerSection BarometerWindow::Settings() const {
   s.alarms.fallVeryRapidlyHpa = fallVeryRapidly_->value();
   s.alarms.highLimitHpa = highAlarm_->isChecked() ? std::optional(highLimit_->value()) : std::nullopt;
   s.alarms.lowLimitHpa = lowAlarm_->isChecked() ? std::optional(lowLimit_->value()) : std::nullopt;
+  s.dataStoppedMinutes = silenceAlarm_->isChecked() ? silenceMinutes_->value() : 0;
   s.alarmCommand = command_->text().trimmed();
   s.pressureUnit = kPressureUnits[static_cast<std::size_t>(std::clamp(pressureUnit_->currentIndex(), 0, 4))];
   s.temperatureUnit = temperatureUnit_->currentIndex() == 1 ? TemperatureUnit::Fahrenheit : TemperatureUnit::Celsius;
@@ -195,11 +201,14 @@ bool BarometerWindow::CheckSettings() {
   return false;
 }
 
+void BarometerWindow::TakeIfUsable() {
+  if (filling_) return;
+  if (ValidateBarometerSection(Settings()) == BarometerProblem::None) SettingsAccepted(Settings());
+}
+
 void BarometerWindow::done(int result) {
-  if (result == QDialog::Accepted) {
-    if (!CheckSettings()) return;  // stays open until the values can be taken
-    SettingsAccepted(Settings());
-  }
+  if (!CheckSettings()) return;  // stays open until the values can be taken
+  SettingsAccepted(Settings());
   QDialog::done(result);
 }
 

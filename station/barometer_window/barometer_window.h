@@ -2,7 +2,9 @@
 // pressure to show, where the outside temperature comes from, the
 // hemisphere, the alarms and their command, and the units. A view of a
 // BarometerSection: LoadSettings fills the controls, Settings() reads them
-// back. Values the station would refuse are refused with a message and never
+// back. As in the station's own windows, each change takes effect at once
+// and the window closes the same way however it is closed (Esc included).
+// Values the station would refuse are refused with a message and never
 // leave the window.
 #pragma once
 
@@ -12,7 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QSpinBox>
 #include <functional>
 
 #include "platform/dialogs/window_seams.h"
@@ -34,8 +36,11 @@ class BarometerWindow : public QDialog {
   // The first problem of Settings(), shown in a message box; true when none.
   bool CheckSettings();
 
-  // Called when the window closes with OK and settings the station takes.
+  // Called with the settings as the user changes them and as the window
+  // closes, whenever the station takes them.
   std::function<void(const BarometerSection&)> SettingsAccepted = [](const BarometerSection&) {};
+  // A change the user made: taken when the station takes it.
+  void TakeIfUsable();
 
  public slots:
   void done(int result) override;
@@ -57,11 +62,14 @@ class BarometerWindow : public QDialog {
   QDoubleSpinBox* highLimit_;         // SpinHighLimit
   QCheckBox* lowAlarm_;               // CheckBox3
   QDoubleSpinBox* lowLimit_;          // SpinLowLimit
+  QCheckBox* silenceAlarm_;           // CheckBox4
+  QSpinBox* silenceMinutes_;          // SpinSilence
   QLineEdit* command_;                // EditCommand
   QComboBox* pressureUnit_;           // ComboBox4
   QComboBox* temperatureUnit_;        // ComboBox5
   // What the section holds beyond the controls (hysteresis), kept as loaded.
   BarometerSection loaded_;
+  bool filling_ = false;  // LoadSettings is filling the controls
 };
 
 }  // namespace kestrova::station

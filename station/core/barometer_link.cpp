@@ -26,6 +26,9 @@ constexpr TextPair kInThreeHours{"%1 in 3 hours", "%1 in 3 uur"};
 constexpr TextPair kForecastLabel{"Forecast (Zambretti %1)", "Verwachting (Zambretti %1)"};
 constexpr TextPair kAlarmLabel{"Alarm", "Alarm"};
 constexpr TextPair kOutsideTemperature{"reduced with %1 outside", "herleid met %1 buiten"};
+constexpr TextPair kForecastNeedsHeight{"Forecast: set the sensor's height (Options > Barometer...) to get one",
+                                        "Verwachting: vul de hoogte van de sensor in (Opties > Barometer...) voor een "
+                                        "verwachting"};
 
 QString SignedChange(double hpa, PressureUnit unit, const QString& decimalPoint) {
   QString text = FormatPressure(hpa, unit, decimalPoint);
@@ -86,6 +89,8 @@ BarometerLink::BarometerLink(settings::SettingsModel& settings, publish::MqttPub
 
 BarometerLink::~BarometerLink() = default;
 
+double HeadlinePressure::Value() const { return FromHpa(hpa, unit); }
+
 const BarometerSection& BarometerLink::Section() const { return settings_.Section(kBarometerSectionType); }
 
 void BarometerLink::SetSection(const BarometerSection& section) {
@@ -128,7 +133,14 @@ void BarometerLink::Replay(const std::vector<measurement::Measurement>& measurem
 const BarometerReading& BarometerLink::Add(const measurement::Measurement& m) {
   latest_ = barometer_.Add(m.time, m.pressure, m.temperature);
   latestMeasurement_ = m;
+  latestSection_ = Section();
   alarmChanged_ = !latest_->alarms.empty();
+  // A measurement again: data that stopped came back.
+  if (dataStopped_) {
+    dataStopped_ = false;
+    alarmChanged_ = true;
+    TellDataStopped(false, 0, m.time);
+  }
   for (const AlarmEvent& event : latest_->alarms) Tell(event, m.time);
   emit changed();
   return *latest_;
@@ -147,7 +159,51 @@ QStringList BarometerLink::ActiveAlarms() const {
   QStringList keys;
   for (AlarmKind kind : kAlarmKinds)
     if (barometer_.Alarms().Active(kind)) keys.append(AlarmKindKey(kind));
+  if (dataStopped_) keys.append(AlarmKindKey(AlarmKind::DataStopped));
   return keys;
+}
+
+HeadlinePressure BarometerLink::Headline(double stationHpa) const {
+  const BarometerSection& s = Section();
+  HeadlinePressure h;
+  h.hpa = h.stationHpa = stationHpa;
+  if (s.altitudeM == 0) return h;
+  h.chosen = true;
+  h.unit = s.pressureUnit;
+  if (latest_ && latestMeasurement_ && latestMeasurement_->pressure == stationHpa && latestSection_ == s) {
+    h.kind = latest_->shown.kind;
+    h.hpa = latest_->shown.hpa;
+    return h;
+  }
+  // Not measured yet (the first reading), or the choice changed since: the
+  // outside temperature the barometer knows now, by the settings as they stand.
+  const QDateTime at = latestMeasurement_ ? latestMeasurement_->time : clock_();
+  const ReducedPressure reduced = Reduce(stationHpa, s.altitudeM, s.show, barometer_.OutsideTemperatureAt(at));
+  h.kind = reduced.kind;
+  h.hpa = reduced.hpa;
+  return h;
+}
+
+void BarometerLink::CheckSilence(const QDateTime& now, const QDateTime& lastData) {
+  const int minutes = Section().dataStoppedMinutes;
+  if (minutes <= 0 || !lastData.isValid()) {
+    // Turned off while raised: cleared.
+    if (dataStopped_ && minutes <= 0) {
+      dataStopped_ = false;
+      TellDataStopped(false, 0, now);
+    }
+    return;
+  }
+  const double silent = lastData.secsTo(now) / 60.0;
+  if (dataStopped_ || silent < minutes) return;
+  dataStopped_ = true;
+  TellDataStopped(true, silent, now);
+}
+
+void BarometerLink::TellDataStopped(bool raised, double silentMinutes, const QDateTime& time) {
+  Tell({AlarmKind::DataStopped, raised, silentMinutes, double(Section().dataStoppedMinutes)}, time);
+  mqtt_.PublishAlarm(!ActiveAlarms().isEmpty());
+  emit changed();
 }
 
 // ---- alarms ------------------------------------------------------------------------
@@ -232,18 +288,25 @@ QString BarometerLink::TendencyText(TextLanguage language, const QString& decima
 }
 
 QString BarometerLink::ForecastText(TextLanguage language) const {
+  if (Section().altitudeM == 0) return Text(kForecastNeedsHeight, language);
   if (!latest_ || !latest_->forecast) return {};
   const char letter = latest_->forecast->letter;
   return Text(kForecastLabel, language).arg(QChar::fromLatin1(letter)) + QStringLiteral(": ") +
          barometry::ForecastText(letter, language);
 }
 
-QString BarometerLink::AlarmText(TextLanguage language) const {
+QString BarometerLink::AlarmWords(TextLanguage language) const {
   QStringList active;
   for (AlarmKind kind : kAlarmKinds)
     if (barometer_.Alarms().Active(kind)) active.append(AlarmSummary({kind, true, 0, 0}, language));
-  if (active.isEmpty()) return {};
-  return Text(kAlarmLabel, language) + QStringLiteral(": ") + active.join(QStringLiteral(", "));
+  if (dataStopped_) active.append(AlarmSummary({AlarmKind::DataStopped, true, 0, 0}, language));
+  return active.join(QStringLiteral(", "));
+}
+
+QString BarometerLink::AlarmText(TextLanguage language) const {
+  const QString words = AlarmWords(language);
+  if (words.isEmpty()) return {};
+  return Text(kAlarmLabel, language) + QStringLiteral(": ") + words;
 }
 
 QString BarometerLink::Summary(TextLanguage language, const QString& decimalPoint) const {

@@ -39,6 +39,21 @@
 
 namespace kestrova::station {
 
+// The pressure a station's instruments, page and documents lead with: the one
+// the user chose, in the unit chosen, once the sensor's height is set; the
+// station pressure in hPa, as ever, while it is not.
+struct HeadlinePressure {
+  barometry::PressureKind kind = barometry::PressureKind::Station;
+  double hpa = 0;                                               // the pressure of that kind
+  barometry::PressureUnit unit = barometry::PressureUnit::Hpa;  // the unit it is shown in
+  double stationHpa = 0;                                        // the station pressure it was reduced from
+  bool chosen = false;                                          // a height is set: the kind is named beside the value
+
+  // The value in its unit.
+  double Value() const;
+  friend bool operator==(const HeadlinePressure&, const HeadlinePressure&) = default;
+};
+
 class BarometerLink : public QObject {
   Q_OBJECT
  public:
@@ -71,8 +86,20 @@ class BarometerLink : public QObject {
   // --- what the views show ------------------------------------------------------
   // The reading of the last measurement of this run; none before the first.
   const std::optional<barometry::BarometerReading>& Latest() const { return latest_; }
-  // The alarms active now (their keys: "falling_quickly", "high", ...).
+  // The alarms active now (their keys: "falling_quickly", "high", ...,
+  // "data_stopped").
   QStringList ActiveAlarms() const;
+  // The pressure to lead with for a station pressure: the latest reading's
+  // for the latest measurement, else reduced with what is known now.
+  HeadlinePressure Headline(double stationHpa) const;
+
+  // --- the data-stopped alarm ---------------------------------------------------
+  // The station's last news of the sensor: `lastData` is when the latest
+  // measurement was taken (or measuring began, before the first). Once the
+  // section's minutes have passed since then, the alarm is raised through
+  // every channel; the next measurement clears it.
+  void CheckSilence(const QDateTime& now, const QDateTime& lastData);
+  bool DataStopped() const { return dataStopped_; }
 
   // The lines a view shows, in `language`, the numbers with `decimalPoint`:
   // "Sea-level pressure (QFF): 1020.1 hPa"; with a pressure other than the
@@ -81,10 +108,13 @@ class BarometerLink : public QObject {
   // "Tendency: Falling quickly, -4.1 hPa in 3 hours (WMO 7: ...)" or the
   // "not enough data" words.
   QString TendencyText(barometry::TextLanguage language, const QString& decimalPoint) const;
-  // "Forecast (Zambretti R): ..."; empty until the tendency is known.
+  // "Forecast (Zambretti R): ..."; empty until the tendency is known. With no
+  // height set, the words that say a height gives one.
   QString ForecastText(barometry::TextLanguage language) const;
   // "Alarm: Pressure falling quickly"; empty without an active alarm.
   QString AlarmText(barometry::TextLanguage language) const;
+  // The active alarms' words without the label: "Pressure falling quickly".
+  QString AlarmWords(barometry::TextLanguage language) const;
   // All of them, one a line (the tray's tooltip).
   QString Summary(barometry::TextLanguage language, const QString& decimalPoint) const;
 
@@ -114,6 +144,8 @@ class BarometerLink : public QObject {
  private:
   void ApplySection();
   void Tell(const barometry::AlarmEvent& event, const QDateTime& time);
+  // The data-stopped alarm raised or cleared: told, and its state published.
+  void TellDataStopped(bool raised, double silentMinutes, const QDateTime& time);
   void ShowNotification(const platform::Notification& notification);
 
   settings::SettingsModel& settings_;
@@ -122,7 +154,9 @@ class BarometerLink : public QObject {
   barometry::Barometer barometer_;
   std::optional<barometry::BarometerReading> latest_;
   std::optional<measurement::Measurement> latestMeasurement_;
-  bool alarmChanged_ = false;  // the latest measurement raised or cleared one
+  BarometerSection latestSection_;  // the settings the latest reading was made with
+  bool alarmChanged_ = false;       // the latest measurement raised or cleared one
+  bool dataStopped_ = false;
   Notify notify_;
   Log log_;
   RunCommand run_;

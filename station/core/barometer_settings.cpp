@@ -55,14 +55,15 @@ bool operator==(const BarometerSection& a, const BarometerSection& b) {
          x.fallEnabled == y.fallEnabled && x.fallQuicklyHpa == y.fallQuicklyHpa &&
          x.fallVeryRapidlyHpa == y.fallVeryRapidlyHpa && x.fallHysteresisHpa == y.fallHysteresisHpa &&
          x.highLimitHpa == y.highLimitHpa && x.lowLimitHpa == y.lowLimitHpa &&
-         x.limitHysteresisHpa == y.limitHysteresisHpa && a.alarmCommand == b.alarmCommand &&
-         a.pressureUnit == b.pressureUnit && a.temperatureUnit == b.temperatureUnit;
+         x.limitHysteresisHpa == y.limitHysteresisHpa && a.dataStoppedMinutes == b.dataStoppedMinutes &&
+         a.alarmCommand == b.alarmCommand && a.pressureUnit == b.pressureUnit && a.temperatureUnit == b.temperatureUnit;
 }
 
 const QStringList& BarometerKeys() {
-  static const QStringList keys{"Altitude",   "Show",         "TemperatureSource", "FixedTemperature", "OutdoorTopic",
-                                "Hemisphere", "FallAlarm",    "FallQuickly",       "FallVeryRapidly",  "HighLimit",
-                                "LowLimit",   "AlarmCommand", "PressureUnit",      "TemperatureUnit"};
+  static const QStringList keys{
+      "Altitude",   "Show",         "TemperatureSource", "FixedTemperature", "OutdoorTopic",
+      "Hemisphere", "FallAlarm",    "FallQuickly",       "FallVeryRapidly",  "HighLimit",
+      "LowLimit",   "AlarmCommand", "PressureUnit",      "TemperatureUnit",  "DataStoppedAlarm"};
   return keys;
 }
 
@@ -89,6 +90,9 @@ BarometerProblem ValidateBarometerSection(const BarometerSection& s) {
   for (const auto& limit : {a.highLimitHpa, a.lowLimitHpa})
     if (limit && !(*limit >= kMinLimitHpa && *limit <= kMaxLimitHpa)) return BarometerProblem::LimitsWrong;
   if (a.highLimitHpa && a.lowLimitHpa && !(*a.lowLimitHpa < *a.highLimitHpa)) return BarometerProblem::LimitsWrong;
+  if (s.dataStoppedMinutes != 0 &&
+      !(s.dataStoppedMinutes >= kMinDataStoppedMinutes && s.dataStoppedMinutes <= kMaxDataStoppedMinutes))
+    return BarometerProblem::SilenceWrong;
   return BarometerProblem::None;
 }
 
@@ -118,6 +122,8 @@ BarometerSection ReadBarometerSection(const settings::IniFile& ini) {
     s.alarms.highLimitHpa.reset();
     s.alarms.lowLimitHpa.reset();
   }
+  s.dataStoppedMinutes =
+      static_cast<int>(ReadNumber(ini, u"DataStoppedAlarm", d.dataStoppedMinutes, 0, kMaxDataStoppedMinutes));
   s.alarmCommand = ini.ReadString(kSectionBarometer, u"AlarmCommand", QString());
   s.pressureUnit = PressureUnitFromKey(word(u"PressureUnit")).value_or(d.pressureUnit);
   s.temperatureUnit = TemperatureUnitFromKey(word(u"TemperatureUnit")).value_or(d.temperatureUnit);
@@ -127,20 +133,23 @@ BarometerSection ReadBarometerSection(const settings::IniFile& ini) {
 bool WriteBarometerSection(settings::IniFile& ini, const BarometerSection& s) {
   const auto limit = [](const std::optional<double>& v) { return v ? NumberText(*v) : QString(); };
   const char16_t* k = kSectionBarometer;
-  return ini.WriteString(k, u"Altitude", NumberText(s.altitudeM)) &&
-         ini.WriteString(k, u"Show", PressureKindKey(s.show)) &&
-         ini.WriteString(k, u"TemperatureSource", TemperatureSourceKey(s.outside.source)) &&
-         ini.WriteString(k, u"FixedTemperature", NumberText(s.outside.fixedC)) &&
-         ini.WriteString(k, u"OutdoorTopic", s.outdoorTopic) &&
-         ini.WriteString(k, u"Hemisphere", HemisphereKey(s.hemisphere)) &&
-         ini.WriteBool(k, u"FallAlarm", s.alarms.fallEnabled) &&
-         ini.WriteString(k, u"FallQuickly", NumberText(s.alarms.fallQuicklyHpa)) &&
-         ini.WriteString(k, u"FallVeryRapidly", NumberText(s.alarms.fallVeryRapidlyHpa)) &&
-         ini.WriteString(k, u"HighLimit", limit(s.alarms.highLimitHpa)) &&
-         ini.WriteString(k, u"LowLimit", limit(s.alarms.lowLimitHpa)) &&
-         ini.WriteString(k, u"AlarmCommand", s.alarmCommand) &&
-         ini.WriteString(k, u"PressureUnit", UnitKey(s.pressureUnit)) &&
-         ini.WriteString(k, u"TemperatureUnit", UnitKey(s.temperatureUnit));
+  const bool written = ini.WriteString(k, u"Altitude", NumberText(s.altitudeM)) &&
+                       ini.WriteString(k, u"Show", PressureKindKey(s.show)) &&
+                       ini.WriteString(k, u"TemperatureSource", TemperatureSourceKey(s.outside.source)) &&
+                       ini.WriteString(k, u"FixedTemperature", NumberText(s.outside.fixedC)) &&
+                       ini.WriteString(k, u"OutdoorTopic", s.outdoorTopic) &&
+                       ini.WriteString(k, u"Hemisphere", HemisphereKey(s.hemisphere)) &&
+                       ini.WriteBool(k, u"FallAlarm", s.alarms.fallEnabled) &&
+                       ini.WriteString(k, u"FallQuickly", NumberText(s.alarms.fallQuicklyHpa)) &&
+                       ini.WriteString(k, u"FallVeryRapidly", NumberText(s.alarms.fallVeryRapidlyHpa)) &&
+                       ini.WriteString(k, u"HighLimit", limit(s.alarms.highLimitHpa)) &&
+                       ini.WriteString(k, u"LowLimit", limit(s.alarms.lowLimitHpa)) &&
+                       ini.WriteString(k, u"AlarmCommand", s.alarmCommand) &&
+                       ini.WriteString(k, u"PressureUnit", UnitKey(s.pressureUnit)) &&
+                       ini.WriteString(k, u"TemperatureUnit", UnitKey(s.temperatureUnit));
+  // Written once the user turned it on (and from then on, also when off again).
+  if (!written || (s.dataStoppedMinutes == 0 && !ini.Value(k, u"DataStoppedAlarm"))) return written;
+  return ini.WriteString(k, u"DataStoppedAlarm", QString::number(s.dataStoppedMinutes));
 }
 
 }  // namespace kestrova::station

@@ -26,6 +26,9 @@ inline constexpr char16_t kSectionBarometer[] = u"Barometer";
 // above any inhabited place.
 inline constexpr double kMinAltitudeM = -500;
 inline constexpr double kMaxAltitudeM = 9000;
+// The silence a "data stopped" alarm may wait for, minutes.
+inline constexpr int kMinDataStoppedMinutes = 1;
+inline constexpr int kMaxDataStoppedMinutes = 10080;  // a week
 
 struct BarometerSection {
   double altitudeM = 0;                                             // "Altitude", metres
@@ -37,6 +40,9 @@ struct BarometerSection {
   // "FallAlarm" (1/0), "FallQuickly" and "FallVeryRapidly" (hPa in 3 hours),
   // "HighLimit" and "LowLimit" (hPa, empty for none).
   barometry::AlarmSettings alarms;
+  // "DataStoppedAlarm": an alarm once no measurement came for this many
+  // minutes; 0 (the default) for none. Written only once the user set it.
+  int dataStoppedMinutes = 0;
   QString alarmCommand;  // "AlarmCommand": a program and its words, run without a shell
   barometry::PressureUnit pressureUnit = barometry::PressureUnit::Hpa;               // "PressureUnit"
   barometry::TemperatureUnit temperatureUnit = barometry::TemperatureUnit::Celsius;  // "TemperatureUnit"
@@ -58,6 +64,7 @@ enum class BarometerProblem {
   TopicInvalid,         // the outdoor topic empty while chosen, with "+" or "#", or control characters
   FallThresholdsWrong,  // not 0 < quickly < very rapidly <= 50 hPa
   LimitsWrong,          // a limit outside 800..1100 hPa, or the low one not below the high one
+  SilenceWrong,         // the data-stopped alarm's minutes outside 1..10080 (0 is off)
 };
 BarometerProblem ValidateBarometerSection(const BarometerSection& section);
 

@@ -102,9 +102,9 @@ void GraphModel::SetDots(bool on) {
   emit changed();
 }
 
-void GraphModel::SetGapMsecs(double gap) {
-  if (look_.gapMsecs == gap) return;
-  look_.gapMsecs = gap;
+void GraphModel::SetIntervalMsecs(double interval) {
+  if (look_.intervalMsecs == interval) return;
+  look_.intervalMsecs = interval;
   emit changed();
 }
 

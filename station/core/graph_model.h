@@ -56,7 +56,9 @@ class GraphModel : public QObject {
   void SetLineWidth(int pixels);
   void SetStairs(bool on);
   void SetDots(bool on);  // 4 x 4 round markers
-  void SetGapMsecs(double gap);
+  // The measurement interval set now (0: none); the line breaks where the
+  // points' own spacing says measurements are missing (measurement/gap_rule.h).
+  void SetIntervalMsecs(double interval);
 
   // --- the vertical axis ----------------------------------------------------
   double AxisMinimum() const { return axisMin_; }

@@ -1,6 +1,6 @@
 #include "station/core/graph_settings.h"
 
-#include <limits>
+#include <algorithm>
 
 #include "measurement/schedules.h"
 #include "platform/format/text_format.h"
@@ -28,10 +28,8 @@ void GraphSettings::ApplyAll() {
     Changed(key);
 }
 
-double GapMsecs(int measurementInterval) {
-  const int seconds = measurement::MeasurementIntervalSeconds(measurementInterval);
-  if (seconds <= 0) return std::numeric_limits<double>::infinity();
-  return kGapIntervals * seconds * 1000.0;
+double IntervalMsecs(int measurementInterval) {
+  return std::max(0, measurement::MeasurementIntervalSeconds(measurementInterval)) * 1000.0;
 }
 
 void GraphSettings::Changed(SettingKey key) {
@@ -56,8 +54,8 @@ void GraphSettings::Changed(SettingKey key) {
     case SettingKey::PressureGraphAutoScale: return ApplyAutomaticScaleSwitch(Quantity::Pressure);
     case SettingKey::TemperatureGraphAutoScale: return ApplyAutomaticScaleSwitch(Quantity::Temperature);
     case SettingKey::MeasurementInterval:
-      pressure_.SetGapMsecs(GapMsecs(v.measurementInterval));
-      return temperature_.SetGapMsecs(GapMsecs(v.measurementInterval));
+      pressure_.SetIntervalMsecs(IntervalMsecs(v.measurementInterval));
+      return temperature_.SetIntervalMsecs(IntervalMsecs(v.measurementInterval));
     default: return;
   }
 }

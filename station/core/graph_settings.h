@@ -1,6 +1,7 @@
 // The day graphs follow the settings: title, date line, colour, line width,
 // stairs and dots as each key changes (and all of them when the file was
-// read); where the line breaks, as the measurement interval changes; the
+// read); the measurement interval set now, which judges the newest step of
+// the line (where it breaks is the points' own spacing's to say); the
 // automatic scale as its switch changes; the fixed limits when the general
 // settings window closes; the limits and date line of a new day.
 #pragma once
@@ -14,12 +15,8 @@
 
 namespace kestrova::station {
 
-// The graphs break their line where more than this many measurement
-// intervals passed without a point (the sensor gone, the station stopped);
-// one or two missed measurements are bridged.
-inline constexpr double kGapIntervals = 2.5;
-// The gap for the "MeasurementInterval" setting; infinite for no measuring.
-double GapMsecs(int measurementInterval);
+// The "MeasurementInterval" setting in milliseconds; 0 for no measuring.
+double IntervalMsecs(int measurementInterval);
 
 class GraphSettings : public QObject {
   Q_OBJECT

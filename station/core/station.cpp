@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 
 #include "archive/archive_settings.h"
 #include "barometry/reduction.h"
+#include "barometry/units.h"
 #include "language/language.h"
 #include "measurement/measurement_text.h"
 #include "platform/clock/clock.h"
@@ -80,6 +82,15 @@ Station::Station(settings::SettingsModel& settings, CoreSeams seams, QObject* pa
   connect(&settings_, &settings::SettingsModel::loaded, this,
           [this] { language::SetCurrentLanguage(settings_.Values().language); });
   graphSettings_.ApplyAll();
+  // The barometer's face follows its settings at once (the pressure chosen,
+  // its unit); the faces fade once their values are no longer current.
+  connect(&barometer_, &BarometerLink::changed, this, &Station::ShowBarometerFace);
+  connect(&dataWatch_, &DataWatch::staleChanged, this, &Station::ShowFreshness);
+  connect(&dataWatch_, &DataWatch::missed, this, [this](int count) {
+    for (int i = 0; i < count; ++i) emit measurementFailed();
+  });
+  connect(&dataWatch_, &DataWatch::checked, this,
+          [this](const QDateTime& now) { barometer_.CheckSilence(now, dataWatch_.LastData()); });
   LogStart(folders_.settings + QString::fromUtf16(settings::kSettingsFileName), folders_.data, folders_.journal);
   FollowStation(status_, *this);
   web_ = std::make_unique<WebLink>(*this);
@@ -109,6 +120,7 @@ void Station::SensorOpenedNow(const SensorOpened& opened) {
     serialNumber_ = serial;
     mqtt_.Configure(MqttSettings(), serialNumber_);
   }
+  dataWatch_.FollowAsking();
   SetSensorState(opened.open ? SensorState::Measuring : SensorState::NotFound);
   if (opened.open) {
     // A sensor (re)opened starts the smoothing afresh.
@@ -139,6 +151,7 @@ void Station::UsbRemoval(std::uint16_t vendorId, std::uint16_t productId) {
   sensorFound_ = false;
   sensorPath_.clear();
   sensor_.Close();
+  dataWatch_.FollowAsking();
   SetSensorState(SensorState::NotFound);
 }
 
@@ -187,8 +200,10 @@ void Station::Start() {
   // The instruments show a first reading at once, before the first tick.
   sensor_.Read(settings_.Values().averaging, [this](const SensorReadingResult& r) {
     if (r.reading && !lastMeasured_)
-      ShowOnInstruments(r.reading->pressure + r.offsets.pressure, r.reading->temperature + r.offsets.temperature);
+      ShowOnInstruments(r.reading->pressure + r.offsets.pressure, r.reading->temperature + r.offsets.temperature,
+                        Now());
   });
+  dataWatch_.Start();
   graphSettings_.ApplyAutomaticScaleSwitch(Quantity::Pressure);
   graphSettings_.ApplyAutomaticScaleSwitch(Quantity::Temperature);
   RecoverJournals(Today());
@@ -282,6 +297,7 @@ bool Station::SaveDay() {
 void Station::Close() {
   if (closed_) return;
   closed_ = true;
+  dataWatch_.Stop();
   usbWatcher_.reset();
   tickTimer_.stop();
   sensorOpen_ = false;
@@ -327,11 +343,13 @@ void Station::PauseMeasuring() {
   resumeTicks_ = tickTimer_.isActive() || tickWaiting_;
   tickWaiting_ = false;
   tickTimer_.stop();
+  dataWatch_.FollowAsking();
 }
 
 void Station::ResumeMeasuring() {
   if (!paused_) return;
   paused_ = false;
+  dataWatch_.FollowAsking();
   // The timer gets its earlier state back.
   if (resumeTicks_ && sensorOpen_) ArmTimer();
 }
@@ -379,12 +397,14 @@ void Station::ShowMeasurement(const Measurement& m) {
   journal_->Append(m.time.date(), m);
   archive_.Add(m);
   lastMeasured_ = m;
-  ShowOnInstruments(m.pressure, m.temperature);
+  dataWatch_.Measured(m.time);
   if (m.time.date() == cycle_.Day()) {
     record_.Add(m);
     graphSettings_.FollowData();
   }
   barometer_.Add(m);
+  // After the barometer: its reading of this measurement is on the face.
+  ShowOnInstruments(m.pressure, m.temperature, m.time);
   // New measurements only; a restored day is not published again.
   mqtt_.SetSensorAvailable(true);
   mqtt_.Publish(m, barometer_.MqttState());
@@ -403,13 +423,47 @@ publish::NetworkReading Station::NetworkReadingOf(const Measurement& m) const {
   return reading;
 }
 
-void Station::ShowOnInstruments(double pressure, double temperature) {
-  instruments_.barometer.value = pressure;
-  instruments_.barometer.caption = pictures::PressureText(pressure);
+void Station::ShowOnInstruments(double pressure, double temperature, const QDateTime& time) {
+  shownStationHpa_ = pressure;
   instruments_.roundThermometer.value = temperature;
   instruments_.roundThermometer.caption = pictures::TemperatureText(temperature);
   instruments_.verticalThermometer.value = temperature;
   instruments_.verticalThermometer.liquid = pictures::LiquidColorFor(temperature);
+  // Emits instrumentsChanged() when the freshness changes; else the face below does.
+  dataWatch_.Shown(time);
+  ShowBarometerFace();
+}
+
+void Station::ShowBarometerFace() {
+  if (!shownStationHpa_) return;
+  pictures::GaugeFace& face = instruments_.barometer;
+  const HeadlinePressure headline = barometer_.Headline(*shownStationHpa_);
+  if (!headline.chosen) {
+    // No height set: the station pressure in hPa, as the dial always showed it.
+    face.scale = pictures::kPressureScale;
+    face.value = headline.hpa;
+    face.caption = pictures::PressureText(headline.hpa);
+    face.unit = QStringLiteral("hPa");
+  } else {
+    // The pressure chosen, in the unit chosen, and which one it is.
+    face.scale = pictures::PressureScaleIn(headline.unit);
+    face.value = headline.Value();
+    face.caption = barometry::FormatPressure(headline.hpa, headline.unit, QLocale::system().decimalPoint()) + u' ' +
+                   barometry::Symbol(headline.unit) + u'.';
+    face.unit = barometry::PressureKindShortName(headline.kind) + u' ' + barometry::Symbol(headline.unit);
+  }
+  emit instrumentsChanged();
+}
+
+void Station::ShowFreshness() {
+  const bool stale = dataWatch_.Stale();
+  const QString age = stale ? AgeText(dataWatch_.AgeSeconds()) : QString();
+  for (pictures::GaugeFace* face : {&instruments_.barometer, &instruments_.roundThermometer}) {
+    face->stale = stale;
+    face->note = age;
+  }
+  instruments_.verticalThermometer.stale = stale;
+  instruments_.verticalThermometer.note = age;
   emit instrumentsChanged();
 }
 

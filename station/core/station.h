@@ -29,6 +29,7 @@
 #include "settings/settings_model.h"
 #include "station/core/archive_link.h"
 #include "station/core/barometer_link.h"
+#include "station/core/data_watch.h"
 #include "station/core/day_files.h"
 #include "station/core/graph_model.h"
 #include "station/core/graph_settings.h"
@@ -111,6 +112,9 @@ class Station : public QObject, private CycleHost {
   const InstrumentFaces& Instruments() const { return instruments_; }
   // What the status line shows (and the log tells).
   StationStatus& Status() { return status_; }
+  // Whether the values shown are current, and the due measurements not taken.
+  const DataWatch& Freshness() const { return dataWatch_; }
+  DataWatch& Freshness() { return dataWatch_; }
   // The last measurement this run has taken (nothing restored or read back).
   const std::optional<Measurement>& LastMeasured() const { return lastMeasured_; }
   // The measuring day the day files are named after.
@@ -188,7 +192,8 @@ class Station : public QObject, private CycleHost {
  signals:
   // A measurement this run has taken is in the journal and the record.
   void measurementAdded(const kestrova::measurement::Measurement& m);
-  // A due measurement got no reading from the sensor.
+  // A due measurement was not taken: the sensor gave no reading, or there
+  // was none to ask (gone, not found, measuring paused).
   void measurementFailed();
   // The instruments' faces changed.
   void instrumentsChanged();
@@ -217,7 +222,13 @@ class Station : public QObject, private CycleHost {
   void ArmTimer();
   void CreateUsbWatcher();
   void LoadSettings();
-  void ShowOnInstruments(double pressure, double temperature);
+  // The instruments show values taken at `time`: the barometer the pressure
+  // the barometer leads with, both thermometers the temperature.
+  void ShowOnInstruments(double pressure, double temperature, const QDateTime& time);
+  // The barometer's face for the latest station pressure shown, and whether
+  // the faces' values are current.
+  void ShowBarometerFace();
+  void ShowFreshness();
   // Today's journal back into the record; earlier days' journals to their
   // day files.
   void RecoverJournals(const QDate& today);
@@ -249,6 +260,7 @@ class Station : public QObject, private CycleHost {
   MeasurementCycle cycle_{*this};
   FailedMeasurements failedMeasurements_;
   InstrumentFaces instruments_;
+  std::optional<double> shownStationHpa_;  // the station pressure behind the barometer's face
   std::optional<Measurement> lastMeasured_;
   GraphPicturePainters painters_;
   std::unique_ptr<platform::TUsbClass> usbWatcher_;
@@ -277,6 +289,8 @@ class Station : public QObject, private CycleHost {
   platform::SerialWorker pictureWriter_{"upload-pictures"};
   bool writingPictures_ = false;
   BarometerLink barometer_{settings_, mqtt_, [this] { return Now(); }};
+  DataWatch dataWatch_{{[this] { return Now(); }, [this] { return settings_.Values().measurementInterval; },
+                        [this] { return sensorOpen_ && !paused_ && !closed_; }}};
   StationStatus status_;
   // Last: it follows the members above and goes first.
   std::unique_ptr<WebLink> web_;

@@ -135,22 +135,6 @@ void FollowSensor(StationStatus& status, Station& station) {
 
 // ---- the uploads ----------------------------------------------------------------
 
-std::optional<TextId> FtpProblemText(publish::FtpRunResult result) {
-  using R = publish::FtpRunResult;
-  switch (result) {
-    case R::NoInternet: return TextId::TForm2_NoInternetStatus;
-    case R::NoAccess: return TextId::TForm2_NoFtpAccessStatus;
-    case R::CertificateNotVerified: return TextId::TForm2_CertificateNotVerifiedStatus;
-    case R::ChangeDirFailed: return TextId::TForm2_ChangeDirFailedStatus;
-    case R::CreateFailed: return TextId::TForm2_CannotCreateFileStatus;
-    case R::LocalOpenFailed: return TextId::TForm2_CannotOpenLocalFileStatus;
-    case R::NotStarted:
-    case R::TestPassed:
-    case R::Finished: break;
-  }
-  return std::nullopt;
-}
-
 void FollowFtp(StationStatus& status, Station& station) {
   // An upload's time is when it started: the due moment whose pictures it sends.
   auto started = std::make_shared<QDateTime>();
@@ -166,7 +150,7 @@ void FollowFtp(StationStatus& status, Station& station) {
           status.Set(QStringLiteral("ftp"), AtTime(TextId::TForm1_StatusFtpSent, now));
           return;
         }
-        const auto problem = FtpProblemText(result);
+        const auto problem = publish::FtpProblemText(result);
         if (!problem) return;
         status.Set(
             QStringLiteral("ftp"),

@@ -53,6 +53,9 @@ WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
   connect(&station_.Mqtt(), &publish::MqttPublisher::measurementTaken, this, [this](bool sent) { mqttTaken_ = sent; });
   connect(&station_, &Station::measurementAdded, this, &WebLink::Measured);
   connect(&station_.Barometer(), &BarometerLink::changed, this, &WebLink::FollowBarometer);
+  connect(&station_, &Station::sensorStateChanged, this, &WebLink::FollowSensor);
+  connect(&station_, &Station::sensorSearched, this, &WebLink::FollowSensor);
+  connect(&station_.Freshness(), &DataWatch::staleChanged, this, &WebLink::FollowSensor);
   connect(&station_, &Station::measurementFailed, this,
           [this] { ToFeed([](web::StationFeed& feed) { feed.CountFailedMeasurement(); }); });
   // The day starts anew (the day change, and the start before the journal's
@@ -78,6 +81,7 @@ WebLink::WebLink(Station& station, web::ServerLimits limits, QObject* parent)
 
   FollowGeneralSettings();
   FollowArchive();
+  FollowSensor();
 }
 
 WebLink::~WebLink() {
@@ -101,13 +105,50 @@ void WebLink::ShowOutlook(std::optional<web::Tendency> tendency, std::optional<w
   });
 }
 
+std::optional<web::ShownPressure> WebLink::Shown(double stationHpa) const {
+  const HeadlinePressure headline = station_.Barometer().Headline(stationHpa);
+  if (!headline.chosen) return std::nullopt;
+  const auto kind = headline.kind == barometry::PressureKind::SeaLevel    ? web::PressureKind::SeaLevel
+                    : headline.kind == barometry::PressureKind::Altimeter ? web::PressureKind::Altimeter
+                                                                          : web::PressureKind::Station;
+  return web::ShownPressure{kind, headline.Value(), barometry::Symbol(headline.unit), headline.hpa};
+}
+
+void WebLink::FollowSensor() {
+  web::SensorStatus sensor;
+  switch (station_.SensorStatus()) {
+    case SensorState::Measuring: sensor.state = QStringLiteral("measuring"); break;
+    case SensorState::NotAnswering: sensor.state = QStringLiteral("not-answering"); break;
+    case SensorState::NotFound:
+      sensor.state = station_.SensorFound() ? QStringLiteral("no-access") : QStringLiteral("not-found");
+      break;
+  }
+  sensor.stale = station_.Freshness().Stale();
+  sensor.up = station_.SensorStatus() == SensorState::Measuring && !sensor.stale;
+  if (sensor == sensor_) return;
+  sensor_ = sensor;
+  ToFeed([sensor](web::StationFeed& feed) { feed.SetSensor(sensor); });
+}
+
 void WebLink::FollowBarometer() {
-  // The feed's pressure is the station pressure, as the day and the archive
-  // keep it; the barometer adds its judgement of it.
+  // The day's list and the archive keep the station pressure; the page and
+  // /api/current lead with the pressure the user chose, and the barometer
+  // adds its judgement.
   const BarometerLink& barometer = station_.Barometer();
-  const std::optional<barometry::BarometerReading>& latest = barometer.Latest();
-  if (!latest) return;
   const barometry::TextLanguage language = BarometerLink::CurrentTextLanguage();
+  if (const auto& last = station_.LastMeasured()) {
+    auto shown = Shown(last->pressure);
+    if (shown != shown_) {
+      shown_ = shown;
+      ToFeed([shown](web::StationFeed& feed) { feed.SetShownPressure(shown); });
+    }
+  }
+  std::optional<web::Alarm> alarm;
+  const QStringList active = barometer.ActiveAlarms();
+  // The page puts its own label in front of the words.
+  if (!active.isEmpty()) alarm = web::Alarm{true, active.join(u','), barometer.AlarmWords(language)};
+  const std::optional<barometry::BarometerReading>& latest = barometer.Latest();
+  if (!latest) return ShowOutlook(std::nullopt, std::nullopt, std::move(alarm));
   std::optional<web::Tendency> tendency;
   if (latest->tendency.known) {
     tendency = web::Tendency{latest->tendency.changeHpa, barometry::TendencyWordKey(latest->tendency.word),
@@ -118,9 +159,6 @@ void WebLink::FollowBarometer() {
     forecast = web::Forecast{QString(QChar::fromLatin1(latest->forecast->letter)),
                              barometry::ForecastText(latest->forecast->letter, language)};
   }
-  std::optional<web::Alarm> alarm;
-  const QStringList active = barometer.ActiveAlarms();
-  if (!active.isEmpty()) alarm = web::Alarm{true, active.join(u','), barometer.AlarmText(language)};
   ShowOutlook(std::move(tendency), std::move(forecast), std::move(alarm));
 }
 
@@ -191,7 +229,8 @@ void WebLink::ShowArchiveRows(std::optional<qint64> rows) {
 }
 
 void WebLink::Measured(const measurement::Measurement& m) {
-  ToFeed([m](web::StationFeed& feed) { feed.AddMeasurement(m); });
+  shown_ = Shown(m.pressure);
+  ToFeed([m, shown = shown_](web::StationFeed& feed) { feed.AddMeasurement(m, shown); });
   // What MQTT did with it (told before the measurement was added).
   if (const std::optional<bool> sent = std::exchange(mqttTaken_, std::nullopt)) CountUpload(kMqtt, *sent);
   // A measurement of another date than the measuring day (a clock set back

@@ -69,6 +69,9 @@ class WebLink : public QObject {
                    std::optional<web::Alarm> alarm);
   // The station's barometer, after each of its changes.
   void FollowBarometer();
+  // Whether the sensor delivers, after each change of its state or of the
+  // values' freshness.
+  void FollowSensor();
 
   // The history handed to the feed last (null: none).
   std::shared_ptr<const ArchiveHistory> History() const { return history_; }
@@ -91,6 +94,8 @@ class WebLink : public QObject {
   void QueueDaySync();
   void SyncDay();
   void Measured(const measurement::Measurement& m);
+  // The pressure the page leads with for a station pressure; none with no height set.
+  std::optional<web::ShownPressure> Shown(double stationHpa) const;
   std::vector<publish::FtpSlot> TakeSiteFiles();
   void GiveBackSiteFiles(const std::vector<publish::FtpSlot>& files);
 
@@ -105,6 +110,8 @@ class WebLink : public QObject {
   std::optional<language::Language> language_;
   int intervalSeconds_ = -1;
   std::optional<qint64> archiveRows_;
+  std::optional<web::ShownPressure> shown_;
+  std::optional<web::SensorStatus> sensor_;
   std::shared_ptr<const ArchiveHistory> history_;
   QTimer rowCountDelay_;
   platform::SerialWorker rowCounter_{"web-rows"};

@@ -9,16 +9,6 @@ namespace {
 const QDate kEarliest(1900, 1, 1);
 const QDate kLatest(2200, 12, 31);
 
-// Points further apart than a few of their usual spacings are not joined.
-double GapOf(const std::vector<archive::StoredRow>& rows) {
-  if (rows.size() < 3) return std::numeric_limits<double>::infinity();
-  std::vector<qint64> spacing;
-  spacing.reserve(rows.size() - 1);
-  for (size_t i = 1; i < rows.size(); ++i) spacing.push_back(rows[i].UtcMs() - rows[i - 1].UtcMs());
-  std::nth_element(spacing.begin(), spacing.begin() + spacing.size() / 2, spacing.end());
-  return std::max(3.0 * double(spacing[spacing.size() / 2]), 60000.0);
-}
-
 }  // namespace
 
 HistoryGraphs LoadGraphs(archive::ArchiveReader& reader, const QString& station, HistoryPeriod kind,
@@ -84,7 +74,6 @@ pictures::HistorySeries SeriesOf(const HistoryGraphs& g, HistoryQuantity quantit
       s.rawTimes.push_back(double(r.UtcMs()));
       s.rawValues.push_back(pressure ? r.pressure : r.temperature);
     }
-    s.rawGapMsecs = GapOf(g.raw);
     return s;
   }
   s.bands.reserve(g.buckets.size());

@@ -45,7 +45,8 @@ QDate Step(HistoryPeriod kind, const QDate& date, int direction) {
 }
 
 QString PeriodText(HistoryPeriod kind, const PeriodSpan& span, bool empty) {
-  const QLocale locale = QLocale::system();
+  // Month and day names in the station's language.
+  const QLocale locale = language::LanguageLocale();
   const auto shortDate = [&](const QDate& d) { return locale.toString(d, QLocale::ShortFormat); };
   switch (kind) {
     case HistoryPeriod::Day: return locale.toString(span.first, QLocale::LongFormat);

@@ -20,11 +20,23 @@ using language::Tr;
 using platform::widgets::Named;
 
 constexpr char16_t kWindowName[] = u"HistoryWindow";
-constexpr int kPressureDecimals = 1;  // as the day's list shows them
+// Each quantity with the decimals the day's list shows it with, means
+// included, and no thousands separator ("1009.5", as on the instruments).
+constexpr int kPressureDecimals = 1;
 constexpr int kTemperatureDecimals = 2;
 constexpr QSize kGraphMinimum{600, 260};
 
-QString Number(double value, int decimals) { return QLocale::system().toString(value, 'f', decimals); }
+QLocale Numbers() {
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale;
+}
+
+QString Number(double value, int decimals) { return Numbers().toString(value, 'f', decimals); }
+QString Count(qint64 count) { return Numbers().toString(count); }
+
+// The role the days' table sorts by: the date or the number itself.
+constexpr int kSortRole = Qt::UserRole;
 
 // A moment as the user reads it: the clock time, after the date unless the
 // period is one day; on a day whose clock was changed, with its offset, since
@@ -76,7 +88,7 @@ class HistoryWindow::StatisticsModel : public QAbstractTableModel {
     if (computing_) return Tr(TextId::HistoryWindow_Computing);
     if (!statistics_) return {};
     const archive::PeriodStatistics& s = *statistics_;
-    if (index.row() == Count) return index.column() == 0 ? QLocale::system().toString(s.count) : QString();
+    if (index.row() == Count) return index.column() == 0 ? history::Count(s.count) : QString();
     if (s.count == 0) return QStringLiteral("-");
     const bool pressure = index.column() == 0;
     const archive::ValueStatistics& v = pressure ? s.pressure : s.temperature;
@@ -86,7 +98,7 @@ class HistoryWindow::StatisticsModel : public QAbstractTableModel {
         return Tr(TextId::HistoryWindow_ValueAt).arg(Number(v.spread.min, d), TimeText(v.spread.minAt, withDates_));
       case Highest:
         return Tr(TextId::HistoryWindow_ValueAt).arg(Number(v.spread.max, d), TimeText(v.spread.maxAt, withDates_));
-      case Mean: return Number(v.spread.mean, d + 1);
+      case Mean: return Number(v.spread.mean, d);
       case Range: return Number(v.range, d);
       case Fall3h: return ChangeText(v.largestFall3h, d, withDates_);
       case Rise3h: return ChangeText(v.largestRise3h, d, withDates_);
@@ -136,16 +148,33 @@ class HistoryWindow::DaysModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
 
+  // The day of a row of this model.
+  QDate DateAt(int row) const { return row >= 0 && row < rowCount() ? days_[static_cast<size_t>(row)].date : QDate(); }
+
   QVariant data(const QModelIndex& index, int role) const override {
     if (role == Qt::TextAlignmentRole)
       return int((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid()) return {};
     const archive::DaySummary& d = days_[static_cast<size_t>(index.row())];
+    if (role == kSortRole) {
+      switch (index.column()) {
+        case 0: return d.date;
+        case 1: return d.count;
+        case 2: return d.pressure.min;
+        case 3: return d.pressure.mean;
+        case 4: return d.pressure.max;
+        case 5: return d.temperature.min;
+        case 6: return d.temperature.mean;
+        case 7: return d.temperature.max;
+        default: return {};
+      }
+    }
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
       case 0: return QLocale::system().toString(d.date, QLocale::ShortFormat);
-      case 1: return QLocale::system().toString(d.count);
+      case 1: return history::Count(d.count);
       case 2: return Number(d.pressure.min, kPressureDecimals);
-      case 3: return Number(d.pressure.mean, kPressureDecimals + 1);
+      case 3: return Number(d.pressure.mean, kPressureDecimals);
       case 4: return Number(d.pressure.max, kPressureDecimals);
       case 5: return Number(d.temperature.min, kTemperatureDecimals);
       case 6: return Number(d.temperature.mean, kTemperatureDecimals);
@@ -187,6 +216,8 @@ void HistoryGraphView::Show(pictures::HistorySeries series, const QString& title
   hasData_ = read;
   painter_.SetTitle(title);
   painter_.SetFooter(footer);
+  locale_ = language::LanguageLocale();
+  painter_.SetLocale(locale_);
   update();
 }
 
@@ -217,6 +248,10 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   dateEdit_->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   nextButton_ = Named(new QPushButton(this), "Button2");
   periodPanel_ = Named(new QLabel(this), "PeriodPanel");
+  // The period's words never widen the window: it keeps the width it has
+  // from one period to the next.
+  periodPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  periodPanel_->setMinimumWidth(0);
   QFont bold = periodPanel_->font();
   bold.setBold(true);
   periodPanel_->setFont(bold);
@@ -231,16 +266,33 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   statisticsModel_ = new StatisticsModel(this);
   daysModel_ = new DaysModel(this);
   statisticsGrid_->setModel(statisticsModel_);
-  daysGrid_->setModel(daysModel_);
+  // The days sort by any column, the newest first until the user picks.
+  daysSorted_ = new QSortFilterProxyModel(this);
+  daysSorted_->setSourceModel(daysModel_);
+  daysSorted_->setSortRole(kSortRole);
+  daysGrid_->setModel(daysSorted_);
+  daysGrid_->setSortingEnabled(true);
+  daysGrid_->sortByColumn(0, Qt::DescendingOrder);
   for (QTableView* grid : {statisticsGrid_, daysGrid_}) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);
   }
+  // A cell too long for its column goes on over a second line rather than
+  // ending in "...".
   statisticsGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  statisticsGrid_->setWordWrap(true);
+  statisticsGrid_->setTextElideMode(Qt::ElideNone);
+  statisticsGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   daysGrid_->verticalHeader()->hide();
   daysGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  daysGrid_->setTextElideMode(Qt::ElideNone);
+  // A day opens in the window: double click, or Enter on its row.
+  connect(daysGrid_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+    const QDate day = daysModel_->DateAt(daysSorted_->mapToSource(index).row());
+    if (day.isValid()) ShowPeriod(HistoryPeriod::Day, day);
+  });
   for (auto [page, grid] : {std::pair<QWidget*, QTableView*>{statisticsPage, statisticsGrid_}, {daysPage, daysGrid_}}) {
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +331,11 @@ HistoryWindow::HistoryWindow(QWidget* parent, platform::WindowSeams seams) : QDi
   connect(dateEdit_, &QDateEdit::dateChanged, this, [this] {
     if (!following_) Reload();
   });
+  // Enter opens a day of the table; it presses no button of the window.
+  for (QPushButton* button : {previousButton_, nextButton_, exportButton_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   connect(previousButton_, &QPushButton::clicked, this, &HistoryWindow::Button1Click);
   connect(nextButton_, &QPushButton::clicked, this, &HistoryWindow::Button2Click);
   connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::Button3Click);
@@ -420,7 +477,7 @@ void HistoryWindow::ShowStatus() {
   } else if (loaded_.empty) {
     text = Tr(TextId::HistoryWindow_EmptyStatus).arg(station_);
   } else {
-    text = Tr(TextId::HistoryWindow_CountStatus).arg(QLocale::system().toString(loaded_.rows), station_);
+    text = Tr(TextId::HistoryWindow_CountStatus).arg(history::Count(loaded_.rows), station_);
   }
   statusPanel_->setText(text);
 }

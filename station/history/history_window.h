@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRgb>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
@@ -42,6 +43,8 @@ class HistoryGraphView : public QWidget {
   void Show(pictures::HistorySeries series, const QString& title, const QString& footer, QRgb color, bool read = true);
   const pictures::HistorySeries& Series() const { return series_; }
   const QString& Title() const { return title_; }
+  // The month names and dates of the time axis follow it.
+  const QLocale& AxisLocale() const { return locale_; }
   // The graph as a picture of the view's size.
   QImage Picture();
 
@@ -57,6 +60,7 @@ class HistoryGraphView : public QWidget {
   pictures::HistoryPainter painter_;
   pictures::HistorySeries series_;
   QString title_;
+  QLocale locale_;
   QRgb color_ = 0xFF000000;
   bool hasData_ = false;
 };
@@ -107,6 +111,7 @@ class HistoryWindow : public QDialog {
   QRgb temperatureColor_ = 0xFF0000FF;
   StatisticsModel* statisticsModel_;
   DaysModel* daysModel_;
+  QSortFilterProxyModel* daysSorted_;
   HistoryGraphs loaded_;
   int generation_ = 0;  // counts the periods asked for
   bool graphsPending_ = false;

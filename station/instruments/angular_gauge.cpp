@@ -20,6 +20,11 @@ void AngularGauge::setCaption(const QString& caption) {
   update();
 }
 
+void AngularGauge::setFace(const pictures::GaugeFace& face) {
+  face_ = face;
+  update();
+}
+
 void AngularGauge::paintEvent(QPaintEvent*) {
   QPainter p(this);
   pictures::PaintGauge(p, size(), face_);

@@ -25,6 +25,8 @@ class AngularGauge : public QWidget {
   void setCaption(const QString& caption);
   QString caption() const { return face_.caption; }
   const pictures::GaugeFace& face() const { return face_; }
+  // The whole face: scale, value, caption, marking, and whether it is current.
+  void setFace(const pictures::GaugeFace& face);
 
   QSize sizeHint() const override { return {291, 290}; }
   QSize minimumSizeHint() const override { return {20, 20}; }

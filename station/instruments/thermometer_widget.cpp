@@ -21,6 +21,11 @@ void ThermometerWidget::setLiquidColor(QRgb argb) {
   update();
 }
 
+void ThermometerWidget::setFace(const pictures::ThermometerFace& face) {
+  face_ = face;
+  update();
+}
+
 void ThermometerWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   pictures::PaintThermometer(p, size(), face_);

@@ -23,6 +23,7 @@ class ThermometerWidget : public QWidget {
   void setLiquidColor(QRgb argb);
   QRgb liquidColor() const { return face_.liquid; }
   const pictures::ThermometerFace& face() const { return face_; }
+  void setFace(const pictures::ThermometerFace& face);
 
   QSize sizeHint() const override { return {100, 290}; }
   QSize minimumSizeHint() const override { return {10, 30}; }

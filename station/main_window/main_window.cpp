@@ -324,12 +324,9 @@ void TForm1::ShowRecorded(const Measurement& m) {
 
 void TForm1::ShowInstruments() {
   const InstrumentFaces& faces = station_.Instruments();
-  barometer_->setValue(faces.barometer.value);
-  barometer_->setCaption(faces.barometer.caption);
-  roundThermometer_->setValue(faces.roundThermometer.value);
-  roundThermometer_->setCaption(faces.roundThermometer.caption);
-  verticalThermometer_->setValue(faces.verticalThermometer.value);
-  verticalThermometer_->setLiquidColor(faces.verticalThermometer.liquid);
+  barometer_->setFace(faces.barometer);
+  roundThermometer_->setFace(faces.roundThermometer);
+  verticalThermometer_->setFace(faces.verticalThermometer);
 }
 
 // ---- closing -------------------------------------------------------------------
@@ -370,11 +367,7 @@ void TForm1::FormClose() { station_.Close(); }
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::About1Click() {
-  const QString text = QStringLiteral(
-                           "<p><b>Quendal</b> %1</p>"
-                           "<p>Kestrova weather station for the USB barometric sensor.</p>"
-                           "<p>Copyright &copy; the Kestrova developers. All rights reserved.</p>")
-                           .arg(QApplication::applicationVersion());
+  const QString text = Tr(TextId::TForm1_AboutText).arg(QApplication::applicationVersion());
   seams_.Ask().About(this, aboutAction_->text().remove('&').remove("..."), text);
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 // Ticks every `months` months (a multiple of 12: years) from January, at
 // local midnight of the first of the month.
-std::vector<TimeTick> CalendarTicks(double fromMsecs, double toMsecs, int maxTicks) {
+std::vector<TimeTick> CalendarTicks(double fromMsecs, double toMsecs, int maxTicks, const QLocale& locale) {
   std::vector<TimeTick> ticks;
   const QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(fromMsecs))).date();
   const QDate last = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(toMsecs))).date();
@@ -46,7 +46,6 @@ std::vector<TimeTick> CalendarTicks(double fromMsecs, double toMsecs, int maxTic
       break;
     }
   }
-  const QLocale locale;
   const QString format = months >= 12 ? QStringLiteral("yyyy") : QStringLiteral("MMM yyyy");
   // The first month on the step's grid (counted from January of year 0).
   const int firstIndex = first.year() * 12 + first.month() - 1;
@@ -62,7 +61,7 @@ std::vector<TimeTick> CalendarTicks(double fromMsecs, double toMsecs, int maxTic
 
 }  // namespace
 
-std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) {
+std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks, const QLocale& locale) {
   std::vector<TimeTick> ticks;
   if (!(toMsecs > fromMsecs) || maxTicks < 1) return ticks;
   constexpr qint64 kSecond = 1000;
@@ -76,7 +75,7 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
   const double span = toMsecs - fromMsecs;
   // Months and years (a history of a year or a decade): on the first of a
   // month, labelled with the month or the year.
-  if (span / static_cast<double>(kSteps.back()) > maxTicks) return CalendarTicks(fromMsecs, toMsecs, maxTicks);
+  if (span / static_cast<double>(kSteps.back()) > maxTicks) return CalendarTicks(fromMsecs, toMsecs, maxTicks, locale);
   qint64 step = kSteps.back();
   for (qint64 s : kSteps) {
     if (span / static_cast<double>(s) <= maxTicks) {
@@ -87,7 +86,6 @@ std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks) 
 
   const qint64 from = static_cast<qint64>(std::ceil(fromMsecs));
   const qint64 to = static_cast<qint64>(std::floor(toMsecs));
-  const QLocale locale;
   if (step >= kDay) {
     const qint64 days = step / kDay;
     QDate day = QDateTime::fromMSecsSinceEpoch(from).date();

@@ -1,6 +1,7 @@
 // Tick spacing and labels for the graph axes.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct TimeTick {
 // and the date for whole days. Spans too long for steps of four weeks (a
 // history of a year or more) get ticks on the first of every 1, 2, 3 or 6
 // months ("Mar 2024") or every 1, 2, 5, 10... years ("2024").
-std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks);
+// Month names and dates are written with `locale`.
+std::vector<TimeTick> TimeTicks(double fromMsecs, double toMsecs, int maxTicks, const QLocale& locale = QLocale());
 
 }  // namespace kestrova::station::pictures

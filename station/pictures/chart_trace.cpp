@@ -78,7 +78,7 @@ class ColumnReducer {
 }  // namespace
 
 std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const double> values,
-                                 const PlotMapping& mapping, bool stairs, double gapMsecs) {
+                                 const PlotMapping& mapping, bool stairs, const std::vector<bool>& breaks) {
   std::vector<TraceRun> runs;
   const size_t n = std::min(times.size(), values.size());
   if (n == 0) return runs;
@@ -89,7 +89,7 @@ std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const 
   while (start < n) {
     // A run: the points from `start` up to the next gap in time.
     size_t end = start + 1;
-    while (end < n && !(times[end] - times[end - 1] > gapMsecs)) ++end;
+    while (end < n && !(end < breaks.size() && breaks[end])) ++end;
 
     TraceRun run;
     ColumnReducer reducer(run.points, left, right);

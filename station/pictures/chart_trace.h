@@ -42,11 +42,11 @@ struct TraceRun {
 };
 
 // The polylines of a series. With stairs, each step goes across at the
-// previous value and then up or down to the new one. Points further apart
-// than `gapMsecs` start a new run.
+// previous value and then up or down to the new one. A point whose element
+// of `breaks` is true starts a new run (measurement::LineBreaks); no
+// breaks: one line through all of them.
 std::vector<TraceRun> BuildTrace(std::span<const double> times, std::span<const double> values,
-                                 const PlotMapping& mapping, bool stairs,
-                                 double gapMsecs = std::numeric_limits<double>::infinity());
+                                 const PlotMapping& mapping, bool stairs, const std::vector<bool>& breaks = {});
 
 // Number of vertices BuildTrace would paint at most: for checks of the reduction.
 size_t TraceVertexCount(const std::vector<TraceRun>& runs);

@@ -23,6 +23,9 @@ QRectF CircleRect(QPointF centre, double radius) {
 const QColor kInk(0x1d, 0x1f, 0x22);
 const QColor kFaceLight(0xff, 0xfe, 0xfa);
 const QColor kFaceDark(0xe6, 0xe1, 0xd3);
+// A dial whose values are not current fades; the age stands out on it.
+constexpr double kStaleOpacity = 0.4;
+const QColor kStaleInk(0xa0, 0x1c, 0x1c);
 
 void PaintBezel(QPainter& p, const AngularGaugeGeometry& g) {
   const double r = g.radius;
@@ -171,6 +174,7 @@ void PaintGauge(QPainter& p, QSizeF size, const GaugeFace& face) {
   if (g.radius < 2) return;
   p.save();
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  if (face.stale) p.setOpacity(kStaleOpacity);
   PaintBezel(p, g);
   PaintScale(p, face.scale, g);
 
@@ -187,7 +191,26 @@ void PaintGauge(QPainter& p, QSizeF size, const GaugeFace& face) {
 
   PaintHand(p, g);
   PaintGlass(p, g);
+  if (!face.note.isEmpty() && g.unitFontPixels >= 1.0) {
+    p.setOpacity(1.0);
+    p.setFont(ScaleFont(g.unitFontPixels));
+    p.setPen(kStaleInk);
+    const QRectF noteRect(g.captionRect.left(), g.captionRect.bottom(), g.captionRect.width(), g.unitFontPixels * 1.6);
+    p.drawText(noteRect, Qt::AlignCenter | Qt::TextDontClip, face.note);
+  }
   p.restore();
+}
+
+AngularScale PressureScaleIn(barometry::PressureUnit unit) {
+  using barometry::PressureUnit;
+  switch (unit) {
+    case PressureUnit::Hpa:
+    case PressureUnit::Mbar: return kPressureScale;
+    case PressureUnit::MmHg: return {675.0, 825.0, 315.0, 225.0, 7, 4};  // a label every 25 mmHg
+    case PressureUnit::InHg: return {27.0, 33.0, 315.0, 225.0, 7, 4};    // every inch
+    case PressureUnit::Kpa: return {90.0, 110.0, 315.0, 225.0, 11, 1};   // every 2 kPa
+  }
+  return kPressureScale;
 }
 
 GaugeFace PressureGaugeFace() {

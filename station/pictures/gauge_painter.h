@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include "barometry/units.h"
 #include "station/pictures/gauge_geometry.h"
 #include "station/pictures/instrument_picture.h"
 #include "station/pictures/instrument_texts.h"
@@ -22,10 +23,17 @@ struct GaugeFace {
   double value = 0;  // where the hand points; values outside the scale rest on its stops
   QString caption = QString::fromLatin1(kWaitCaption);  // the line below the hub
   QString unit;                                         // a small marking above the hub, such as "hPa"
+  // Values no longer current: the dial is dimmed and `note` (their age) is
+  // printed under the caption.
+  bool stale = false;
+  QString note;
 };
 
 // The barometer: 900..1100 hPa, "hPa", the hand at 1000 until the first value.
 GaugeFace PressureGaugeFace();
+// The barometer's scale in another unit: about the same stretch of pressure,
+// labelled in round numbers of the unit.
+AngularScale PressureScaleIn(barometry::PressureUnit unit);
 // The round thermometer: -20..50 degrees, "°C", the hand at 0.
 GaugeFace TemperatureGaugeFace();
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measurement/gap_rule.h"
 #include "station/pictures/chart_trace.h"
 
 namespace kestrova::station::pictures {
@@ -221,7 +222,8 @@ void GraphPainter::PaintSeries(QPainter& p, const GraphSeries& series, const Gra
   const QColor color = QColor::fromRgba(look.color);
   const int width = std::max(1, look.lineWidth);
   p.setPen(QPen(color, width, Qt::SolidLine, width > 1 ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin));
-  for (const TraceRun& run : BuildTrace(series.times, series.values, m, look.stairs, look.gapMsecs)) {
+  const std::vector<bool> breaks = measurement::LineBreaks(series.times, look.intervalMsecs);
+  for (const TraceRun& run : BuildTrace(series.times, series.values, m, look.stairs, breaks)) {
     if (run.points.size() == 1) {
       p.drawPoint(run.points.front());
     } else {
@@ -242,6 +244,12 @@ void GraphPainter::PaintSeries(QPainter& p, const GraphSeries& series, const Gra
   p.restore();
 }
 
+void GraphPainter::SetLocale(const QLocale& locale) {
+  if (locale == locale_) return;
+  locale_ = locale;
+  tickedX1_ = tickedX0_ - 1;  // the ticks are labelled anew
+}
+
 void GraphPainter::PaintTimeAxis(QPainter& p, QSize size, const GraphSeries& series, const GraphRanges& ranges) {
   const bool labelled = !series.Empty() || ranges.zoomed;
   if (ranges.x0 != tickedX0_ || ranges.x1 != tickedX1_ || labelled == tickedEmpty_) {
@@ -249,7 +257,7 @@ void GraphPainter::PaintTimeAxis(QPainter& p, QSize size, const GraphSeries& ser
     tickedX1_ = ranges.x1;
     tickedEmpty_ = !labelled;
     timeTicks_.clear();
-    if (labelled) timeTicks_ = TimeTicks(ranges.x0, ranges.x1, kMaxTimeTicks);
+    if (labelled) timeTicks_ = TimeTicks(ranges.x0, ranges.x1, kMaxTimeTicks, locale_);
   }
   const PlotMapping m = MappingOf(frame_->chart->plotArea(), ranges);
   if (m.area.isEmpty() || timeTicks_.empty()) return;

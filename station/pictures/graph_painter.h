@@ -46,9 +46,9 @@ struct GraphLook {
   bool stairs = false;
   bool markers = false;  // round point markers
   QSize markerSize{4, 4};
-  // Points further apart in time break the line (a stretch without
-  // measurements); infinity draws one line through all of them.
-  double gapMsecs = std::numeric_limits<double>::infinity();
+  // The measurement interval set now (0: none): with the points' own
+  // spacing it says where the line breaks (measurement/gap_rule.h).
+  double intervalMsecs = 0;
 };
 
 // The value ranges a graph shows: x in msecs since the epoch.
@@ -78,6 +78,8 @@ class GraphPainter {
   QString Title() const;
   void SetFooter(const QString& footer);  // the date line
   QString Footer() const;
+  // The time axis's month names and dates (the default: the system's).
+  void SetLocale(const QLocale& locale);
 
   // The plot area inside a panel of `size` that shows `ranges`, in pixels.
   QRectF PlotArea(QSize size, const GraphRanges& ranges);
@@ -97,6 +99,7 @@ class GraphPainter {
 
   std::unique_ptr<Frame> frame_;
   std::vector<TimeTick> timeTicks_;
+  QLocale locale_;
   double tickedX0_ = 1, tickedX1_ = 0;
   bool tickedEmpty_ = true;
 };

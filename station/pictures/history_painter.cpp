@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measurement/gap_rule.h"
 #include "station/pictures/chart_axes.h"
 #include "station/pictures/chart_trace.h"
 
@@ -106,7 +107,8 @@ void HistoryPainter::Paint(QPainter& p, QSize size, const HistorySeries& series,
 
   if (!series.rawValues.empty()) {
     p.setPen(QPen(line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (const TraceRun& run : BuildTrace(series.rawTimes, series.rawValues, m, false, series.rawGapMsecs)) {
+    const std::vector<bool> breaks = measurement::LineBreaks(series.rawTimes, 0);
+    for (const TraceRun& run : BuildTrace(series.rawTimes, series.rawValues, m, false, breaks)) {
       if (run.points.size() == 1) {
         p.setPen(QPen(line, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawPoint(run.points.front());

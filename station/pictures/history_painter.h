@@ -33,10 +33,9 @@ struct BandPoint {
 struct HistorySeries {
   double fromMs = 0, toMs = 1;   // the period shown (msecs since the epoch)
   std::vector<BandPoint> bands;  // in time order
-  // Every measurement of the period, when they are shown instead of bands.
+  // Every measurement of the period, when they are shown instead of bands;
+  // the line breaks where the day's graphs break it (measurement/gap_rule.h).
   std::vector<double> rawTimes, rawValues;
-  // Measurements further apart are not joined by the line.
-  double rawGapMsecs = std::numeric_limits<double>::infinity();
 
   bool Empty() const { return bands.empty() && rawValues.empty(); }
 };
@@ -52,6 +51,8 @@ class HistoryPainter {
   void SetTitle(const QString& title) { frame_.SetTitle(title); }
   void SetFooter(const QString& footer) { frame_.SetFooter(footer); }
   QString Title() const { return frame_.Title(); }
+  // The month names and dates on the time axis.
+  void SetLocale(const QLocale& locale) { frame_.SetLocale(locale); }
 
   // The plot area inside a panel of `size`, in pixels.
   QRectF PlotArea(QSize size, const HistorySeries& series);

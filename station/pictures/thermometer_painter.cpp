@@ -1,5 +1,6 @@
 #include "station/pictures/thermometer_painter.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,9 +111,19 @@ void PaintThermometer(QPainter& p, QSizeF size, const ThermometerFace& face) {
   const ThermometerGeometry g = LayoutThermometer(face.scale, size, face.value);
   p.save();
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+  if (face.stale) p.setOpacity(0.4);
   PaintPlate(p, g);
   PaintScale(p, g);
   PaintColumn(p, g, QColor::fromRgba(face.liquid));
+  if (!face.note.isEmpty()) {
+    // Across the top of the plate, as large as its width allows.
+    p.setOpacity(1.0);
+    QFont font = ScaleFont(std::max(1.0, std::min(size.height() * 0.045, size.width() * 0.16)));
+    p.setFont(font);
+    p.setPen(QColor(0xa0, 0x1c, 0x1c));
+    const QRectF top(0, 0, size.width(), size.height() * 0.08);
+    p.drawText(top, Qt::AlignCenter, QFontMetricsF(font).elidedText(face.note, Qt::ElideRight, size.width()));
+  }
   p.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QSizeF>
+#include <QString>
 
 #include "station/pictures/gauge_geometry.h"
 #include "station/pictures/instrument_picture.h"
@@ -19,6 +20,9 @@ struct ThermometerFace {
   LinearScale scale = kThermometerScale;
   double value = 0;
   QRgb liquid = kLiquidWaiting;  // ARGB
+  // Values no longer current: dimmed, with `note` (their age) at the top.
+  bool stale = false;
+  QString note;
 };
 
 // Paints the whole thermometer into a surface of `size` at 0, 0.

@@ -104,8 +104,8 @@ TEST_F(ArchiveCommand, ExportWritesTheDaysToAFileOrStandardOutput) {
   const Outcome toOut = Run({"--export", "--from", "2024-05-01", "--to", "2024-05-01", "-"});
   EXPECT_EQ(toOut.status, kExitOk) << toOut.err.constData();
   EXPECT_EQ(toOut.out, RawCsvHeader() +
-                           "\n2024-05-01T00:00:00.000+02:00,1013.3,21.5,0\n"
-                           "2024-05-01T23:59:55.000+02:00,1013.4,21.25,0\n");
+                           "\n2024-05-01T00:00:00.000+02:00,1013.30,21.50,0\n"
+                           "2024-05-01T23:59:55.000+02:00,1013.40,21.25,0\n");
 
   const QString file = files_.filePath("out/days.csv");
   QDir().mkpath(files_.filePath("out"));
@@ -116,9 +116,9 @@ TEST_F(ArchiveCommand, ExportWritesTheDaysToAFileOrStandardOutput) {
   EXPECT_EQ(
       f.readAll(),
       BucketCsvHeader() +
-          "\n2024-05-01T00:00:00.000+02:00,2024-05-02T00:00:00.000+02:00,2,1013.3,1013.3499999999999,1013.4,21.25,"
-          "21.375,21.5\n"
-          "2024-05-02T00:00:00.000+02:00,2024-05-03T00:00:00.000+02:00,1,1000,1000,1000,20,20,20\n");
+          "\n2024-05-01T00:00:00.000+02:00,2024-05-02T00:00:00.000+02:00,2,1013.30,1013.35,1013.40,21.25,"
+          "21.38,21.50\n"
+          "2024-05-02T00:00:00.000+02:00,2024-05-03T00:00:00.000+02:00,1,1000.00,1000.00,1000.00,20.00,20.00,20.00\n");
 
   const Outcome nowhere =
       Run({"--export", "--from", "2024-05-01", "--to", "2024-05-01", files_.filePath("no/such/x.csv")});

@@ -179,6 +179,41 @@ TEST_F(ArchiveImport, DamagedFilesAreReportedByNameAndLineAndTheRestIsImported) 
   EXPECT_EQ(summary.problems.size(), std::size(expected));
 }
 
+// A day file holding the hour the clock skips in spring (rows the station
+// never writes there, but a file from a clock that was not put forward
+// does): those rows are left out and said so, not counted as already in
+// the archive. The files go in by their days, not by their names.
+TEST_F(ArchiveImport, TheSkippedSpringHourIsToldAndTheDaysGoInByDate) {
+  QByteArray spring;
+  int line = 0;
+  for (int minutes = 60; minutes < 4 * 60; minutes += 5)
+    spring += QStringLiteral("%1\t31-3-2024  %2.%3.00\t1013,3\t21,50\r\n")
+                  .arg(++line)
+                  .arg(minutes / 60)
+                  .arg(minutes % 60, 2, 10, QChar('0'))
+                  .toUtf8();
+  WriteFile(Folder() + "/31-3-2024.txt", spring);
+  for (const char* day : {"1-1-2025", "10-2-2024", "2-1-2024", "1-1-2024"})
+    WriteFile(Folder() + "/" + day + ".txt", QByteArray("1\t") + QByteArray(day) + "  9.05.00\t1013,3\t21,50\r\n");
+  QStringList order;
+  imports::ImportCallbacks callbacks;
+  callbacks.progress = [&](const imports::ImportProgress& p) {
+    order << QFileInfo(p.file).fileName();
+    return true;
+  };
+  auto store = archive_.Open();
+  const ImportSummary summary = Import(*store, "serial-1", {Folder()}, callbacks);
+  EXPECT_EQ(order, (QStringList{"1-1-2024.txt", "2-1-2024.txt", "10-2-2024.txt", "31-3-2024.txt", "1-1-2025.txt"}));
+  EXPECT_EQ(summary.rowsAdded, 4 + 36 - 12);
+  EXPECT_EQ(summary.rowsAlreadyThere, 0) << "the skipped hour is not the hour after";
+  EXPECT_EQ(summary.linesSkipped, 12);
+  ASSERT_EQ(summary.problems.size(), 1u);
+  EXPECT_EQ(summary.problems[0].file, Folder() + "/31-3-2024.txt");
+  EXPECT_EQ(summary.problems[0].line, 13) << "the row of 2:00";
+  EXPECT_TRUE(summary.problems[0].what.startsWith("12 rows from here on are at times the clock skipped"))
+      << summary.problems[0].what.toStdString();
+}
+
 // A store that fails from its second write on, as a disk that fills up.
 class FailingSecondWrite final : public ArchiveStore {
  public:

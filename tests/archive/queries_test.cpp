@@ -216,7 +216,7 @@ TEST(ArchiveQueries, StatisticsFindTheLargestFallsAndRisesWithinTheirHours) {
   EXPECT_EQ(steadyReader.Statistics("s", {t.addDays(1), t.addDays(2)})->count, 0);
 }
 
-TEST(ArchiveQueries, TheCsvExportNamesItsColumnsAndKeepsEveryValue) {
+TEST(ArchiveQueries, TheCsvExportNamesItsColumnsAndWritesTwoDecimals) {
   ArchiveFile file;
   WriteAll(file, "s",
            {At(QDateTime(QDate(2024, 10, 27), QTime(2, 30, 5, 123), Qt::OffsetFromUTC, 7200), 1013.25, -0.0, 4),
@@ -232,25 +232,25 @@ TEST(ArchiveQueries, TheCsvExportNamesItsColumnsAndKeepsEveryValue) {
   EXPECT_EQ(raw,
             "time (ISO 8601 with UTC offset),pressure (hPa),temperature (\xC2\xB0"
             "C),averaged readings (count)\n"
-            "2024-10-27T02:30:05.123+02:00,1013.25,-0,4\n"
-            "2024-10-27T02:10:00.000+01:00,0.30000000000000004,5e-324,0\n"
-            "2024-10-27T03:00:00.000+01:00,1000,21.5,10\n");
+            "2024-10-27T02:30:05.123+02:00,1013.25,0.00,4\n"
+            "2024-10-27T02:10:00.000+01:00,0.30,0.00,0\n"
+            "2024-10-27T03:00:00.000+01:00,1000.00,21.50,10\n");
 
   QByteArray buckets;
   QBuffer bucketOut(&buckets);
   bucketOut.open(QIODevice::WriteOnly);
   ASSERT_TRUE(ExportCsv(reader, "s", day, 3600, bucketOut, &error)) << error.toStdString();
-  EXPECT_EQ(buckets,
-            "start (ISO 8601 with UTC offset),end (ISO 8601 with UTC offset),rows (count),"
-            "pressure min (hPa),pressure mean (hPa),pressure max (hPa),"
-            "temperature min (\xC2\xB0"
-            "C),temperature mean (\xC2\xB0"
-            "C),temperature max (\xC2\xB0"
-            "C)\n"
-            "2024-10-27T02:00:00.000+02:00,2024-10-27T02:00:00.000+01:00,1,1013.25,1013.25,1013.25,-0,-0,-0\n"
-            "2024-10-27T02:00:00.000+01:00,2024-10-27T03:00:00.000+01:00,1,0.30000000000000004,0.30000000000000004,"
-            "0.30000000000000004,5e-324,5e-324,5e-324\n"
-            "2024-10-27T03:00:00.000+01:00,2024-10-27T04:00:00.000+01:00,1,1000,1000,1000,21.5,21.5,21.5\n");
+  EXPECT_EQ(
+      buckets,
+      "start (ISO 8601 with UTC offset),end (ISO 8601 with UTC offset),rows (count),"
+      "pressure min (hPa),pressure mean (hPa),pressure max (hPa),"
+      "temperature min (\xC2\xB0"
+      "C),temperature mean (\xC2\xB0"
+      "C),temperature max (\xC2\xB0"
+      "C)\n"
+      "2024-10-27T02:00:00.000+02:00,2024-10-27T02:00:00.000+01:00,1,1013.25,1013.25,1013.25,0.00,0.00,0.00\n"
+      "2024-10-27T02:00:00.000+01:00,2024-10-27T03:00:00.000+01:00,1,0.30,0.30,0.30,0.00,0.00,0.00\n"
+      "2024-10-27T03:00:00.000+01:00,2024-10-27T04:00:00.000+01:00,1,1000.00,1000.00,1000.00,21.50,21.50,21.50\n");
 }
 
 }  // namespace

@@ -28,11 +28,30 @@ struct Counts {
   }
 };
 
+// The fall alarm turned on, as a user does.
+AlarmSettings FallAlarmOn() {
+  AlarmSettings settings;
+  settings.fallEnabled = true;
+  return settings;
+}
+
+TEST(Alarm, EveryAlarmIsOffUntilTheUserTurnsItOn) {
+  TendencyTracker tracker;
+  AlarmMonitor monitor;
+  double p = 1015.0;
+  for (std::int64_t t = 0; t <= 8 * kHour; t += kMinute) {
+    if (t > 3 * kHour) p -= 2.5 / 60;
+    tracker.Add(kT0 + t, p);
+    EXPECT_TRUE(monitor.Update(tracker.Current(), p).empty()) << t;
+  }
+  EXPECT_EQ(tracker.Current().word, TendencyWord::FallingVeryRapidly) << "the words still say so";
+}
+
 TEST(Alarm, RapidFallFiresOnceAndClearsOnceUnderARamp) {
   // Steady for 3 hours, falling at 2.5 hPa an hour for 4 hours, steady again:
   // the 3-hour change goes down to -7.5 hPa and back to 0.
   TendencyTracker tracker;
-  AlarmMonitor monitor;
+  AlarmMonitor monitor(FallAlarmOn());
   Counts counts;
   std::vector<AlarmEvent> log;
   double p = 1015.0;
@@ -62,7 +81,7 @@ TEST(Alarm, RapidFallFiresOnceAndClearsOnceUnderARamp) {
 }
 
 TEST(Alarm, ValuesOnTheEdgeDoNotFlap) {
-  AlarmSettings settings;
+  AlarmSettings settings = FallAlarmOn();
   settings.highLimitHpa = 1030.0;
   settings.lowLimitHpa = 980.0;
   const struct {
@@ -95,7 +114,7 @@ TEST(Alarm, ValuesOnTheEdgeDoNotFlap) {
 }
 
 TEST(Alarm, UnknownTendencyKeepsTheFallAlarmAndRemovedSettingsClear) {
-  AlarmSettings settings;
+  AlarmSettings settings = FallAlarmOn();
   settings.highLimitHpa = 1030.0;
   AlarmMonitor monitor(settings);
   auto events = monitor.Update(Known(-4.0), 1031.0);

@@ -49,8 +49,14 @@ TEST(Barometer, OutsideTemperatureComesFromTheChosenSourceOnly) {
 
 TEST(Barometer, ForecastAndAlarmsOnceThreeHoursAreMeasured) {
   BarometerSettings settings;
+  settings.altitudeM = 100;
+  settings.alarms.fallEnabled = true;
   settings.alarms.lowLimitHpa = 1000.0;
   Barometer barometer(settings);
+  // The same course with no height set: a tendency, but no forecast.
+  BarometerSettings noHeight = settings;
+  noHeight.altitudeM = 0;
+  Barometer stationOnly(noHeight);
   // Falling 1.5 hPa an hour from 1006 hPa, every 5 minutes for 4 hours.
   std::vector<AlarmEvent> events;
   BarometerReading r;
@@ -58,20 +64,27 @@ TEST(Barometer, ForecastAndAlarmsOnceThreeHoursAreMeasured) {
     r = barometer.Add(kStart.addSecs(minute * 60), 1006.0 - 1.5 * minute / 60, 19.0);
     events.insert(events.end(), r.alarms.begin(), r.alarms.end());
     if (minute < 180) ASSERT_EQ(r.forecast, std::nullopt) << minute;
+    const BarometerReading atStation = stationOnly.Add(kStart.addSecs(minute * 60), 1006.0 - 1.5 * minute / 60, 19.0);
+    EXPECT_EQ(atStation.forecast, std::nullopt) << "a station pressure is no sea-level pressure, minute " << minute;
   }
   ASSERT_TRUE(r.tendency.known);
   EXPECT_NEAR(r.tendency.changeHpa, -4.5, 1e-6);
   EXPECT_EQ(r.tendency.word, TendencyWord::FallingQuickly);
   EXPECT_EQ(r.tendency.characteristic, 7);
-  // 1000 hPa falling in January: read as 993 hPa in winter, Z = 8.
-  EXPECT_EQ(r.forecast, (Forecast{8, 'X'}));
+  // The sea-level pressure (1000 hPa at the station, 100 m up) falling in
+  // January.
+  EXPECT_NEAR(r.seaLevel.hpa, 1012, 1);
+  EXPECT_EQ(r.forecast, ZambrettiForecast(r.seaLevel.hpa, r.tendency, 1, Hemisphere::Northern));
+  ASSERT_TRUE(r.forecast.has_value());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, AlarmKind::FallingQuickly);
   EXPECT_EQ(events[1].kind, AlarmKind::Low);
 }
 
 TEST(Barometer, ReplayedHistoryGivesTheTendencyAtOnceAfterARestart) {
-  Barometer barometer;
+  BarometerSettings settings;
+  settings.altitudeM = 50;
+  Barometer barometer(settings);
   for (int minute = 0; minute < 180; minute += 5) barometer.Replay(kStart.addSecs(minute * 60), 1012.0, 20.0);
   const BarometerReading r = barometer.Add(kStart.addSecs(180 * 60), 1012.0, 20.0);
   ASSERT_TRUE(r.tendency.known);

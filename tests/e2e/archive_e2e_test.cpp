@@ -96,9 +96,9 @@ TEST_F(ArchiveCommandLine, ImportsAFolderTwiceUnderTheStationsNameAndExportsARan
   ASSERT_GE(lines.size(), 3);
   EXPECT_TRUE(lines[0].startsWith("time (")) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].startsWith("2024-05-01T09:05:00.000+02:00,")) << lines[1].toStdString();
-  EXPECT_TRUE(lines[1].contains(",1013.3,21.5")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(",1013.30,21.50,")) << lines[1].toStdString();
   EXPECT_TRUE(lines[5].startsWith("2024-05-02T23:59:58.000+02:00,")) << lines[5].toStdString();
-  EXPECT_TRUE(lines[5].contains(",1009.9,19")) << lines[5].toStdString();
+  EXPECT_TRUE(lines[5].contains(",1009.90,19.00,")) << lines[5].toStdString();
   ASSERT_GE(lines.size(), 8) << "the station's own rows follow";
   EXPECT_TRUE(lines[6].startsWith(today.toString(Qt::ISODate).toUtf8())) << lines[6].toStdString();
   EXPECT_TRUE(lines.back().isEmpty()) << "the file ends with a line end";

@@ -266,7 +266,20 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::TForm1_StatusNetworkSent, 2},
                                     {TextId::TForm1_StatusNetworkNoAnswer, 2},
                                     {TextId::TForm1_StatusNetworkRefused, 2},
-                                    {TextId::TForm1_StatusNetworkNotSent, 2}};
+                                    {TextId::TForm1_StatusNetworkNotSent, 2},
+
+                                    {TextId::TForm1_AboutText, 1},
+                                    {TextId::TForm1_ServiceMeasuringMessage, 1},
+                                    {TextId::TForm1_AgeSeconds, 1},
+                                    {TextId::TForm1_AgeMinutes, 1},
+                                    {TextId::TForm1_AgeHours, 1},
+                                    {TextId::TForm1_AgeDays, 1},
+                                    {TextId::WebWindow_PageStationPressure, 1},
+                                    {TextId::WebWindow_PageStoppedAt, 1},
+                                    {TextId::WebWindow_PageAgeSeconds, 1},
+                                    {TextId::WebWindow_PageAgeMinutes, 1},
+                                    {TextId::WebWindow_PageAgeHours, 1},
+                                    {TextId::WebWindow_PageAgeDays, 1}};
   for (TextId id : AllIds()) {
     SCOPED_TRACE(KeyOf(id).toStdString());
     for (Language language : {Language::English, Language::Dutch}) {

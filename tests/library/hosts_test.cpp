@@ -44,7 +44,9 @@ void Check(const ToolCase& c, const ProcessResult& r) {
 TEST_F(Hosts, VintaroReadWithoutSensor) {
   const std::string usage = "vintaro-read: [^\\n]+\\nTry 'vintaro-read --help'.\\n";
   const ToolCase cases[] = {
-      {"help", {"--help"}, 0, "Usage: vintaro-read (.|\\n)*Exit status(.|\\n)*", ""},
+      {"help", {"--help"}, 0, "Usage: vintaro-read (.|\\n)*--version(.|\\n)*Exit status(.|\\n)*", ""},
+      {"version", {"--version"}, 0, "vintaro-read [0-9]+\\.[0-9]+\\.[0-9]+\\n", ""},
+      {"version, short", {"-V"}, 0, "vintaro-read [0-9]+\\.[0-9]+\\.[0-9]+\\n", ""},
       {"oversampling above 3", {"--oversampling", "4"}, 2, "", usage.c_str()},
       {"oversampling not a number", {"-o", "2x"}, 2, "", usage.c_str()},
       {"missing value", {"--count"}, 2, "", usage.c_str()},

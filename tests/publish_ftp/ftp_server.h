@@ -34,6 +34,7 @@ class FtpServer {
     Mode mode = Mode::Well;
     double delaySeconds = 4;
     int cutBytes = 8192;
+    QString address = QStringLiteral("127.0.0.1");  // where it listens ("::1": IPv6)
   };
 
   FtpServer() : FtpServer(Options{}) {}
@@ -45,7 +46,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, DTPHandler, TLS_FTPHandler
 from pyftpdlib.log import logger
 from pyftpdlib.servers import FTPServer
-home, user, password, mode, delay, cut, scratch = sys.argv[1:8]
+home, user, password, mode, delay, cut, scratch, address = sys.argv[1:9]
 delay, cut = float(delay), int(cut)
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, home, perm="elradmwMT" if mode == "norename" else "elradfmwMT")
@@ -102,7 +103,7 @@ Handler.authorizer = authorizer
 Handler.auth_failed_timeout = 0
 if mode == "cut":
     Handler.dtp_handler = CutDTP
-server = FTPServer(("127.0.0.1", 0), Handler)
+server = FTPServer((address, 0), Handler)
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )";
@@ -110,9 +111,9 @@ server.serve_forever()
     process_.setStandardErrorFile(log_.filePath("server.log"));
     // The system's Python, which has the Debian packages python3-pyftpdlib
     // and python3-openssl.
-    process_.start("/usr/bin/python3",
-                   {"-c", kScript, home_.path(), kUser, kPassword, kModes[int(options.mode)],
-                    QString::number(options.delaySeconds), QString::number(options.cutBytes), log_.path()});
+    process_.start("/usr/bin/python3", {"-c", kScript, home_.path(), kUser, kPassword, kModes[int(options.mode)],
+                                        QString::number(options.delaySeconds), QString::number(options.cutBytes),
+                                        log_.path(), options.address});
     if (process_.waitForStarted(10000) && process_.waitForReadyRead(20000))
       port_ = process_.readLine().trimmed().toInt();
   }

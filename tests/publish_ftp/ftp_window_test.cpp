@@ -211,9 +211,71 @@ TEST_F(FtpWindow, ExtraFilesGoIntoTheirFoldersAndComeBackFromAFailedRun) {
 
   FindControl<QLineEdit>(form, "edtFtpPassword")->setText("wrong");
   Upload(picture, {}, {}, {});
-  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "No FTP access");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(),
+            "No FTP access: the server refused the user name or password");
   ASSERT_EQ(handedBack.size(), 2u);
   EXPECT_EQ(handedBack[1].remoteName, "data/day.json");
+}
+
+// A server that listens elsewhere than on 21 is named with its port, also
+// one on an IPv6 address.
+TEST(FtpHost, TheHostTypedNamesItsOwnPort) {
+  language::SetCurrentLanguage("English");
+  for (const char* address : {"127.0.0.1", "::1"}) {
+    SCOPED_TRACE(address);
+    FtpServer::Options options;
+    options.address = address;
+    FtpServer server(options);
+    ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
+    const QString port = QString::number(server.Port());
+    settings::SettingsModel settings;
+    FtpUploads uploads(settings);
+    TForm2 form(settings, uploads);
+    // The program's session: port 21 unless the host says otherwise.
+    uploads.SetSessionFactory([] {
+      return std::make_unique<CurlFtpSession>(CurlFtpSession::kFtpPort, FtpTimeouts{5000, 5});
+    });
+    const QString host = QString(address).contains(':') ? "[" + QString(address) + "]:" + port : address + (":" + port);
+    FindControl<QLineEdit>(form, "EdtFtpHost")->setText(host);
+    FindControl<QLineEdit>(form, "edtFtpUser")->setText(FtpServer::kUser);
+    FindControl<QLineEdit>(form, "edtFtpPassword")->setText(FtpServer::kPassword);
+    FindControl<QLineEdit>(form, "Edit1")->setText("www");
+    FindControl<QCheckBox>(form, "CheckBox1")->setChecked(true);
+    QTemporaryDir local;
+    QFile picture(local.filePath("Pressure.png"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("picture");
+    picture.close();
+    uploads.Transfer({picture.fileName(), {}, {}, {}}, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !uploads.Running(); }, 30000));
+    EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "Closed Internet connection");
+    EXPECT_EQ(ReadAll(server.Path("www/Pressure.png")), "picture");
+  }
+}
+
+TEST(FtpHost, HostAndPortAsTyped) {
+  const struct {
+    const char* typed;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"ftp.example.org", "ftp.example.org", 21},
+      {"ftp.example.org:2121", "ftp.example.org", 2121},
+      {"192.0.2.7:990", "192.0.2.7", 990},
+      {"[2001:db8::7]:2121", "2001:db8::7", 2121},
+      {"[2001:db8::7]", "2001:db8::7", 21},
+      {"2001:db8::7", "2001:db8::7", 21},
+      {"ftp.example.org:0", "ftp.example.org:0", 21},
+      {"ftp.example.org:65536", "ftp.example.org:65536", 21},
+      {"ftp.example.org:ftp", "ftp.example.org:ftp", 21},
+      {"[2001:db8::7]:x", "[2001:db8::7]:x", 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const FtpAddress address = ParseFtpHost(c.typed, 21);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
+  }
 }
 
 TEST_F(FtpWindow, MissingLocalFileIsSkippedSilently) {
@@ -236,7 +298,8 @@ TEST_F(FtpWindow, LineBreaksInNamesSendNoExtraCommands) {
   FindControl<QLineEdit>(form, "Edit1")->setText("x\r\nMKD injected");
   FindControl<QLineEdit>(form, "Edit2")->setText("p.png");
   Upload(file, QString(), QString(), QString());
-  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(), "ChangeDir failed");
+  EXPECT_EQ(FindControl<QLabel>(form, "FTPstatusPanel")->text(),
+            "ChangeDir failed: the server directory cannot be opened or made there");
   EXPECT_TRUE(QDir(server->Path("crlf")).isEmpty());
   EXPECT_FALSE(QDir(server->Path("injected")).exists());
   EXPECT_FALSE(QDir(server->Path("crlf/injected")).exists());
@@ -262,12 +325,21 @@ TEST_F(FtpWindow, FailuresShowTheirStatus) {
     int slot;  // the one checked
     QString status;
   } cases[] = {
-      {"wrong password", "English", 0, "127.0.0.1", "wrong", "", 0, "No FTP access"},
-      {"nobody listening", "English", closedPort, "127.0.0.1", FtpServer::kPassword, "", 0, "No FTP access"},
+      {"wrong password", "English", 0, "127.0.0.1", "wrong", "", 0,
+       "No FTP access: the server refused the user name or password"},
+      {"same, Dutch", "Nederlands", 0, "127.0.0.1", "wrong", "", 0,
+       "Geen FTP toegang: de server weigert de gebruikersnaam of het wachtwoord"},
+      {"nobody listening", "English", closedPort, "127.0.0.1", FtpServer::kPassword, "", 0,
+       "No FTP access: nothing accepts connections on that port"},
+      {"nobody listening on the port typed", "English", 0, "127.0.0.1:" + QString::number(closedPort),
+       FtpServer::kPassword, "", 0, "No FTP access: nothing accepts connections on that port"},
+      {"host name not found", "English", 0, "no-such-host.invalid", FtpServer::kPassword, "", 0,
+       "No FTP access: the host name was not found"},
       {"host that is no host name", "English", 0, "127.0.0.1/x@y", FtpServer::kPassword, "", 0, "No FTP access"},
       {"directory neither entered nor created", "English", 0, "127.0.0.1", FtpServer::kPassword, "locked/new", 0,
-       "ChangeDir failed"},
-      {"same, Dutch", "Nederlands", 0, "127.0.0.1", FtpServer::kPassword, "locked/new", 0, "ChangeDir mislukt"},
+       "ChangeDir failed: the server directory cannot be opened or made there"},
+      {"same, Dutch", "Nederlands", 0, "127.0.0.1", FtpServer::kPassword, "locked/new", 0,
+       "ChangeDir mislukt: de map kan op de server niet worden geopend of gemaakt"},
       {"remote file not created", "English", 0, "127.0.0.1", FtpServer::kPassword, "locked", 1,
        "Can not create FTP file"},
       {"slot 1 not created, Dutch", "Nederlands", 0, "127.0.0.1", FtpServer::kPassword, "locked", 0,
@@ -334,7 +406,8 @@ TEST_F(FtpWindow, TestButtonChecksLoginAndDirectoryWhileTheWindowGoesOn) {
       {"root", "English", "", "Internet connection OK", "FTP settings are correct"},
       {"directory created", "English", "tested", "Internet connection OK", "FTP settings are correct"},
       {"Dutch", "Nederlands", "tested", "Internet verbinding OK", "FTP instellingen zijn correct"},
-      {"directory impossible", "English", "locked/x", "ChangeDir failed", ""},
+      {"directory impossible", "English", "locked/x",
+       "ChangeDir failed: the server directory cannot be opened or made there", ""},
   };
   FindControl<QLineEdit>(form, "edtFtpPassword")
       ->setText(QString(" ") + FtpServer::kPassword + " ");  // trimmed for the login
@@ -384,13 +457,13 @@ TEST(FtpServers, TheTicksGoOnAndTheRunEndsWithItsStatus) {
        {5000, 5},
        "Closed Internet connection",
        {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
-      {"accepts and never answers", {Mode::Mute}, {1500, 1}, "No FTP access", {}},
+      {"accepts and never answers", {Mode::Mute}, {1500, 1}, "No FTP access: the server did not answer", {}},
       {"answers late, within the time-outs",
        {Mode::Slow, 0.05},
        {5000, 5},
        "Closed Internet connection",
        {"Pressure.png", "Temperature.png", "Barometer.png", "Thermometer.png"}},
-      {"answers later than the time-outs", {Mode::Slow, 4}, {1500, 1}, "No FTP access", {}},
+      {"answers later than the time-outs", {Mode::Slow, 4}, {1500, 1}, "No FTP access: the server did not answer", {}},
       {"cuts the data connection after 8 KB",
        {Mode::CutData, 0, 8192},
        {5000, 5},

@@ -72,7 +72,8 @@ class LoopbackHttpServer {
     process_.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kHttpServerScript),
                                                QString::fromLatin1(kModes[int(mode)]), QString::number(status),
                                                QString::fromLatin1(body.toHex())});
-    const QByteArray line = ReadLine();
+    // A loaded machine may take a while to start the interpreter.
+    const QByteArray line = ReadLine(30000);
     port_ = line.toInt();
     return port_ > 0;
   }
@@ -98,9 +99,9 @@ class LoopbackHttpServer {
   }
 
  private:
-  QByteArray ReadLine() {
+  QByteArray ReadLine(int waitMs = 10000) {
     while (!process_.canReadLine()) {
-      if (!process_.waitForReadyRead(10000)) return {};
+      if (!process_.waitForReadyRead(waitMs)) return {};
     }
     return process_.readLine().trimmed();
   }

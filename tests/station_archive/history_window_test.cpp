@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -108,9 +111,9 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   EXPECT_TRUE(series.bands.empty());
   EXPECT_EQ(series.toMs - series.fromMs, 25 * 3600e3);
   auto* statisticsGrid = FindControl<QTableView>(*w, "StatisticsGrid");
-  EXPECT_EQ(Cell(statisticsGrid, 0, 0), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(Cell(statisticsGrid, 0, 0), "1500");
   EXPECT_EQ(FindControl<QTableView>(*w, "DaysGrid")->model()->rowCount(), 1);
-  EXPECT_EQ(Cell(FindControl<QTableView>(*w, "DaysGrid"), 0, 1), QLocale::system().toString(25 * 60));
+  EXPECT_EQ(Cell(FindControl<QTableView>(*w, "DaysGrid"), 0, 1), "1500");
   EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(),
             QLocale::system().toString(QDate(2024, 10, 27), QLocale::LongFormat));
 
@@ -119,7 +122,7 @@ TEST_F(HistoryWindowTest, TheAutumnDayHasTwentyFiveHoursOfPointsAndItsStatistics
   const auto rows = *reader.Rows(kStation, archive::LocalDays(QDate(2024, 10, 27), QDate(2024, 10, 27)));
   const auto lowest =
       std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.pressure < b.pressure; });
-  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QLocale::system().toString(lowest->pressure, 'f', 1) + " at "))
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith(QString::number(lowest->pressure, 'f', 1) + " at "))
       << Cell(statisticsGrid, 1, 0).toStdString();
   for (int row = 5; row <= 8; ++row) EXPECT_NE(Cell(statisticsGrid, row, 0), "-") << "a fall and a rise, row " << row;
   EXPECT_TRUE(Cell(statisticsGrid, 1, 1).contains("(UTC+0"))
@@ -210,10 +213,106 @@ TEST_F(HistoryWindowTest, ADayOfFiveSecondRowsIsDrawnAsBands) {
     EXPECT_LE(b.min, b.mean);
     EXPECT_LE(b.mean, b.max);
   }
-  EXPECT_EQ(temperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C.)"));
+  EXPECT_EQ(temperatureGraph->Title(), QString::fromUtf8("Temperatuur (\u00B0C)"));
   EXPECT_EQ(FindControl<QComboBox>(*w, "ComboBox1")->itemText(0), "Dag");
   EXPECT_EQ(FindControl<QTableView>(*w, "StatisticsGrid")->model()->headerData(5, Qt::Vertical).toString(),
             "Grootste daling binnen 3 uur");
+}
+
+// A month of ten-minute rows: numbers as the day's list writes them (no
+// thousands separator, the same decimals for a quantity's mean as for its
+// extremes), the days newest first and sortable, a day opened from its row,
+// cells that are not cut off, and a window that keeps its width from one
+// period to the next.
+TEST_F(HistoryWindowTest, TheTablesReadWellAndADayOpensFromItsRow) {
+  Write(Rows(QDate(2024, 3, 1), QDate(2024, 3, 10), 600));
+  auto w = Open();
+  w->show();
+  Show(*w, HistoryPeriod::Month, QDate(2024, 3, 5));
+  const int width = w->width();
+  auto* statisticsGrid = FindControl<QTableView>(*w, "StatisticsGrid");
+  auto* daysGrid = FindControl<QTableView>(*w, "DaysGrid");
+  EXPECT_EQ(Cell(statisticsGrid, 0, 0), "1440");
+  const QRegularExpression pressure(R"(^1\d{3}\.\d$)"), temperature(R"(^-?\d{1,2}\.\d\d$)");
+  EXPECT_TRUE(pressure.match(Cell(statisticsGrid, 3, 0)).hasMatch()) << Cell(statisticsGrid, 3, 0).toStdString();
+  EXPECT_TRUE(temperature.match(Cell(statisticsGrid, 3, 1)).hasMatch()) << Cell(statisticsGrid, 3, 1).toStdString();
+  EXPECT_TRUE(Cell(statisticsGrid, 1, 0).startsWith("1")) << Cell(statisticsGrid, 1, 0).toStdString();
+  EXPECT_FALSE(Cell(statisticsGrid, 1, 0).contains(',')) << Cell(statisticsGrid, 1, 0).toStdString();
+  EXPECT_EQ(FindControl<station::history::HistoryGraphView>(*w, "PressureGraph")->Title(), "Pressure (hPa)");
+
+  // Newest first; each day's numbers as its row shows them.
+  ASSERT_EQ(daysGrid->model()->rowCount(), 10);
+  EXPECT_EQ(Cell(daysGrid, 0, 0), QLocale::system().toString(QDate(2024, 3, 10), QLocale::ShortFormat));
+  EXPECT_EQ(Cell(daysGrid, 9, 0), QLocale::system().toString(QDate(2024, 3, 1), QLocale::ShortFormat));
+  EXPECT_EQ(Cell(daysGrid, 0, 1), "144");
+  EXPECT_TRUE(pressure.match(Cell(daysGrid, 0, 3)).hasMatch()) << Cell(daysGrid, 0, 3).toStdString();
+  // Sorted by the lowest pressure, from the header.
+  QTest::mouseClick(daysGrid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(daysGrid->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+  for (int row = 1; row < 10; ++row)
+    EXPECT_LE(Cell(daysGrid, row - 1, 2).toDouble(), Cell(daysGrid, row, 2).toDouble()) << row;
+
+  // No cell is cut short: each fits its column, over more lines if need be.
+  for (int row = 0; row < statisticsGrid->model()->rowCount(); ++row)
+    for (int column = 0; column < 2; ++column) {
+      const QString text = Cell(statisticsGrid, row, column);
+      const QRect cell = statisticsGrid->visualRect(statisticsGrid->model()->index(row, column));
+      const QRect needed = QFontMetrics(statisticsGrid->font())
+                               .boundingRect(QRect(0, 0, cell.width() - 8, 1000), Qt::TextWordWrap, text);
+      EXPECT_LE(needed.height(), cell.height()) << text.toStdString();
+      EXPECT_LE(needed.width(), cell.width()) << text.toStdString();
+    }
+
+  // Enter on a day's row opens that day.
+  const int row = 4;
+  const QDate day = QLocale::system().toDate(Cell(daysGrid, row, 0), QLocale::ShortFormat);
+  daysGrid->setFocus();
+  daysGrid->setCurrentIndex(daysGrid->model()->index(row, 0));
+  QTest::keyClick(daysGrid, Qt::Key_Return);
+  Wait(*w);
+  EXPECT_EQ(w->Period(), HistoryPeriod::Day);
+  EXPECT_EQ(w->Span().first.day(), day.day());
+  EXPECT_EQ(w->Span().first.month(), 3);
+
+  for (HistoryPeriod period : {HistoryPeriod::Week, HistoryPeriod::Month, HistoryPeriod::Year, HistoryPeriod::All,
+                               HistoryPeriod::Day, HistoryPeriod::Month}) {
+    Show(*w, period, QDate(2024, 3, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->width(), width) << "period " << int(period);
+  }
+  if (qEnvironmentVariableIsSet("KESTROVA_SCREENSHOT_DIR")) {
+    const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOT_DIR");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + "/history-month-statistics.png"));
+    FindControl<QTabWidget>(*w, "HistoryPages")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/history-month-days.png"));
+  }
+}
+
+// The period's heading and the months of the time axis are in the station's
+// language, whatever the system's.
+TEST_F(HistoryWindowTest, HeadingsAndMonthsFollowTheStationsLanguage) {
+  Write(Rows(QDate(2024, 3, 1), QDate(2024, 3, 3), 3600));
+  language::SetCurrentLanguage(language::kDutchName.toString());
+  auto w = Open();
+  w->ApplyLanguage();
+  Show(*w, HistoryPeriod::Month, QDate(2024, 3, 2));
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(), "maart 2024");
+  Show(*w, HistoryPeriod::Day, QDate(2024, 3, 2));
+  EXPECT_TRUE(FindControl<QLabel>(*w, "PeriodPanel")->text().contains("maart"))
+      << FindControl<QLabel>(*w, "PeriodPanel")->text().toStdString();
+  auto* graph = FindControl<station::history::HistoryGraphView>(*w, "PressureGraph");
+  EXPECT_EQ(graph->AxisLocale().language(), QLocale::Dutch);
+  const double year0 = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  const double year1 = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+  QStringList months;
+  for (const auto& t : station::pictures::TimeTicks(year0, year1, 7, graph->AxisLocale())) months << t.label;
+  EXPECT_TRUE(months.join(' ').contains("mrt")) << months.join(' ').toStdString();
+  language::SetCurrentLanguage(language::kEnglishName.toString());
+  w->ApplyLanguage();
+  Show(*w, HistoryPeriod::Month, QDate(2024, 3, 2));
+  EXPECT_EQ(FindControl<QLabel>(*w, "PeriodPanel")->text(), "March 2024");
 }
 
 // The band is drawn between the lowest and the highest value of each bucket,

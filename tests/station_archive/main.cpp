@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   // A time zone with daylight-saving changes, whatever the machine's.
   qputenv("TZ", "Europe/Amsterdam");
   tzset();
+  // A system locale that groups thousands ("1,009.5"), as many a desktop's.
+  qputenv("LC_ALL", "en_US.UTF-8");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -157,7 +157,8 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
     double first, then;
   } ramps[] = {{0, 2, -1}, {1, 2, 0},  {2, 1.5, 1.5},   {3, -1, 2}, {4, 0, 0},
                {5, -2, 1}, {6, -2, 0}, {7, -1.5, -1.5}, {8, 1, -2}};
-  WriteSettings();
+  // A height: a forecast comes with the tendency.
+  WriteSettings("[Barometer]\r\nAltitude=100\r\n");
   for (const auto& r : ramps) {
     SCOPED_TRACE(r.code);
     Start();
@@ -182,7 +183,7 @@ TEST_F(BarometerCore, EachTendencyCodeFromARampThroughTheCore) {
 // A restart in the middle of a fall: the day's measurements come back from
 // the journal and the tendency is known at the first new measurement.
 TEST_F(BarometerCore, TheTendencyIsKnownAgainRightAfterARestart) {
-  WriteSettings();
+  WriteSettings("[Barometer]\r\nFallAlarm=1\r\n");
   Start();
   Measure(0, 3.25, Ramp(-2, -2));
   ASSERT_TRUE(Latest().tendency.known);
@@ -268,7 +269,7 @@ TEST_F(BarometerCore, AFastFallRaisesTheAlarmOnceAndClearsItOnce) {
       ran;
   WriteSettings(QStringLiteral("[MQTT]\r\nEnabled=1\r\nHost=127.0.0.1\r\nPort=%1\r\nTopicPrefix=wx\r\n"
                                "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=mqtt\r\n"
-                               "OutdoorTopic=home/outside/temperature\r\nAlarmCommand=%2\r\n")
+                               "OutdoorTopic=home/outside/temperature\r\nFallAlarm=1\r\nAlarmCommand=%2\r\n")
                     .arg(broker.Port())
                     .arg(command)
                     .toUtf8());
@@ -389,9 +390,14 @@ TEST_F(BarometerCore, TheSectionIsWrittenOnlyOnceSetAndReadsBackWhatWasSet) {
   EXPECT_TRUE(
       file.contains("[Barometer]\r\nAltitude=304.8\r\nShow=altimeter\r\nTemperatureSource=mqtt\r\n"
                     "FixedTemperature=15\r\nOutdoorTopic=home/outside/temperature\r\nHemisphere=south\r\n"
-                    "FallAlarm=1\r\nFallQuickly=3\r\nFallVeryRapidly=6\r\nHighLimit=\r\nLowLimit=985.5\r\n"
+                    "FallAlarm=0\r\nFallQuickly=3\r\nFallVeryRapidly=6\r\nHighLimit=\r\nLowLimit=985.5\r\n"
                     "AlarmCommand=notify-send 'Pressure alarm'\r\nPressureUnit=inHg\r\nTemperatureUnit=F\r\n"))
       << file.toStdString();
+  EXPECT_FALSE(file.contains("DataStoppedAlarm")) << "written only once the user set it";
+  set.dataStoppedMinutes = 20;
+  Baro().SetSection(set);
+  ASSERT_TRUE(station_->SaveSettings());
+  EXPECT_TRUE(read().contains("TemperatureUnit=F\r\nDataStoppedAlarm=20\r\n")) << read().toStdString();
   station_->Close();
   station_.reset();
   settings::SettingsModel fresh;
@@ -414,6 +420,150 @@ TEST_F(BarometerCore, TheSectionIsWrittenOnlyOnceSetAndReadsBackWhatWasSet) {
     EXPECT_TRUE(link.Section() == station::BarometerSection{});
     EXPECT_EQ(station::ValidateBarometerSection(link.Section()), station::BarometerProblem::None);
   }
+}
+
+// An ordinary storm with the barometer's alarms never turned on: the panel
+// says the pressure falls quickly, and nothing is raised; the same with the
+// fall alarm turned on in the settings file raises it (a user who turned it
+// on keeps it).
+TEST_F(BarometerCore, TheFallAlarmIsOffUntilTheUserTurnsItOn) {
+  for (const bool turnedOn : {false, true}) {
+    SCOPED_TRACE(turnedOn ? "turned on" : "never touched");
+    WriteSettings(turnedOn ? "[Barometer]\r\nFallAlarm=1\r\n" : "");
+    Start();
+    std::vector<AlarmEvent> events;
+    QObject::connect(&Baro(), &station::BarometerLink::alarm,
+                     [&](const AlarmEvent& e, const QDateTime&) { events.push_back(e); });
+    Baro().SetNotifier([](const platform::Notification&) {});
+    now_ = kStart;
+    Measure(0, 4, [](double h) { return h < 0.5 ? 0.0 : -1.5 * (h - 0.5); });
+    EXPECT_TRUE(Baro().TendencyText(barometry::TextLanguage::English, ".").contains("Falling quickly"))
+        << Baro().TendencyText(barometry::TextLanguage::English, ".").toStdString();
+    EXPECT_EQ(events.size(), turnedOn ? 1u : 0u);
+    EXPECT_EQ(Baro().ActiveAlarms().contains("falling_quickly"), turnedOn);
+    station_->Close();
+    station_.reset();
+    QDir(Home() + "/journal").removeRecursively();
+  }
+}
+
+// With no height set the station pressure is no sea-level pressure: no
+// forecast is made from it, and the panel says that a height gives one.
+TEST_F(BarometerCore, AForecastOnlyOnceTheHeightIsSet) {
+  WriteSettings();
+  Start();
+  Measure(0, 3.5, [](double) { return 0.0; });
+  ASSERT_TRUE(Latest().tendency.known);
+  EXPECT_FALSE(Latest().forecast.has_value());
+  EXPECT_TRUE(Baro().MqttState().forecastLetter.isEmpty());
+  EXPECT_EQ(Baro().ForecastText(barometry::TextLanguage::English),
+            "Forecast: set the sensor's height (Options > Barometer...) to get one");
+  EXPECT_TRUE(Baro().ForecastText(barometry::TextLanguage::Dutch).startsWith("Verwachting: vul de hoogte"));
+  station::BarometerSection section = Baro().Section();
+  section.altitudeM = 350;
+  Baro().SetSection(section);
+  Measure(3.58, 3.6, [](double) { return 0.0; });
+  ASSERT_TRUE(Latest().forecast.has_value());
+  EXPECT_TRUE(Baro().ForecastText(barometry::TextLanguage::English).startsWith("Forecast (Zambretti "));
+  station_->Close();
+}
+
+// The dial leads with the pressure the user chose, in the unit chosen, and
+// says which one it is; with no height set it shows the station pressure in
+// hPa as it always did.
+TEST_F(BarometerCore, TheDialShowsThePressureChosenAndNamesIt) {
+  WriteSettings();
+  Start();
+  Measure(0, 0, [](double) { return 0.0; });
+  const station::pictures::GaugeFace& face = station_->Instruments().barometer;
+  EXPECT_EQ(face.unit, "hPa");
+  EXPECT_EQ(face.caption, "1012" + QLocale::system().decimalPoint() + "0 hPa.");
+  EXPECT_EQ(face.scale.minimum, 900);
+  EXPECT_NEAR(face.value, kBase, 0.05);
+
+  // A height, the sea-level pressure in inHg: at once, before the next measurement.
+  station::BarometerSection section = Baro().Section();
+  section.altitudeM = 300;
+  section.show = barometry::PressureKind::SeaLevel;
+  section.outside.source = barometry::TemperatureSource::Fixed;
+  section.outside.fixedC = 12;
+  section.pressureUnit = barometry::PressureUnit::InHg;
+  Baro().SetSection(section);
+  ASSERT_TRUE(station_->LastMeasured().has_value());
+  const double qff = barometry::SeaLevelPressure(station_->LastMeasured()->pressure, 300, 12);
+  EXPECT_EQ(face.unit, "QFF inHg");
+  EXPECT_EQ(face.scale.minimum, 27);
+  EXPECT_EQ(face.scale.maximum, 33);
+  EXPECT_NEAR(face.value, qff / barometry::kHpaPerInHg, 1e-6);
+  EXPECT_EQ(face.caption,
+            barometry::FormatPressure(qff, barometry::PressureUnit::InHg, QLocale::system().decimalPoint()) + " inHg.");
+  Measure(0.08, 0.1, [](double) { return 0.0; });
+  EXPECT_EQ(face.unit, "QFF inHg");
+  station_->Close();
+}
+
+// Values no longer current fade on the instruments, with their age, once
+// they are older than two and a half intervals; a due measurement the
+// station could not ask a sensor for counts as not taken; and a silence
+// longer than the user set raises the data-stopped alarm, which the next
+// measurement clears.
+TEST_F(BarometerCore, AStoppedSensorIsSeenAndRaisesTheDataStoppedAlarm) {
+  WriteSettings("[Barometer]\r\nDataStoppedAlarm=30\r\n");
+  Start();
+  std::vector<AlarmEvent> events;
+  QObject::connect(&Baro(), &station::BarometerLink::alarm,
+                   [&](const AlarmEvent& e, const QDateTime&) { events.push_back(e); });
+  std::vector<platform::Notification> shown;
+  Baro().SetNotifier([&](const platform::Notification& n) { shown.push_back(n); });
+  int notTaken = 0;
+  QObject::connect(station_.get(), &station::Station::measurementFailed, [&] { ++notTaken; });
+  Measure(0, 0.25, [](double) { return 0.0; });
+  station::DataWatch& watch = station_->Freshness();
+  const auto& faces = station_->Instruments();
+  now_ = kStart.addSecs(15 * 60 + 12 * 60);  // 12 minutes after the last one: within 2.5 intervals
+  watch.Check();
+  EXPECT_FALSE(faces.barometer.stale);
+
+  // The sensor is pulled out at 06:27.
+  station_->UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+  notTaken = 0;
+  now_ = kStart.addSecs(15 * 60 + 13 * 60);
+  watch.Check();
+  EXPECT_TRUE(faces.barometer.stale);
+  EXPECT_TRUE(faces.roundThermometer.stale);
+  EXPECT_TRUE(faces.verticalThermometer.stale);
+  EXPECT_EQ(faces.barometer.note, "13 min ago");
+  EXPECT_EQ(notTaken, 0);
+  EXPECT_TRUE(events.empty());
+
+  // At 06:45, half an hour after the last measurement.
+  now_ = kStart.addSecs(15 * 60 + 30 * 60);
+  watch.Check();
+  EXPECT_EQ(notTaken, 4) << "due at 06:30, 06:35, 06:40 and 06:45";
+  EXPECT_EQ(faces.barometer.note, "30 min ago");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, AlarmKind::DataStopped);
+  EXPECT_TRUE(events[0].raised);
+  EXPECT_TRUE(Baro().ActiveAlarms().contains("data_stopped"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].summary, "Measurements stopped");
+  EXPECT_EQ(shown[0].body, "No measurement for 30 min (alarm after 30 min)");
+  EXPECT_TRUE(log_.last().contains("barometer alarm raised: data_stopped")) << log_.join('\n').toStdString();
+  now_ = now_.addSecs(60);
+  watch.Check();
+  EXPECT_EQ(events.size(), 1u) << "raised once";
+
+  // Back: the next measurement clears it, and the faces are current again.
+  station_->UsbArrival(sensor::kSensorVendorId, sensor::kSensorProductId);
+  WaitForTheSensor();
+  Measure(1, 1, [](double) { return 0.0; });
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[1].raised);
+  EXPECT_EQ(shown.back().summary, "Measurements resumed");
+  EXPECT_FALSE(Baro().ActiveAlarms().contains("data_stopped"));
+  EXPECT_FALSE(faces.barometer.stale);
+  EXPECT_TRUE(faces.barometer.note.isEmpty());
+  station_->Close();
 }
 
 }  // namespace

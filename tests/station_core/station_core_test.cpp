@@ -425,6 +425,41 @@ TEST_F(StationCore, TheSavedPictureBreaksTheLineWhereMeasurementsAreMissing) {
   picture.save(Home() + "/gap.png");
 }
 
+// After the interval went from 10 minutes to 5 seconds, the morning's points
+// are still one line in the saved picture: a gap is judged by the interval
+// in force when those points were measured, not by the one set now.
+TEST_F(StationCore, AChangedIntervalLeavesTheEarlierPointsALine) {
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=7\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=-1\r\n"
+      "PressureGraphAutoScale=1\r\nPressureGraphWidth=2\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 6, 0, 0);
+  Start();
+  for (int minute = 0; minute <= 6 * 60; minute += 10) {
+    SetTruth(1000.0 + (minute / 10) % 2, 20.0);
+    TickAt(At(6, 6, 0, 0).addSecs(minute * 60));
+  }
+  settings_.Set(&settings::StationSettings::measurementInterval, 0);  // every 5 seconds from now on
+  for (int second = 5; second <= 60; second += 5) {
+    SetTruth(1000.5, 20.0);
+    TickAt(At(6, 12, 0, 0).addSecs(second));
+  }
+  QString failed;
+  ASSERT_TRUE(Core().SaveGraphs(&failed)) << failed.toStdString();
+  const QImage picture(DataFolder() + "P_" + measurement::MakeDayText(Core().Today()) + ".png");
+  ASSERT_EQ(picture.size(), QSize(600, 300));
+  // The columns of the morning that the line's red crosses.
+  int inked = 0;
+  for (int x = int(0.2 * picture.width()); x < int(0.8 * picture.width()); ++x)
+    for (int y = 0; y < picture.height(); ++y) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+        ++inked;
+        break;
+      }
+    }
+  EXPECT_GT(inked, int(0.6 * picture.width() * 0.9)) << "a line, not lone dots every 15 pixels";
+}
+
 }  // namespace
 }  // namespace kestrova::testing
 

@@ -74,12 +74,12 @@ class StationHome:
         for name in ("XDG_STATE_HOME", "LANGUAGE"):
             self.env.pop(name, None)
 
-    def write_settings(self, language, port):
+    def write_settings(self, language, port, more=""):
         with open(os.path.join(self.root, ".config/Kestrova/Kestrova.ini"), "w", newline="") as f:
             f.write("[General]\r\nLanguage=%s\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\n"
                     "[FTP]\r\nUploadInterval=-1\r\n"
-                    "[Web]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=%d\r\nExportFolder=%s\r\n"
-                    % (language, port, self.site))
+                    "[Web]\r\nEnabled=1\r\nAddress=127.0.0.1\r\nPort=%d\r\nExportFolder=%s\r\n%s"
+                    % (language, port, self.site, more))
 
     def journal(self):
         """The day journal's measurements by their second: (pressure, temperature)."""
@@ -130,7 +130,7 @@ class StationPageTest(unittest.TestCase):
         self.cleanups = []
         self.home = StationHome()
         self.cleanups.append(self.home.remove)
-        sim = Process([ARGS.sim, "--dir", os.path.join(self.home.root, "sim"), "--name", "sensor",
+        self.sim = sim = Process([ARGS.sim, "--dir", os.path.join(self.home.root, "sim"), "--name", "sensor",
                        "--pressure", "1008.43", "--temperature", "18.52", "--drift", "3"],
                       self.home.env, os.path.join(self.home.root, "sim.log"))
         self.cleanups.append(sim.close)
@@ -140,8 +140,8 @@ class StationPageTest(unittest.TestCase):
         for cleanup in reversed(self.cleanups):
             cleanup()
 
-    def start_station(self, language, port):
-        self.home.write_settings(language, port)
+    def start_station(self, language, port, more=""):
+        self.home.write_settings(language, port, more)
         station = Process([ARGS.station, "--service"], self.home.env, os.path.join(self.home.root, "station.log"))
         self.cleanups.append(station.close)
         return station
@@ -284,6 +284,61 @@ class StationPageTest(unittest.TestCase):
                 self.check_live_page(url, screen, language)
         self.check_exported_page(DESKTOP if language == "en" else PHONE, language)
         self.assertTrue(station.running())
+
+    def test_a_sensor_that_stops_is_seen_on_the_page(self):
+        """The station 300 m up shows the sea-level pressure in inHg: the page
+        leads with it, named, the station pressure beside it. The sensor is
+        pulled out: the page shows the values faded with when they stopped,
+        /metrics says the sensor is down, and after the minute the user set
+        the data-stopped alarm is on the page, its label once."""
+        port = free_port()
+        url = "http://127.0.0.1:%d/" % port
+        station = self.start_station(
+            "English", port, "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nPressureUnit=inHg\r\n"
+                             "DataStoppedAlarm=1\r\n")
+        try:
+            wait_for(lambda: "web server: Serving the page on %s" % url in station.output(), "the web server")
+            wait_for(lambda: json.loads(get(url + "api/current"))["time"], "the first measurement")
+            current = json.loads(get(url + "api/current"))
+            self.assertEqual(current["pressure"]["unit"], "inHg")
+            self.assertEqual(current["pressure"]["kind"], "sea-level")
+            self.assertTrue(current["sensor"]["up"])
+            driver = self.open_browser(DESKTOP)
+            driver.get(url)
+            self.wait_for_page(driver)
+            text = lambda element_id: driver.find_element(By.ID, element_id).text  # noqa: E731
+            self.assertEqual(text("dial-unit"), "QFF inHg")
+            self.assertEqual(text("pressure-unit"), "inHg")
+            self.assertTrue(text("station-pressure").startswith("at the station: "))
+            self.assertEqual(driver.execute_script("return document.body.dataset.stale"), "false")
+            save_page(driver, "station-chosen-pressure-desktop")
+
+            self.cleanups.remove(self.sim.close)
+            self.sim.close()
+            WebDriverWait(driver, 40, poll_frequency=0.2).until(
+                lambda d: d.execute_script("return document.body.dataset.stale") == "true")
+            self.assertIn("No new measurement since", text("stopped"))
+            metrics = get(url + "metrics").decode()
+            self.assertIn("kestrova_sensor_up 0\n", metrics)
+            WebDriverWait(driver, 90, poll_frequency=0.5).until(lambda d: d.find_element(By.ID, "alarm").is_displayed())
+            self.assertEqual(text("alarm-text"), "Measurements stopped")
+            self.assertEqual(driver.execute_script("return document.getElementById('alarm').textContent")
+                             .split().count("Alarm"), 1, "the label once")
+            current = json.loads(get(url + "api/current"))
+            self.assertEqual(current["alarm"]["code"], "data_stopped")
+            self.assertFalse(current["sensor"]["up"])
+            self.assertGreater(current["sensor"]["measurementsFailed"], 3)
+            save_page(driver, "station-stopped-desktop")
+            self.close_browser(driver)
+            driver = self.open_browser(PHONE)
+            driver.get(url)
+            self.wait_for_page(driver)
+            WebDriverWait(driver, 20, poll_frequency=0.2).until(
+                lambda d: d.execute_script("return document.body.dataset.stale") == "true")
+            save_page(driver, "station-stopped-phone")
+            self.close_browser(driver)
+        finally:
+            self.stop_station(station)
 
     def test_a_port_in_use_is_told_and_the_station_measures_on(self):
         with socket.socket() as other:

@@ -26,7 +26,9 @@
 #include "archive/archive_store.h"
 #include "archive/sqlite_store.h"
 #include "archive/stored_row.h"
+#include "barometry/reduction.h"
 #include "barometry/texts.h"
+#include "barometry/units.h"
 #include "publish/ftp/ftp_session.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
@@ -224,12 +226,15 @@ class StationWeb : public ::testing::Test {
 
 // The barometer's judgement reaches /api/current: nothing before three hours
 // of measurements, then a fall of 1.5 hPa an hour as a fast fall with its
-// forecast and the fall alarm, in the station's language; the pressure stays
-// the station pressure the day's list keeps.
+// forecast and the fall alarm (turned on), in the station's language. The
+// pressure chosen (sea level, in inHg) leads, named, with the station
+// pressure the day's list keeps beside it, as in /metrics.
 TEST_F(StationWeb, TheBarometersTendencyForecastAndAlarmAreServed) {
   WriteSettings(
       "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nLanguage=Nederlands\r\n"
-      "[FTP]\r\nUploadInterval=-1\r\n");
+      "[FTP]\r\nUploadInterval=-1\r\n"
+      "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\nFixedTemperature=12\r\n"
+      "FallAlarm=1\r\nPressureUnit=inHg\r\n");
   Start();
   ServeOnLoopback();
   const QDateTime start = At(6, 6, 0, 0);
@@ -245,8 +250,16 @@ TEST_F(StationWeb, TheBarometersTendencyForecastAndAlarmAreServed) {
 
   for (int minute = 170; minute <= 200; minute += 10) tickAtMinute(minute);
   current = Json("/api/current");
-  EXPECT_EQ(current["pressure"].toObject()["kind"].toString(), "station");
-  EXPECT_DOUBLE_EQ(current["pressure"].toObject()["value"].toDouble(), Hundredths(Core().LastMeasured()->pressure));
+  const double station = Core().LastMeasured()->pressure;
+  const double seaLevel = barometry::SeaLevelPressure(station, 300, 12);
+  EXPECT_EQ(current["pressure"].toObject()["kind"].toString(), "sea-level");
+  EXPECT_EQ(current["pressure"].toObject()["unit"].toString(), "inHg");
+  EXPECT_DOUBLE_EQ(current["pressure"].toObject()["value"].toDouble(), Hundredths(seaLevel / barometry::kHpaPerInHg));
+  EXPECT_DOUBLE_EQ(current["stationPressure"].toObject()["value"].toDouble(), Hundredths(station));
+  EXPECT_EQ(current["stationPressure"].toObject()["unit"].toString(), "hPa");
+  const std::string metrics = Metrics();
+  EXPECT_NE(metrics.find("kestrova_pressure_hpa{kind=\"station\"} "), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("kestrova_pressure_hpa{kind=\"sea-level\"} "), std::string::npos) << metrics;
   const QJsonObject tendency = current["tendency"].toObject();
   EXPECT_NEAR(tendency["change3h"].toDouble(), -4.5, 0.2);
   EXPECT_EQ(tendency["code"].toString(), "falling_quickly");
@@ -259,7 +272,8 @@ TEST_F(StationWeb, TheBarometersTendencyForecastAndAlarmAreServed) {
   const QJsonObject alarm = current["alarm"].toObject();
   EXPECT_TRUE(alarm["active"].toBool());
   EXPECT_EQ(alarm["code"].toString(), "falling_quickly");
-  EXPECT_FALSE(alarm["text"].toString().isEmpty());
+  // The page puts its label in front: the words come without one.
+  EXPECT_EQ(alarm["text"].toString(), "Luchtdruk daalt snel");
 
   // The fall stops and the alarm clears: the page says so at once.
   for (int minute = 210; minute <= 420; minute += 10) {
@@ -269,6 +283,39 @@ TEST_F(StationWeb, TheBarometersTendencyForecastAndAlarmAreServed) {
   current = Json("/api/current");
   EXPECT_FALSE(current.contains("alarm"));
   EXPECT_EQ(current["tendency"].toObject()["code"].toString(), "steady");
+}
+
+// A sensor that stops answering, then goes: /api/current and /metrics say it
+// is down, the values are stale once they are older than two and a half
+// intervals, and every due measurement not taken is counted.
+TEST_F(StationWeb, AStoppedSensorIsDownInTheDocuments) {
+  WriteSettings("[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\n[FTP]\r\nUploadInterval=-1\r\n");
+  Start();
+  ServeOnLoopback();
+  TickAt(At(6, 9, 0, 0));
+  QJsonObject sensor = Json("/api/current")["sensor"].toObject();
+  EXPECT_TRUE(sensor["up"].toBool());
+  EXPECT_EQ(sensor["state"].toString(), "measuring");
+  EXPECT_NE(Metrics().find("kestrova_sensor_up 1\n"), std::string::npos);
+
+  silent_ = true;
+  TickAt(At(6, 9, 0, 5));
+  sensor = Json("/api/current")["sensor"].toObject();
+  EXPECT_FALSE(sensor["up"].toBool());
+  EXPECT_EQ(sensor["state"].toString(), "not-answering");
+  EXPECT_EQ(sensor["measurementsFailed"].toInt(), 1);
+
+  // Gone: the tick stops, the due measurements are still counted.
+  Core().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+  now_ = At(6, 9, 1, 0);
+  Core().Freshness().Check();
+  sensor = Json("/api/current")["sensor"].toObject();
+  EXPECT_EQ(sensor["state"].toString(), "not-found");
+  EXPECT_TRUE(sensor["stale"].toBool());
+  EXPECT_EQ(sensor["measurementsFailed"].toInt(), 1 + 11);
+  const std::string metrics = Metrics();
+  EXPECT_NE(metrics.find("kestrova_sensor_up 0\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("kestrova_measurements_failed_total 12\n"), std::string::npos) << metrics;
 }
 
 // /api/current, /api/day and /metrics follow the station: its measurements

@@ -319,8 +319,10 @@ TEST_F(GraphTest, AStretchWithoutMeasurementsIsAGapInTheLine) {
     }
     return ink;
   };
-  EXPECT_GT(inkedAtHalfway(), 0) << "without a gap limit the line crosses the stretch";
-  pressure.SetGapMsecs(5 * 60'000.0);
+  // Measured every minute: the hour between is no measurement missed but a
+  // stretch without, judged by the points' own spacing.
+  EXPECT_EQ(inkedAtHalfway(), 0);
+  pressure.SetIntervalMsecs(60'000.0);
   EXPECT_EQ(inkedAtHalfway(), 0);
 }
 
@@ -576,10 +578,9 @@ TEST(BuildTrace, GapsBreakTheLineAndStairsStepAtEachPoint) {
   ASSERT_EQ(runs.size(), 1u) << "no gap limit: one line";
   EXPECT_EQ(runs[0].points, (std::vector<QPointF>{{0, 100}, {100, 0}, {200, 100}, {300, 0}}));
 
-  // Points more than 10 apart are no neighbours: 0-10 | 20-30 when 10..20 is
-  // stretched to 15.
+  // A break before the third point: 0-10 | 25-30.
   const std::vector<double> gapped{0, 10, 25, 30};
-  runs = kp::BuildTrace(gapped, v, m, false, 10.0);
+  runs = kp::BuildTrace(gapped, v, m, false, {false, false, true, false});
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].points, (std::vector<QPointF>{{0, 100}, {100, 0}}));
   EXPECT_EQ(runs[1].points, (std::vector<QPointF>{{250, 100}, {300, 0}}));

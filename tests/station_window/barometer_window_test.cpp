@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "station/instruments/angular_gauge.h"
 #include "tests/station_window/station_fixture.h"
 
 namespace kestrova::testing {
@@ -20,7 +21,7 @@ TEST_F(BarometerWindows, ThePanelSaysWhichPressureTheTendencyAndTheForecast) {
   AddSensor();
   WriteSettings(QuickSettings() +
                 "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\n"
-                "FixedTemperature=12\r\n");
+                "FixedTemperature=12\r\nFallAlarm=1\r\n");
   Start();
   auto* panel = FindControl<QLabel>(Form1(), "BarometerPanel");
   ASSERT_NE(panel, nullptr);
@@ -88,11 +89,46 @@ TEST_F(BarometerWindows, TheWindowSetsTheSectionAndRefusesWhatCannotBeTaken) {
   EXPECT_EQ(set.alarms.fallQuicklyHpa, 3.0);
   EXPECT_EQ(set.alarmCommand, "logger -t kestrova");
 
-  // Cancel takes nothing.
+  // Closed any way (Esc included), it keeps what it shows, as the station's
+  // own windows do.
   window.LoadSettings(set);
   FindControl<QDoubleSpinBox>(window, "SpinAltitude")->setValue(10);
   window.done(QDialog::Rejected);
-  EXPECT_EQ(Core().Barometer().Section().altitudeM, 812.5);
+  EXPECT_EQ(Core().Barometer().Section().altitudeM, 10);
+}
+
+// The dial leads with the sea-level pressure in inHg and names it; when the
+// sensor is pulled out, the instruments fade with the age of their values.
+// With KESTROVA_SCREENSHOTS naming a folder, the Instruments page is saved
+// there, current and stale.
+TEST_F(BarometerWindows, TheInstrumentsLeadWithThePressureChosenAndFadeWhenTheSensorIsGone) {
+  AddSensor();
+  WriteSettings(QuickSettings() +
+                "[Barometer]\r\nAltitude=300\r\nShow=sealevel\r\nTemperatureSource=fixed\r\n"
+                "FixedTemperature=12\r\nPressureUnit=inHg\r\n");
+  Start();
+  TickAt(At(6, 9, 0, 0));
+  auto* dial = FindControl<station::instruments::AngularGauge>(Form1(), "Pressure");
+  ASSERT_NE(dial, nullptr);
+  EXPECT_EQ(dial->face().unit, "QFF inHg");
+  EXPECT_TRUE(dial->caption().endsWith(" inHg.")) << dial->caption().toStdString();
+  EXPECT_FALSE(dial->face().stale);
+  const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
+  const auto save = [&](const char* name) {
+    if (folder.isEmpty()) return;
+    FindControl<QTabWidget>(Form1(), "PageControl1")->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form1().grab().save(QString::fromLocal8Bit(folder) + "/" + name));
+  };
+  save("instruments-current.png");
+
+  Core().UsbRemoval(sensor::kSensorVendorId, sensor::kSensorProductId);
+  now_ = At(6, 9, 2, 0);
+  Core().Freshness().Check();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dial->face().stale);
+  EXPECT_EQ(dial->face().note, "2 min ago");
+  save("instruments-stale.png");
 }
 
 }  // namespace

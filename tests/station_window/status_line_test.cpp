@@ -136,7 +136,7 @@ TEST_F(StatusLineTest, ShowsTheSensorTheLastMeasurementAndEachUpload) {
        },
        "Sensor: measuring", false, "Measured 09:10:00", "FTP: No FTP access 09:10:00", "WU: sent 09:10:00"},
       {"Dutch", [this] { Settings().Set(&settings::StationSettings::language, language::kDutchName.toString()); },
-       "Sensor: meet", false, "Gemeten 09:10:00", "FTP: Geen FTP toegang 09:10:00", "WU: verzonden 09:10:00"},
+       "Sensor: aan het meten", false, "Gemeten 09:10:00", "FTP: Geen FTP toegang 09:10:00", "WU: verzonden 09:10:00"},
   };
   for (const State& state : states) {
     SCOPED_TRACE(state.name);

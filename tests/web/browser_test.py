@@ -12,6 +12,7 @@ screen is saved as a picture in --screenshots.
 
 import argparse
 import base64
+import datetime
 import decimal
 import json
 import os
@@ -233,6 +234,106 @@ class PageTest(unittest.TestCase):
         self.wait(driver, lambda d: d.find_element(By.TAG_NAME, "h1").text == "Weerstation", "the Dutch page")
         self.assertEqual(self.text(driver, "pressure-value"), "1013,3")
         self.check_no_reload_and_only_local_files(driver, station.url)
+
+    def test_the_pressure_chosen_leads_and_gaps_break_the_lines(self):
+        station = Station("--history")
+        self.cleanups.append(station.close)
+        driver = self.open_browser(DESKTOP)
+        driver.get(station.url)
+        self.wait(driver, lambda d: d.execute_script("return document.body.dataset.ready === 'true'"), "the page")
+        # No pressure chosen: the station pressure in hPa, and no second one.
+        self.assertEqual(self.text(driver, "pressure-unit"), "hPa")
+        self.assertEqual(self.text(driver, "dial-unit"), "hPa")
+        self.assertFalse(driver.find_element(By.ID, "station-pressure").is_displayed())
+
+        # The sea-level pressure in inHg, named, with the station pressure beside it.
+        station.command("shown sea-level 30.1234 inHg 1020.10")
+        station.command("measure 1012.34 20.5")
+        self.wait(driver, lambda d: self.text(d, "pressure-value") == "30.12", "the pressure chosen")
+        self.assertEqual(self.text(driver, "pressure-unit"), "inHg")
+        self.assertEqual(self.text(driver, "dial-unit"), "QFF inHg")
+        self.assertIn("(QFF)", self.text(driver, "pressure-kind"))
+        self.assertEqual(self.text(driver, "station-pressure"), "at the station: 1012.3 hPa")
+        # The dial's scale is in inches now: 27 to 33.
+        labels = driver.execute_script(
+            "return [...document.querySelectorAll('#dial-ticks text')].map(t => t.textContent)")
+        self.assertEqual(labels, ["27", "28", "29", "30", "31", "32", "33"])
+        # The day's graph keeps the station pressure.
+        last = driver.execute_script("const rows = window.kestrova.chartData('pressure'); return rows[rows.length - 1][1]")
+        self.assertAlmostEqual(last, 1012.34, places=2)
+        save_page(driver, "chosen-pressure-desktop")
+
+        # The page's gap rule is the station's: the same cases, the same breaks.
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "gap_rule_cases.json")) as f:
+            cases = json.load(f)["cases"]
+        for case in cases:
+            with self.subTest(case=case["name"]):
+                breaks = driver.execute_script(
+                    "return window.kestrova.lineBreaks(arguments[0].map(s => s * 1000), arguments[1] * 1000)",
+                    case["times"], case["now"])
+                self.assertEqual([i for i, b in enumerate(breaks) if b], case["breaks"])
+
+        # An hour without measurements: no line across it, on the day and on the week.
+        minutes = datetime.datetime.now().hour * 60 + datetime.datetime.now().minute
+        if minutes >= 180:
+            station.command("gap %d %d" % (minutes // 4, minutes // 4 + 60))
+            driver.refresh()
+            self.wait(driver, lambda d: d.execute_script("return document.body.dataset.ready === 'true'"), "the page")
+            empty = driver.execute_script(
+                "return window.kestrova.chartData('pressure').filter(r => r[1] === null).length")
+            self.assertEqual(empty, 1, "one break where the hour is missing")
+        driver.find_element(By.CSS_SELECTOR, "button[data-range='year']").click()
+        self.wait(driver, lambda d: d.find_element(By.ID, "band-note").is_displayed(), "the year's graph")
+        breaks = driver.execute_script(
+            "return window.kestrova.chartData('temperature').filter(r => r[1][1] === null).length")
+        # The fake history leaves no day out: the year's buckets follow each other.
+        self.assertEqual(breaks, 0)
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [], "the page reported errors")
+
+    def test_values_that_stopped_coming_are_shown_as_stale(self):
+        folder = tempfile.mkdtemp(prefix="kestrova-export-")
+        self.cleanups.append(lambda: shutil.rmtree(folder, ignore_errors=True))
+        # Measuring every 2 seconds: stale after 5 without a measurement.
+        station = Station("--export", folder, "--interval", "2")
+        self.cleanups.append(station.close)
+        port = free_port()
+        static = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port),
+                                   "--directory", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop_static():
+            static.terminate()
+            static.wait()
+        self.cleanups.append(stop_static)
+        url = "http://127.0.0.1:%d/" % port
+        for _ in range(100):
+            try:
+                urllib.request.urlopen(url + "data/current.json")
+                break
+            except OSError:
+                time.sleep(0.1)
+        # The exported copy, which no station updates once the station stops:
+        # the page's own clock says the values are old.
+        for screen in (PHONE, DESKTOP):
+            with self.subTest(screen=screen["name"]):
+                station.command("measure 1011.11 19.0")
+                driver = self.open_browser(screen)
+                try:
+                    driver.get(url)
+                    self.wait(driver, lambda d: d.execute_script("return document.body.dataset.ready === 'true'"),
+                              "the page")
+                    self.wait(driver, lambda d: d.execute_script("return document.body.dataset.stale") == "true",
+                              "the values shown as stale", timeout=30)
+                    self.assertIn("No new measurement since", self.text(driver, "stopped"))
+                    self.assertIn("s ago", self.text(driver, "stopped"))
+                    self.assertIn("stale", driver.find_element(By.ID, "barometer").get_attribute("class"))
+                    save_page(driver, "stale-%s" % screen["name"])
+                    station.command("measure 1011.22 19.0")
+                    self.wait(driver, lambda d: d.execute_script("return document.body.dataset.stale") == "false",
+                              "current values again", timeout=30)
+                    self.assertFalse(driver.find_element(By.ID, "stopped").is_displayed())
+                finally:
+                    self.close_browser(driver)
 
     def test_exported_folder_on_a_static_server(self):
         folder = tempfile.mkdtemp(prefix="kestrova-export-")

@@ -6,12 +6,17 @@
 //
 //   measure PRESSURE TEMPERATURE   a new measurement, taken now
 //   language en|nl                 the station's language
+//   shown KIND VALUE UNIT HPA      the pressure chosen (KIND station, altimeter,
+//                                  sea-level), for the latest measurement
+//   gap FROM TO                    the day's list without its rows from minute
+//                                  FROM of the day to minute TO (the sensor gone)
 //   quit
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -91,6 +96,7 @@ int main(int argc, char** argv) {
   std::printf("port %d\n", server.Port());
   std::fflush(stdout);
 
+  std::optional<ShownPressure> shown;  // the pressure chosen, kept for each new measurement
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
@@ -105,13 +111,32 @@ int main(int argc, char** argv) {
                           TrendOf(latest.pressure, pressure),
                           TrendOf(latest.temperature, temperature),
                           4};
-      feed->AddMeasurement(m);
+      feed->AddMeasurement(m, shown);
       latest = m;
       if (exporter) exporter->ExportNow();
     } else if (command == "language") {
       std::string code;
       words >> code;
       feed->SetLanguage(code == "nl" ? kestrova::language::Language::Dutch : kestrova::language::Language::English);
+      if (exporter) exporter->ExportNow();
+    } else if (command == "shown") {
+      std::string kind, unit;
+      double value = 0, hpa = 0;
+      words >> kind >> value >> unit >> hpa;
+      const PressureKind k = kind == "sea-level"   ? PressureKind::SeaLevel
+                             : kind == "altimeter" ? PressureKind::Altimeter
+                                                   : PressureKind::Station;
+      shown = ShownPressure{k, value, QString::fromStdString(unit), hpa};
+      feed->SetShownPressure(shown);
+      if (exporter) exporter->ExportNow();
+    } else if (command == "gap") {
+      int from = 0, to = 0;
+      words >> from >> to;
+      std::vector<Measurement> kept;
+      for (const Measurement& m : day)
+        if (m.time.time().msecsSinceStartOfDay() < from * 60000 || m.time.time().msecsSinceStartOfDay() >= to * 60000)
+          kept.push_back(m);
+      feed->StartDay(now.date(), kept);
       if (exporter) exporter->ExportNow();
     } else if (command == "quit") {
       break;

@@ -195,21 +195,44 @@ TEST(Documents, CurrentCarriesWhatTheStationHas) {
   EXPECT_EQ(full["alarm"]["text"].toString(), "Storm \"op komst\"");
   // One line, so that one event data line carries it.
   EXPECT_EQ(CurrentJson(s).find('\n'), std::string::npos);
+  // No pressure chosen: the station pressure in hPa, and no second one.
+  EXPECT_EQ(full["pressure"]["unit"].toString(), "hPa");
+  EXPECT_FALSE(full.contains("stationPressure"));
+  EXPECT_FALSE(full["sensor"]["up"].toBool());
+
+  // The pressure the user chose leads, named, in its unit; the station
+  // pressure beside it. And whether the sensor delivers.
+  s.shown = ShownPressure{PressureKind::SeaLevel, 30.1234, "inHg", 1020.13};
+  s.sensor = SensorStatus{false, "not-found", true};
+  s.measurementsFailed = 7;
+  const QJsonObject chosen = Parse(CurrentJson(s));
+  EXPECT_EQ(chosen["pressure"]["value"].toDouble(), 30.12);
+  EXPECT_EQ(chosen["pressure"]["unit"].toString(), "inHg");
+  EXPECT_EQ(chosen["pressure"]["kind"].toString(), "sea-level");
+  EXPECT_EQ(chosen["stationPressure"]["value"].toDouble(), 1013.26);
+  EXPECT_EQ(chosen["stationPressure"]["unit"].toString(), "hPa");
+  EXPECT_FALSE(chosen["sensor"]["up"].toBool());
+  EXPECT_EQ(chosen["sensor"]["state"].toString(), "not-found");
+  EXPECT_TRUE(chosen["sensor"]["stale"].toBool());
+  EXPECT_EQ(chosen["sensor"]["measurementsFailed"].toInt(), 7);
 }
 
 TEST(Documents, MetricsInTheTextFormat) {
   Snapshot s;
   s.latest = Measurement{QDateTime::fromSecsSinceEpoch(1719828005), 1013.25, -3.5, Trend::Up, Trend::Down, 4};
-  s.pressureKind = PressureKind::SeaLevel;
+  s.shown = ShownPressure{PressureKind::SeaLevel, 30.1234, "inHg", 1020.126};
+  s.sensor.up = true;
   s.measurementsTaken = 120;
   s.measurementsFailed = 2;
   s.uploads["ftp"] = {10, 1};
   s.uploads["odd \"name\"\\"] = {0, 3};
   s.archiveRows = 52000;
   EXPECT_EQ(MetricsText(s),
-            "# HELP kestrova_pressure_hpa Latest air pressure in hectopascal.\n"
+            "# HELP kestrova_pressure_hpa Latest air pressure in hectopascal, per kind: at the station, and the one "
+            "the station shows.\n"
             "# TYPE kestrova_pressure_hpa gauge\n"
-            "kestrova_pressure_hpa{kind=\"sea-level\"} 1013.25\n"
+            "kestrova_pressure_hpa{kind=\"station\"} 1013.25\n"
+            "kestrova_pressure_hpa{kind=\"sea-level\"} 1020.13\n"
             "# HELP kestrova_temperature_celsius Latest temperature at the sensor in degrees Celsius.\n"
             "# TYPE kestrova_temperature_celsius gauge\n"
             "kestrova_temperature_celsius -3.50\n"
@@ -220,9 +243,13 @@ TEST(Documents, MetricsInTheTextFormat) {
             "# HELP kestrova_measurements_total Measurements taken since the station started.\n"
             "# TYPE kestrova_measurements_total counter\n"
             "kestrova_measurements_total 120\n"
-            "# HELP kestrova_measurements_failed_total Measurements that failed since the station started.\n"
+            "# HELP kestrova_measurements_failed_total Due measurements not taken since the station started (no "
+            "reading, or no sensor to ask).\n"
             "# TYPE kestrova_measurements_failed_total counter\n"
             "kestrova_measurements_failed_total 2\n"
+            "# HELP kestrova_sensor_up 1 while the sensor answers and the latest measurement is current, else 0.\n"
+            "# TYPE kestrova_sensor_up gauge\n"
+            "kestrova_sensor_up 1\n"
             "# HELP kestrova_uploads_total Uploads done since the station started, per service.\n"
             "# TYPE kestrova_uploads_total counter\n"
             "kestrova_uploads_total{service=\"ftp\"} 10\n"
@@ -240,6 +267,7 @@ TEST(Documents, MetricsInTheTextFormat) {
   EXPECT_EQ(fresh.find("kestrova_pressure_hpa{"), std::string::npos);
   EXPECT_EQ(fresh.find("\nkestrova_archive_rows "), std::string::npos);
   EXPECT_NE(fresh.find("kestrova_measurements_total 0\n"), std::string::npos);
+  EXPECT_NE(fresh.find("kestrova_sensor_up 0\n"), std::string::npos);
 }
 
 TEST(Documents, PageTextsInBothLanguages) {

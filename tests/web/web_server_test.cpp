@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -349,6 +350,31 @@ TEST_F(WebServerTest, EventsCarryEachNewMeasurement) {
   const std::string status =
       client.Read(3000, [](const std::string& s) { return s.find("\"language\":\"nl\"") != std::string::npos; });
   EXPECT_NE(status.find("event: status\ndata: "), std::string::npos);
+  // So do the sensor going and an alarm, with no measurement after them.
+  const auto after = [&](const std::function<void()>& change, const std::string& text, int timeoutMs) {
+    const size_t before = client.Received().size();
+    change();
+    const std::string all =
+        client.Read(timeoutMs, [&](const std::string& s) { return s.find(text, before) != std::string::npos; });
+    return all.substr(before);
+  };
+  feed_->SetSensor(SensorStatus{true, "measuring", false});
+  const std::string measuring = after([] {}, "\"state\":\"measuring\"", 3000);
+  const std::string gone = after(
+      [&] {
+        feed_->SetSensor(SensorStatus{false, "not-found", true});
+      },
+      "\"state\":\"not-found\"", 3000);
+  EXPECT_NE(gone.find("event: status\ndata: "), std::string::npos) << gone;
+  const std::string alarm = after(
+      [&] {
+        feed_->SetAlarm(Alarm{true, "data_stopped", "Measurements stopped"});
+      },
+      "Measurements stopped", 3000);
+  EXPECT_NE(alarm.find("event: status\ndata: "), std::string::npos) << alarm;
+  // Nothing else a measurement does not bring is pushed.
+  const std::string rows = after([&] { feed_->SetArchiveRows(12); }, "event:", 1000);
+  EXPECT_EQ(rows.find("event:"), std::string::npos) << rows;
 }
 
 TEST_F(WebServerTest, EventClientsAreBounded) {

@@ -35,6 +35,7 @@ static const char kUsage[] =
     "                         offset T (degrees C), each -7.9..8 in steps of 1/16,\n"
     "                         and print the offsets the sensor then holds\n"
     "  -h, --help             show this help\n"
+    "  -V, --version          show the version\n"
     "\n"
     "With --offsets or --set-offsets no reading is taken unless --count is given.\n"
     "Readings include the stored offsets.\n"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
       {"offsets", no_argument, NULL, kOptOffsets},
       {"set-offsets", required_argument, NULL, kOptSetOffsets},
       {"help", no_argument, NULL, 'h'},
+      {"version", no_argument, NULL, 'V'},
       {NULL, 0, NULL, 0},
   };
 
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
 
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, ":o:n:i:h", options, NULL)) != -1) {
+  while ((c = getopt_long(argc, argv, ":o:n:i:hV", options, NULL)) != -1) {
     switch (c) {
       case 'o':
         if (!ParseLong(optarg, 0, 3, &oversampling)) return UsageError("oversampling must be 0, 1, 2 or 3", optarg);
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
         break;
       }
       case 'h': fputs(kUsage, stdout); return kExitOk;
+      case 'V': printf("vintaro-read %s\n", VINTARO_READ_VERSION); return kExitOk;
       case ':': return UsageError("option needs a value", argv[optind - 1]);
       default: return UsageError("unknown option", argv[optind - 1]);
     }

@@ -9,7 +9,21 @@
 (function () {
   'use strict';
 
-  const DIAL = {min: 900, max: 1100, startAngle: 315, sweep: 270, majors: 9, minorsBetween: 4};
+  // The barometer's scale in each unit, as the station's own dial has it
+  // (station/pictures/gauge_painter.cpp, PressureScaleIn).
+  const DIALS = {
+    hPa: {min: 900, max: 1100, majors: 9, minorsBetween: 4},
+    mbar: {min: 900, max: 1100, majors: 9, minorsBetween: 4},
+    mmHg: {min: 675, max: 825, majors: 7, minorsBetween: 4},
+    inHg: {min: 27, max: 33, majors: 7, minorsBetween: 4},
+    kPa: {min: 90, max: 110, majors: 11, minorsBetween: 1},
+  };
+  const DIAL_ANGLES = {startAngle: 315, sweep: 270};
+  const KIND_SHORT = {station: 'QFE', altimeter: 'QNH', 'sea-level': 'QFF'};
+  // Values older than this many measurement intervals are no longer current
+  // (the station's own rule, measurement/gap_rule.h).
+  const GAP_INTERVALS = 2.5;
+  const GAP_WINDOW = 5;
   const THERMOMETER = {min: -20, max: 50, top: 20, bottom: 164, majors: 8, minorsBetween: 4};
   const RANGES = {week: 'data/week.json', month: 'data/month.json', year: 'data/year.json'};
 
@@ -20,6 +34,7 @@
     day: {date: null, rows: []},
     history: {},
     range: 'day',
+    dial: null,
     polling: null,
     events: null,
     charts: {pressure: null, temperature: null},
@@ -61,8 +76,9 @@
   }
 
   function dialAngle(value) {
-    const v = Math.min(DIAL.max, Math.max(DIAL.min, value));
-    return DIAL.startAngle + ((v - DIAL.min) / (DIAL.max - DIAL.min)) * DIAL.sweep;
+    const dial = page.dial || DIALS.hPa;
+    const v = Math.min(dial.max, Math.max(dial.min, value));
+    return DIAL_ANGLES.startAngle + ((v - dial.min) / (dial.max - dial.min)) * DIAL_ANGLES.sweep;
   }
 
   function svg(name, attributes, text) {
@@ -72,21 +88,30 @@
     return element;
   }
 
-  function buildScales() {
+  // The dial's ticks and labels for a pressure unit.
+  function buildDial(unit) {
+    const dial = DIALS[unit] || DIALS.hPa;
+    if (page.dial === dial) return;
+    page.dial = dial;
     const dialTicks = $('dial-ticks');
-    const dialSteps = (DIAL.majors - 1) * (DIAL.minorsBetween + 1);
+    dialTicks.replaceChildren();
+    const dialSteps = (dial.majors - 1) * (dial.minorsBetween + 1);
     for (let i = 0; i <= dialSteps; i++) {
-      const value = DIAL.min + ((DIAL.max - DIAL.min) * i) / dialSteps;
-      const major = i % (DIAL.minorsBetween + 1) === 0;
+      const value = dial.min + ((dial.max - dial.min) * i) / dialSteps;
+      const major = i % (dial.minorsBetween + 1) === 0;
       const angle = dialAngle(value);
       const [x1, y1] = dialPoint(angle, 88);
       const [x2, y2] = dialPoint(angle, major ? 76 : 82);
       dialTicks.append(svg('line', {class: major ? 'tick major' : 'tick', x1, y1, x2, y2}));
       if (major) {
         const [x, y] = dialPoint(angle, 64);
-        dialTicks.append(svg('text', {class: 'tick-label', x, y}, String(Math.round(value))));
+        dialTicks.append(svg('text', {class: 'tick-label', x, y}, String(Math.round(value * 10) / 10)));
       }
     }
+  }
+
+  function buildScales() {
+    buildDial('hPa');
     const thermometerTicks = $('thermometer-ticks');
     const columnSteps = (THERMOMETER.majors - 1) * (THERMOMETER.minorsBetween + 1);
     for (let i = 0; i <= columnSteps; i++) {
@@ -113,6 +138,7 @@
       bulb.classList.add('waiting');
       return;
     }
+    buildDial(current.pressure.unit);
     needle.setAttribute('transform', `rotate(${dialAngle(current.pressure.value)} 100 100)`);
     const top = columnY(current.temperature.value);
     liquid.setAttribute('y', top);
@@ -156,13 +182,61 @@
     const when = current.time.slice(0, 19).replace('T', ' ');
     measured.textContent = t('MeasuredAt').replace('%1', when);
     document.body.dataset.measuredAt = current.time;
-    $('pressure-value').textContent = number(current.pressure.value, 1);
-    $('pressure-kind').textContent = t({station: 'KindStation', altimeter: 'KindAltimeter', 'sea-level': 'KindSeaLevel'}[current.pressure.kind] || 'KindStation');
+    showPressure(current);
     $('pressure-trend').textContent = trendText(current.pressure.trend);
     $('temperature-value').textContent = number(current.temperature.value, 1);
     $('temperature-trend').textContent = trendText(current.temperature.trend);
     showOutlook(current);
     showInstruments(current);
+    showFreshness();
+  }
+
+  // The pressure the station leads with: the one chosen, in its unit and
+  // named, with the station pressure beside it; the station pressure in hPa
+  // where none was chosen.
+  function showPressure(current) {
+    const pressure = current.pressure;
+    const unit = pressure.unit || 'hPa';
+    const decimals = unit === 'inHg' || unit === 'kPa' ? 2 : 1;
+    $('pressure-value').textContent = number(pressure.value, decimals);
+    $('pressure-unit').textContent = unit;
+    $('dial-unit').textContent = current.stationPressure ? `${KIND_SHORT[pressure.kind] || ''} ${unit}` : unit;
+    const kind = t({station: 'KindStation', altimeter: 'KindAltimeter', 'sea-level': 'KindSeaLevel'}[pressure.kind] || 'KindStation');
+    $('pressure-kind').textContent = current.stationPressure ? `${kind} (${KIND_SHORT[pressure.kind]})` : kind;
+    const station = current.stationPressure;
+    $('station-pressure').hidden = !station;
+    if (station) $('station-pressure').textContent = t('StationPressure').replace('%1', `${number(station.value, 1)} hPa`);
+  }
+
+  // Values older than the station lets them be are shown faded, with when
+  // they were measured: the page's own clock says so, also for an exported
+  // copy that no station updates any more.
+  function stale(current) {
+    if (!current || !current.time) return false;
+    if (current.sensor && current.sensor.stale) return true;
+    const interval = current.measurementInterval;
+    if (!interval) return false;
+    return Date.now() - Date.parse(current.time) > GAP_INTERVALS * interval * 1000;
+  }
+
+  function ageText(ms) {
+    if (ms < 60000) return t('AgeSeconds').replace('%1', Math.max(0, Math.floor(ms / 1000)));
+    const minutes = Math.floor(ms / 60000);
+    if (minutes < 120) return t('AgeMinutes').replace('%1', minutes);
+    if (minutes < 48 * 60) return t('AgeHours').replace('%1', Math.floor(minutes / 60));
+    return t('AgeDays').replace('%1', Math.floor(minutes / (24 * 60)));
+  }
+
+  function showFreshness() {
+    const current = page.current;
+    const old = stale(current);
+    for (const id of ['barometer', 'thermometer']) $(id).classList.toggle('stale', old);
+    const note = $('stopped');
+    note.hidden = !old;
+    document.body.dataset.stale = old ? 'true' : 'false';
+    if (!old) return;
+    const when = current.time.slice(0, 19).replace('T', ' ');
+    note.textContent = `${t('StoppedAt').replace('%1', when)} (${ageText(Date.now() - Date.parse(current.time))})`;
   }
 
   function showOutlook(current) {
@@ -190,14 +264,64 @@
   // ---- Graphs ----
 
   function dayRows(day) {
-    return day.measurements.map((m) => ({time: stationTime(m.time), pressure: m.pressure, temperature: m.temperature}));
+    // `time` on the station's wall clock for the axis; `instant` for the gap
+    // rule, which a clock put forward or back does not fool.
+    return day.measurements.map((m) => ({time: stationTime(m.time), instant: Date.parse(m.time), pressure: m.pressure, temperature: m.temperature}));
+  }
+
+  // The station's rule for where a line breaks (measurement/gap_rule.h): a
+  // step longer than GAP_INTERVALS times the interval in force, read from the
+  // points' own spacing (the upper median of up to GAP_WINDOW steps before
+  // and after it, the longer; the interval set now after the newest step).
+  // breaks[i]: no line from point i - 1 to point i.
+  function lineBreaks(times, intervalNowMs) {
+    const n = times.length;
+    const breaks = new Array(n).fill(false);
+    const steps = [];
+    for (let k = 0; k + 1 < n; k++) steps.push(times[k + 1] - times[k]);
+    const median = (window) => {
+      if (window.length === 0) return 0;
+      window.sort((a, b) => a - b);
+      return window[Math.floor(window.length / 2)];
+    };
+    for (let k = 0; k < steps.length; k++) {
+      const before = median(steps.slice(Math.max(0, k - GAP_WINDOW), k));
+      const following = steps.slice(k + 1, k + 1 + GAP_WINDOW);
+      const after = following.length > 0 ? median(following) : Math.max(0, intervalNowMs || 0);
+      const interval = Math.max(before, after);
+      breaks[k + 1] = interval > 0 && steps[k] > GAP_INTERVALS * interval;
+    }
+    return breaks;
+  }
+
+
+  // Rows for the chart library, with a row of no value where the line
+  // breaks (the library draws no line across it).
+  function withBreaks(rows, breaks, empty) {
+    const out = [];
+    rows.forEach((row, i) => {
+      if (breaks[i]) out.push([new Date((rows[i - 1][0].getTime() + row[0].getTime()) / 2), empty]);
+      out.push(row);
+    });
+    return out;
+  }
+
+  // Buckets follow each other without a gap when one starts where the one
+  // before ends: the step, or a day of 23 or 25 hours for calendar days.
+  function bucketBreaks(buckets, stepSeconds) {
+    return buckets.map((b, i) => i > 0 && Date.parse(b.start) - Date.parse(buckets[i - 1].start) > 1.5 * stepSeconds * 1000);
   }
 
   function chartData(quantity) {
-    if (page.range === 'day') return page.day.rows.map((row) => [row.time, row[quantity]]);
+    if (page.range === 'day') {
+      const rows = page.day.rows.map((row) => [row.time, row[quantity]]);
+      const interval = (page.current && page.current.measurementInterval) || 0;
+      return withBreaks(rows, lineBreaks(page.day.rows.map((row) => row.instant), interval * 1000), null);
+    }
     const series = page.history[page.range];
     if (!series) return [];
-    return series.buckets.map((b) => [stationTime(b.start), [b[quantity].min, b[quantity].mean, b[quantity].max]]);
+    const rows = series.buckets.map((b) => [stationTime(b.start), [b[quantity].min, b[quantity].mean, b[quantity].max]]);
+    return withBreaks(rows, bucketBreaks(series.buckets, series.step), [null, null, null]);
   }
 
   // Times on the axis in the page's language; the Date holds the station's
@@ -291,7 +415,8 @@
     const last = page.day.rows[page.day.rows.length - 1];
     // The stream starts with the latest measurement, which the day may hold.
     if (last && last.time.getTime() >= time.getTime()) return Promise.resolve();
-    page.day.rows.push({time, pressure: current.pressure.value, temperature: current.temperature.value});
+    const station = current.stationPressure ? current.stationPressure.value : current.pressure.value;
+    page.day.rows.push({time, instant: Date.parse(current.time), pressure: station, temperature: current.temperature.value});
     return refreshGraphs();
   }
 
@@ -361,6 +486,8 @@
 
   function start() {
     buildScales();
+    // The age of the values shown grows while nothing new comes.
+    setInterval(showFreshness, 10000);
     window.addEventListener('pagehide', pause);
     window.addEventListener('pageshow', resume);
     Promise.all([
@@ -392,6 +519,10 @@
       })
       .catch(() => showConnection(false));
   }
+
+  // For a look from the browser's console (and the page's tests): the gap
+  // rule and the rows the graphs are given.
+  window.kestrova = {lineBreaks, chartData};
 
   document.addEventListener('DOMContentLoaded', start);
 })();

@@ -6,6 +6,7 @@
 
 #include "language/language.h"
 #include "language/widgets/window_texts.h"
+#include "platform/widgets/follow_changes.h"
 #include "platform/widgets/window_parts.h"
 
 namespace kestrova::web {
@@ -80,6 +81,7 @@ WebWindow::WebWindow(QWidget* parent, platform::WindowSeams seams) : QDialog(par
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   language::ApplyBuiltInWindowTexts(this, u"WebWindow");
+  platform::widgets::FollowUserChanges(this, [this] { TakeIfUsable(); });
   LoadSettings(WebSettings{});
   ShowServerStatus({});
   ShowExportStatus({});
@@ -128,6 +130,10 @@ void WebWindow::showEvent(QShowEvent* event) {
   ShowServerStatus(serverStatus_);
   ShowExportStatus(exportStatus_);
   QDialog::showEvent(event);
+}
+
+void WebWindow::TakeIfUsable() {
+  if (ValidateWebSettings(Settings()) == WebProblem::None) SettingsAccepted(Settings());
 }
 
 void WebWindow::done(int result) {

@@ -36,8 +36,13 @@ class WebWindow : public QDialog {
   void ShowServerStatus(const ServerStatus& status);
   void ShowExportStatus(const ExportStatus& status);
 
-  // Called when the window closes with settings the server can use.
+  // Called with the settings as the user changes them (each change takes
+  // effect at once: a box ticked serves the page now) and as the window
+  // closes (however it closes: the close button, Esc), whenever the server
+  // can use them.
   std::function<void(const WebSettings&)> SettingsAccepted = [](const WebSettings&) {};
+  // A change the user made: taken when the server can use it.
+  void TakeIfUsable();
 
  public slots:
   void done(int result) override;
