@@ -28,7 +28,8 @@ QByteArray AprsDegrees(double degrees, int width, char positive, char negative) 
 }
 
 QByteArray AprsTemperature(double celsius) {
-  const long f = std::lround(celsius * 1.8 + 32);
+  // Three characters: -99 to 999 °F.
+  const long f = std::max(std::lround(celsius * 1.8 + 32), -99L);
   if (f < 0) return "-" + QByteArray::number(qlonglong(-f)).rightJustified(2, '0');
   return QByteArray::number(qlonglong(std::min(f, 999L))).rightJustified(3, '0');
 }
@@ -66,8 +67,8 @@ NetworkOutcome SendTo(const CwopServer& server, const Exchange& x, const std::at
   }
   NetworkOutcome outcome;
   if (socket.state() != QAbstractSocket::ConnectedState) {
-    outcome.answer = socket.error() == QAbstractSocket::UnknownSocketError ? QStringLiteral("no connection")
-                                                                            : socket.errorString();
+    outcome.answer =
+        socket.error() == QAbstractSocket::UnknownSocketError ? QStringLiteral("no connection") : socket.errorString();
     return outcome;
   }
   const QDeadlineTimer deadline(x.seams.totalTimeoutMs);
@@ -128,7 +129,8 @@ bool WriteCwopSettings(settings::IniFile& ini, const CwopSettings& s) {
 QList<CwopServer> CwopServerList(const QString& servers) {
   QList<CwopServer> list;
   static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-  static const QRegularExpression entry(QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([A-Za-z0-9.-]+))(?::(\\d{1,5}))?$"));
+  static const QRegularExpression entry(
+      QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([A-Za-z0-9.-]+))(?::(\\d{1,5}))?$"));
   for (const QString& item : servers.split(separators, Qt::SkipEmptyParts)) {
     const QRegularExpressionMatch m = entry.match(item);
     if (!m.hasMatch()) continue;

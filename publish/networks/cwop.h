@@ -34,13 +34,13 @@ inline constexpr char kCwopServers[] = "cwop.aprs.net:14580 rotate.aprs.net:1458
 inline const NetworkInfo kCwopInfo{"cwop", "CWOP", "net-cwop", 5, 10, 60};
 
 struct CwopSettings {
-  bool enabled = false;             // "Enabled"
-  QString stationId;                // "StationID": CW0001, or a radio amateur's call sign
-  int passcode = -1;                // "Passcode"
-  std::optional<double> latitude;   // "Latitude"
-  std::optional<double> longitude;  // "Longitude"
+  bool enabled = false;                                 // "Enabled"
+  QString stationId;                                    // "StationID": CW0001, or a radio amateur's call sign
+  int passcode = -1;                                    // "Passcode"
+  std::optional<double> latitude;                       // "Latitude"
+  std::optional<double> longitude;                      // "Longitude"
   QString servers = QString::fromLatin1(kCwopServers);  // "Server"
-  int intervalMinutes = 10;                              // "Interval"
+  int intervalMinutes = 10;                             // "Interval"
 
   friend bool operator==(const CwopSettings&, const CwopSettings&) = default;
 };

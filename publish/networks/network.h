@@ -16,12 +16,12 @@ namespace kestrova::publish {
 // What one report carries: a measurement this run took, with the
 // barometer's reductions of its pressure.
 struct NetworkReading {
-  QDateTime time;            // when it was measured
-  double stationHpa = 0;     // the pressure at the sensor
-  double celsius = 0;        // the temperature
-  double altitudeM = 0;      // [Barometer] Altitude; 0: not set
-  double seaLevelHpa = 0;    // the barometer's sea-level pressure (QFF; QNH while no outside temperature is known)
-  double altimeterHpa = 0;   // the altimeter setting (QNH)
+  QDateTime time;           // when it was measured
+  double stationHpa = 0;    // the pressure at the sensor
+  double celsius = 0;       // the temperature
+  double altitudeM = 0;     // [Barometer] Altitude; 0: not set
+  double seaLevelHpa = 0;   // the barometer's sea-level pressure (QFF; QNH while no outside temperature is known)
+  double altimeterHpa = 0;  // the altimeter setting (QNH)
   bool HasAltitude() const { return altitudeM != 0; }
 };
 

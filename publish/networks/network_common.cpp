@@ -40,9 +40,7 @@ QByteArray FormValue(const QString& value) { return QUrl::toPercentEncoding(valu
 
 QString PointText(double value, int decimals) { return platform::FormatFixed(value, 15, decimals); }
 
-QString UtcDateTimeText(const QDateTime& time) {
-  return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString UtcDateTimeText(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString AnswerLine(const QByteArray& body, int status, const QStringList& secrets) {
   QString line = QString::fromUtf8(body).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -60,10 +60,10 @@ QString DegreesText(std::optional<double> degrees);
 
 // The account of a network that takes an ID, a secret and a base URL.
 struct NetworkAccount {
-  bool enabled = false;   // "Enabled"
-  QString id;             // the station's ID there
-  QString secret;         // its password or key, stored scrambled
-  QString server;         // "Server": the request's base URL
+  bool enabled = false;     // "Enabled"
+  QString id;               // the station's ID there
+  QString secret;           // its password or key, stored scrambled
+  QString server;           // "Server": the request's base URL
   int intervalMinutes = 0;  // "Interval"
 
   friend bool operator==(const NetworkAccount&, const NetworkAccount&) = default;

@@ -26,7 +26,7 @@ class NetworkSender {
 
  private:
   bool running_ = false;
-  QObject answers_;  // the outcomes come back on its thread
+  QObject answers_;                // the outcomes come back on its thread
   platform::SerialWorker worker_;  // last: stops before the rest goes
 };
 

@@ -55,9 +55,8 @@ bool WriteOpenWeatherMapSettings(settings::IniFile& ini, const OpenWeatherMapSet
          ini.WriteInteger(kSection, u"Interval", s.intervalMinutes);
 }
 
-HttpCall OpenWeatherMapRegistration(const QByteArray& server, const QString& apiKey,
-                                    const OpenWeatherMapSettings& s, double altitudeM,
-                                    const HttpGetOptions& options) {
+HttpCall OpenWeatherMapRegistration(const QByteArray& server, const QString& apiKey, const OpenWeatherMapSettings& s,
+                                    double altitudeM, const HttpGetOptions& options) {
   QByteArray body = "{\"external_id\":" + JsonText(platform::TrimBlanksAndControls(s.externalId)) +
                     ",\"name\":" + JsonText(platform::TrimBlanksAndControls(s.stationName)) +
                     ",\"latitude\":" + DegreesText(s.latitude).toLatin1() +

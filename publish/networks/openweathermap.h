@@ -28,15 +28,15 @@ inline constexpr char kOpenWeatherMapServer[] = "https://api.openweathermap.org/
 inline const NetworkInfo kOpenWeatherMapInfo{"openweathermap", "OpenWeatherMap", "net-owm", 1, 5, 60};
 
 struct OpenWeatherMapSettings {
-  bool enabled = false;                          // "Enabled"
-  QString apiKey;                                // "ApiKey"
-  QString stationId;                             // "StationID"
-  QString externalId = QStringLiteral("kestrova");  // "ExternalID"
-  QString stationName = QStringLiteral("Kestrova");  // "StationName"
-  std::optional<double> latitude;                // "Latitude"
-  std::optional<double> longitude;               // "Longitude"
+  bool enabled = false;                                         // "Enabled"
+  QString apiKey;                                               // "ApiKey"
+  QString stationId;                                            // "StationID"
+  QString externalId = QStringLiteral("kestrova");              // "ExternalID"
+  QString stationName = QStringLiteral("Kestrova");             // "StationName"
+  std::optional<double> latitude;                               // "Latitude"
+  std::optional<double> longitude;                              // "Longitude"
   QString server = QString::fromLatin1(kOpenWeatherMapServer);  // "Server"
-  int intervalMinutes = 5;                                       // "Interval"
+  int intervalMinutes = 5;                                      // "Interval"
 
   friend bool operator==(const OpenWeatherMapSettings&, const OpenWeatherMapSettings&) = default;
 };
@@ -49,9 +49,8 @@ inline const settings::SectionType<OpenWeatherMapSettings> kOpenWeatherMapSectio
 
 // {"external_id":"kestrova","name":"Kestrova","latitude":52.09,"longitude":5.12,"altitude":12}
 // (the altitude only when one is set).
-HttpCall OpenWeatherMapRegistration(const QByteArray& server, const QString& apiKey,
-                                    const OpenWeatherMapSettings& s, double altitudeM,
-                                    const HttpGetOptions& options);
+HttpCall OpenWeatherMapRegistration(const QByteArray& server, const QString& apiKey, const OpenWeatherMapSettings& s,
+                                    double altitudeM, const HttpGetOptions& options);
 // [{"station_id":"..","dt":1362647102,"temperature":21.4,"pressure":1013.3}]
 HttpCall OpenWeatherMapMeasurement(const QByteArray& server, const QString& apiKey, const QString& stationId,
                                    const NetworkReading& reading, const HttpGetOptions& options);

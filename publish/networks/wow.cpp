@@ -4,8 +4,8 @@
 
 namespace kestrova::publish {
 
-HttpCall WowCall(const QByteArray& server, const QString& siteId, const QString& authKey,
-                 const NetworkReading& reading, const HttpGetOptions& options) {
+HttpCall WowCall(const QByteArray& server, const QString& siteId, const QString& authKey, const NetworkReading& reading,
+                 const HttpGetOptions& options) {
   HttpCall call;
   call.url = server + "?siteid=" + FormValue(siteId) + "&siteAuthenticationKey=" + FormValue(authKey) +
              "&dateutc=" + FormValue(UtcDateTimeText(reading.time)) +

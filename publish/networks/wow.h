@@ -22,8 +22,8 @@ inline const settings::SectionType<NetworkAccount> kWowSection{
 
 // server?siteid=..&siteAuthenticationKey=..&dateutc=2013-03-07+09%3A05%3A02
 // &baromin=29.925&tempf=70.47&softwaretype=Kestrova
-HttpCall WowCall(const QByteArray& server, const QString& siteId, const QString& authKey,
-                 const NetworkReading& reading, const HttpGetOptions& options);
+HttpCall WowCall(const QByteArray& server, const QString& siteId, const QString& authKey, const NetworkReading& reading,
+                 const HttpGetOptions& options);
 
 class WowNetwork : public AccountNetwork {
  public:

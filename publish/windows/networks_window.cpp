@@ -106,7 +106,8 @@ QWidget* NetworksWindow::BuildCwopPage() {
   cwopStatus_ = StatusPanel(page, "CwopStatus");
   AddRow(grid, row, Label(page, "CwopStatusLabel"), cwopStatus_);
 
-  connect(cwopEnabled_, &QCheckBox::toggled, this, [this](bool on) { ChangeCwop([on](CwopSettings& s) { s.enabled = on; }); });
+  connect(cwopEnabled_, &QCheckBox::toggled, this,
+          [this](bool on) { ChangeCwop([on](CwopSettings& s) { s.enabled = on; }); });
   connect(cwopId_, &QLineEdit::textChanged, this,
           [this](const QString& t) { ChangeCwop([t](CwopSettings& s) { s.stationId = t.trimmed(); }); });
   connect(cwopPasscode_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -114,23 +115,19 @@ QWidget* NetworksWindow::BuildCwopPage() {
     const int passcode = t.trimmed().toInt(&ok);
     if (ok && passcode >= -1 && passcode <= 32767) ChangeCwop([passcode](CwopSettings& s) { s.passcode = passcode; });
   });
-  connect(cwopLatitude_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    ChangeCwop([t](CwopSettings& s) { s.latitude = DegreesFromText(t, 90); });
-  });
-  connect(cwopLongitude_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    ChangeCwop([t](CwopSettings& s) { s.longitude = DegreesFromText(t, 180); });
-  });
-  connect(cwopServer_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    ChangeCwop([t](CwopSettings& s) { s.servers = t.trimmed(); });
-  });
+  connect(cwopLatitude_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { ChangeCwop([t](CwopSettings& s) { s.latitude = DegreesFromText(t, 90); }); });
+  connect(cwopLongitude_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { ChangeCwop([t](CwopSettings& s) { s.longitude = DegreesFromText(t, 180); }); });
+  connect(cwopServer_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { ChangeCwop([t](CwopSettings& s) { s.servers = t.trimmed(); }); });
   connect(cwopInterval_, &QSpinBox::valueChanged, this,
           [this](int minutes) { ChangeCwop([minutes](CwopSettings& s) { s.intervalMinutes = minutes; }); });
   return page;
 }
 
 QWidget* NetworksWindow::BuildAccountPage(AccountPage& p, const char* prefix,
-                                          const settings::SectionType<NetworkAccount>& type,
-                                          const NetworkInfo& info) {
+                                          const settings::SectionType<NetworkAccount>& type, const NetworkInfo& info) {
   const QString name = QString::fromLatin1(prefix);
   auto* page = Named(new QWidget, ("TabSheet" + name).toLatin1().constData());
   auto* grid = new QGridLayout(page);
@@ -150,7 +147,8 @@ QWidget* NetworksWindow::BuildAccountPage(AccountPage& p, const char* prefix,
     auto* choices = new QHBoxLayout;
     for (auto [button, server] : {std::pair{"WowUkButton", kWowServer}, std::pair{"WowBeButton", kWowBelgiumServer}}) {
       auto* b = Named(new QPushButton(page), button);
-      connect(b, &QPushButton::clicked, this, [edit = p.server, server] { edit->setText(QString::fromLatin1(server)); });
+      connect(b, &QPushButton::clicked, this,
+              [edit = p.server, server] { edit->setText(QString::fromLatin1(server)); });
       choices->addWidget(b);
     }
     choices->addStretch();
@@ -170,8 +168,9 @@ QWidget* NetworksWindow::BuildAccountPage(AccountPage& p, const char* prefix,
           [this, at](const QString& t) { ChangeAccount(*at, [t](NetworkAccount& a) { a.secret = t; }); });
   connect(p.server, &QLineEdit::textChanged, this,
           [this, at](const QString& t) { ChangeAccount(*at, [t](NetworkAccount& a) { a.server = t.trimmed(); }); });
-  connect(p.interval, &QSpinBox::valueChanged, this,
-          [this, at](int minutes) { ChangeAccount(*at, [minutes](NetworkAccount& a) { a.intervalMinutes = minutes; }); });
+  connect(p.interval, &QSpinBox::valueChanged, this, [this, at](int minutes) {
+    ChangeAccount(*at, [minutes](NetworkAccount& a) { a.intervalMinutes = minutes; });
+  });
   return page;
 }
 
@@ -201,7 +200,8 @@ QWidget* NetworksWindow::BuildOpenWeatherMapPage() {
   AddRow(grid, row, Label(page, "OwmStatusLabel"), owmStatus_);
 
   using S = OpenWeatherMapSettings;
-  connect(owmEnabled_, &QCheckBox::toggled, this, [this](bool on) { ChangeOpenWeatherMap([on](S& s) { s.enabled = on; }); });
+  connect(owmEnabled_, &QCheckBox::toggled, this,
+          [this](bool on) { ChangeOpenWeatherMap([on](S& s) { s.enabled = on; }); });
   connect(owmKey_, &QLineEdit::textChanged, this,
           [this](const QString& t) { ChangeOpenWeatherMap([t](S& s) { s.apiKey = t; }); });
   connect(owmId_, &QLineEdit::textChanged, this,
@@ -256,7 +256,8 @@ void NetworksWindow::Fill() {
   const CwopSettings& c = settings_.Section(kCwopSection);
   cwopEnabled_->setChecked(c.enabled);
   SetText(cwopId_, c.stationId);
-  if (cwopPasscode_->text().trimmed() != QString::number(c.passcode)) cwopPasscode_->setText(QString::number(c.passcode));
+  if (cwopPasscode_->text().trimmed() != QString::number(c.passcode))
+    cwopPasscode_->setText(QString::number(c.passcode));
   SetDegrees(cwopLatitude_, c.latitude, 90);
   SetDegrees(cwopLongitude_, c.longitude, 180);
   SetText(cwopServer_, c.servers);

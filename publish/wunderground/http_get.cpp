@@ -62,8 +62,8 @@ HttpReply HttpSend(const HttpCall& call) {
   for (const QByteArray& header : call.headers) headers = curl_slist_append(headers, header.constData());
   if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-  // A redirect is followed only onto https (a service moving to TLS), a few
-  // times at most; never to plain http or any other protocol.
+    // A redirect is followed only onto https (a service moving to TLS), a few
+    // times at most; never to plain http or any other protocol.
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");

@@ -16,7 +16,7 @@ NetworkJob WundergroundJob(const WundergroundRequest& request, const QString& pa
       outcome.result = NetworkOutcome::Result::NoAnswer;
     } else {
       outcome.result = line.startsWith(QLatin1String("success"), Qt::CaseInsensitive) ? NetworkOutcome::Result::Sent
-                                                                                        : NetworkOutcome::Result::Refused;
+                                                                                      : NetworkOutcome::Result::Refused;
     }
     return outcome;
   };

@@ -301,23 +301,23 @@ void FollowNetworks(StationStatus& status, Station& station) {
       Log(line, problem.isEmpty() ? platform::LogPriority::Notice : platform::LogPriority::Warning);
     last = problem;
   };
-  QObject::connect(
-      &networks, &publish::NetworkReports::reported, &status,
-      [&status, &station, names, tell](const QString& key, const publish::NetworkOutcome& outcome) {
-        const QString name = names->at(key);
-        const QDateTime now = station.Now();
-        using R = publish::NetworkOutcome::Result;
-        const TextId id = outcome.result == R::Sent      ? TextId::TForm1_StatusNetworkSent
-                          : outcome.result == R::Refused ? TextId::TForm1_StatusNetworkRefused
-                                                         : TextId::TForm1_StatusNetworkNoAnswer;
-        const QString answer = outcome.answer;
-        status.Set(
-            key, [id, name, now](Language l) { return language::Text(id, l).arg(name, TimeOfDay(now)); },
-            outcome.result != R::Sent, [answer](Language) { return answer; });
-        const QString problem =
-            outcome.result == R::Sent ? QString() : QString::number(int(outcome.result)) + ' ' + outcome.answer;
-        tell(key, problem, OutcomeLogLine(name, outcome));
-      });
+  QObject::connect(&networks, &publish::NetworkReports::reported, &status,
+                   [&status, &station, names, tell](const QString& key, const publish::NetworkOutcome& outcome) {
+                     const QString name = names->at(key);
+                     const QDateTime now = station.Now();
+                     using R = publish::NetworkOutcome::Result;
+                     const TextId id = outcome.result == R::Sent      ? TextId::TForm1_StatusNetworkSent
+                                       : outcome.result == R::Refused ? TextId::TForm1_StatusNetworkRefused
+                                                                      : TextId::TForm1_StatusNetworkNoAnswer;
+                     const QString answer = outcome.answer;
+                     status.Set(
+                         key, [id, name, now](Language l) { return language::Text(id, l).arg(name, TimeOfDay(now)); },
+                         outcome.result != R::Sent, [answer](Language) { return answer; });
+                     const QString problem = outcome.result == R::Sent
+                                                 ? QString()
+                                                 : QString::number(int(outcome.result)) + ' ' + outcome.answer;
+                     tell(key, problem, OutcomeLogLine(name, outcome));
+                   });
   QObject::connect(&networks, &publish::NetworkReports::notSent, &status,
                    [&status, &station, names, tell](const QString& key, publish::NetworkProblem problem) {
                      const QString name = names->at(key);

@@ -376,10 +376,9 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"ImportWindow", TextId::ImportWindow_Caption},
                                        {"ExportWindow", TextId::ExportWindow_Caption},
                                        {"NetworksWindow", TextId::NetworksWindow_Caption}};
-  EXPECT_EQ(WindowNames(),
-            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
-                         "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow",
-                         "NetworksWindow"}));
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
+                                        "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow",
+                                        "ExportWindow", "NetworksWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -573,10 +572,9 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       continue;
     }
     ASSERT_EQ(calls.size(), 13u);
-    const char* order[] = {"TForm1",        "TForm2",        "TForm3",       "TForm4",
-                           "TfWunder",      "MqttWindow",    "WebWindow",    "BarometerWindow",
-                           "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow",
-                           "NetworksWindow"};
+    const char* order[] = {"TForm1",       "TForm2",       "TForm3",          "TForm4",        "TfWunder",
+                           "MqttWindow",   "WebWindow",    "BarometerWindow", "ArchiveWindow", "HistoryWindow",
+                           "ImportWindow", "ExportWindow", "NetworksWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

@@ -178,6 +178,7 @@ TEST(CwopPacket, ValuesAndRounding) {
        "3400.00S/07100.00W_.../...g...t032b09999"},
       {"one below zero °F", 0.0, 0.0, -18.1, 1000, "0000.00N/00000.00E_.../...g...t-01b10000"},
       {"the coldest three characters hold", 60.5, 179.99, -70, 1050.06, "6030.00N/17959.40E_.../...g...t-94b10501"},
+      {"colder than three characters hold: -99", 0, 0, -80, 1000, "0000.00N/00000.00E_.../...g...t-99b10000"},
       {"the date line", 10, -180, 37.8, 1013, "1000.00N/18000.00W_.../...g...t100b10130"},
   };
   const QDateTime time(QDate(2013, 3, 7), QTime(12, 9, 59), Qt::UTC);
