@@ -4,8 +4,12 @@
 // PWSweather, Windy and OpenWeatherMap; APRS-IS over TCP for CWOP).
 //
 // tick: measuring ticks, the clock 5 minutes on each time so that every
-//   network is due at every one, in blocks of 10 that alternate between
-//   every network on (servers that answer) and none, in one sitting. A tick
+//   network is due at every one (the worst case), in blocks of 10 that
+//   alternate between every network on (servers that answer) and none, in
+//   one sitting.
+// tick-5s: the same with the clock 5 seconds on each time, as the station
+//   measures at its shortest interval: each network reports at its own
+//   interval (5 minutes), between ticks that only measure. A tick
 //   is Timer1Timer() until its measurement is shown, wall time and the main
 //   thread's CPU time; 100 ms untimed between ticks, as a real tick comes a
 //   second after the last. Goal: mean with every network on / none <= 1.02.
@@ -16,7 +20,7 @@
 //   resident memory and thread count at the start and each minute. Goal: none
 //   lost, memory and threads flat.
 //
-// Usage: bench_networks [tick [ticks per side, default 100]] [silent [seconds, default 600]]
+// Usage: bench_networks [tick|tick-5s [ticks per side, default 100]] [silent [seconds, default 600]]
 #include <time.h>
 
 #include <QApplication>
@@ -158,7 +162,7 @@ void SetAll(settings::SettingsModel& s, bool on, const QString& https, int aprs)
   s.SetSection(publish::kOpenWeatherMapSection, o);
 }
 
-int Tick(const TestCertificate& certificate, int perSide) {
+int Tick(const TestCertificate& certificate, int perSide, int stepSeconds) {
   LoopbackHttpsServer https;
   AprsIsServer aprs;
   if (!https.Start(certificate, {{200, "success"}}) || !aprs.Start(AprsMode::Verified)) {
@@ -178,7 +182,7 @@ int Tick(const TestCertificate& certificate, int perSide) {
   for (int block = 0; block < 2 * perSide / 10; ++block) {
     const int on = block % 2;
     SetAll(core.Settings(), on, https.Base(), aprs.Port());
-    for (int i = 0; i < 10; ++i, t = t.addSecs(300)) {
+    for (int i = 0; i < 10; ++i, t = t.addSecs(stepSeconds)) {
       QElapsedTimer timer;
       const double cpuBefore = ThreadCpuMs();
       timer.start();
@@ -191,7 +195,7 @@ int Tick(const TestCertificate& certificate, int perSide) {
   }
   if (!QTest::qWaitFor([&] { return !core.Station().Networks().Running(); }, 30000))
     std::fprintf(stderr, "a report still goes\n");
-  std::printf("tick, %d measuring ticks per side, alternating blocks of 10:\n", perSide);
+  std::printf("tick, %d measuring ticks per side %d s apart, alternating blocks of 10:\n", perSide, stepSeconds);
   std::printf("  networks off: wall %.3f ms, main thread CPU %.3f ms per tick\n", wall[0] / count[0],
               cpu[0] / count[0]);
   std::printf("  every network on: wall %.3f ms, main thread CPU %.3f ms per tick (%d reports sent)\n",
@@ -256,14 +260,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const QByteArray what = argv[i];
     const bool number = i + 1 < argc && QByteArray(argv[i + 1]).toInt() > 0;
-    if (what == "tick") {
-      status |= Tick(certificate, number ? std::max(10, QByteArray(argv[++i]).toInt() / 10 * 10) : 100);
+    if (what == "tick" || what == "tick-5s") {
+      status |= Tick(certificate, number ? std::max(10, QByteArray(argv[++i]).toInt() / 10 * 10) : 100,
+                     what == "tick" ? 300 : 5);
       any = true;
     } else if (what == "silent") {
       status |= Silent(certificate, number ? QByteArray(argv[++i]).toInt() : 600);
       any = true;
     }
   }
-  if (!any) status = Tick(certificate, 100) | Silent(certificate, 600);
+  if (!any) status = Tick(certificate, 100, 300) | Tick(certificate, 300, 5) | Silent(certificate, 600);
   return status;
 }

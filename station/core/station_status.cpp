@@ -330,8 +330,11 @@ void FollowNetworks(StationStatus& status, Station& station) {
                                .arg(name, TimeOfDay(now) + ' ' + language::Text(reason, l));
                          },
                          true);
-                     tell(key, QStringLiteral("not sent %1").arg(int(problem)),
-                          name + " report not sent " + language::Text(reason, Language::English));
+                     // A report that still goes was told when it failed: a
+                     // server that never answers is logged once, not at each skip.
+                     if (problem != publish::NetworkProblem::StillRunning)
+                       tell(key, QStringLiteral("not sent %1").arg(int(problem)),
+                            name + " report not sent " + language::Text(reason, Language::English));
                    });
   QObject::connect(&networks, &publish::NetworkReports::switchedOff, &status, [&status, logged](const QString& key) {
     status.Clear(key);
