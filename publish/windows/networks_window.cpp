@@ -63,7 +63,7 @@ NetworksWindow::NetworksWindow(settings::SettingsModel& settings, QWidget* paren
     : QDialog(parent), settings_(settings) {
   setObjectName("NetworksWindow");
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  pages_ = Named(new QTabWidget(this), "PageControl1");
+  pages_ = Named(new QTabWidget(this), "NetworkPages");
   pages_->addTab(BuildCwopPage(), QString());
   pages_->addTab(BuildAccountPage(wow_, "Wow", kWowSection, kWowInfo), QString());
   pages_->addTab(BuildAccountPage(pws_, "Pws", kPwsweatherSection, kPwsweatherInfo), QString());

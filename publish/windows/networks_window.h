@@ -65,7 +65,7 @@ class NetworksWindow : public QDialog {
   settings::SettingsModel& settings_;
   bool filling_ = false;   // the controls are being filled: no change goes back
   bool changing_ = false;  // a change of this window goes into the model
-  QTabWidget* pages_;      // PageControl1
+  QTabWidget* pages_;      // NetworkPages: not PageControl1, which the main window (its parent) has
   // CWOP
   QCheckBox* cwopEnabled_;
   QLineEdit* cwopId_;

@@ -79,7 +79,7 @@ TEST(NetworksWindowTest, TextsInBothLanguages) {
   language::SetCurrentLanguage("English");
   w.show();
   EXPECT_EQ(w.windowTitle(), "Weather networks");
-  auto* pages = FindControl<QTabWidget>(w, "PageControl1");
+  auto* pages = FindControl<QTabWidget>(w, "NetworkPages");
   QStringList tabs;
   for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
   EXPECT_EQ(tabs, (QStringList{"CWOP", "WOW", "PWSweather", "Windy", "OpenWeatherMap"}));
