@@ -123,7 +123,8 @@ const QStringList& WindowNames() {
       QStringLiteral("TForm1"),        QStringLiteral("TForm2"),          QStringLiteral("TForm3"),
       QStringLiteral("TForm4"),        QStringLiteral("TfWunder"),        QStringLiteral("MqttWindow"),
       QStringLiteral("WebWindow"),     QStringLiteral("BarometerWindow"), QStringLiteral("ArchiveWindow"),
-      QStringLiteral("HistoryWindow"), QStringLiteral("ImportWindow"),    QStringLiteral("ExportWindow")};
+      QStringLiteral("HistoryWindow"), QStringLiteral("ImportWindow"),    QStringLiteral("ExportWindow"),
+      QStringLiteral("NetworksWindow")};
   return names;
 }
 

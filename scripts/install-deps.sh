@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libhidapi-dev libudev-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3 python3-pyftpdlib python3-openssl
+  xvfb xauth python3 python3-pyftpdlib python3-openssl openssl
   libmosquitto-dev mosquitto
   dbus-daemon dunst
   libsqlite3-dev sqlite3 libpq-dev postgresql

@@ -66,6 +66,11 @@ enum class SettingKey {
   ArchiveSection,    // [Archive]
   WebSection,        // [Web]
   BarometerSection,  // [Barometer]
+  CwopSection,            // [CWOP]
+  WowSection,             // [WOW]
+  PwsweatherSection,      // [PWSweather]
+  WindySection,           // [Windy]
+  OpenWeatherMapSection,  // [OpenWeatherMap]
 };
 
 inline constexpr int kSettingCount = 0

@@ -36,17 +36,34 @@ void InitCurlOnce() {
 }  // namespace
 
 QByteArray HttpGet(const QByteArray& url, const HttpGetOptions& options) {
+  return HttpSend({url, "GET", {}, {}, options}).body;
+}
+
+HttpReply HttpSend(const HttpCall& call) {
+  const HttpGetOptions& options = call.options;
   InitCurlOnce();
   ReplySink sink;
   sink.limit = std::max<qsizetype>(0, options.replyLimit);
   CURL* curl = curl_easy_init();
-  if (curl == nullptr) return {};
-  const QByteArray address = url;  // NUL-terminated copy kept alive for the call
+  if (curl == nullptr) return {0, {}, QStringLiteral("no HTTP client")};
+  const QByteArray address = call.url;  // NUL-terminated copies kept alive for the call
   const QByteArray agent = options.userAgent;
+  const QByteArray body = call.body;
+  const QByteArray caFile = options.caFile;
   curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  // A redirect is followed only onto https (a service moving to TLS), a few
-  // times at most; never to plain http or any other protocol.
+  if (call.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
+  curl_slist* headers = nullptr;
+  for (const QByteArray& header : call.headers) headers = curl_slist_append(headers, header.constData());
+  if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    // A redirect is followed only onto https (a service moving to TLS), a few
+    // times at most; never to plain http or any other protocol.
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -65,9 +82,17 @@ QByteArray HttpGet(const QByteArray& url, const HttpGetOptions& options) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, options.cancelled);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_perform(curl);  // a failure leaves whatever arrived before it
+  const CURLcode result = curl_easy_perform(curl);  // a failure leaves whatever arrived before it
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
-  return sink.data;
+  curl_slist_free_all(headers);
+  HttpReply reply;
+  reply.status = static_cast<int>(status);
+  reply.body = sink.data;
+  // A body cut at the limit is not a failure.
+  if (result != CURLE_OK && result != CURLE_WRITE_ERROR) reply.error = QString::fromUtf8(curl_easy_strerror(result));
+  return reply;
 }
 
 }  // namespace kestrova::publish

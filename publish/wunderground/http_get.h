@@ -1,8 +1,10 @@
-// One HTTP GET with bounded waits. This is the station's only HTTP client;
-// it sits on libcurl so that nothing else has to.
+// One HTTP request with bounded waits. This is the station's only HTTP
+// client; it sits on libcurl so that nothing else has to.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 #include <atomic>
 
 namespace kestrova::publish {
@@ -14,6 +16,9 @@ struct HttpGetOptions {
   qsizetype replyLimit = 1024;   // bytes of the reply body kept; the rest is not read
   // When set and true, the request ends soon (within about a second).
   const std::atomic<bool>* cancelled = nullptr;
+  // A file of certificates trusted instead of the system's store (a test's
+  // own authority); empty: the system's store. The peer is always checked.
+  QByteArray caFile;
 };
 
 // Sends a GET for `url` (already encoded; http or https only) and returns
@@ -24,5 +29,22 @@ struct HttpGetOptions {
 // a failure or time-out, so an unreachable server gives an empty reply.
 // Nothing is logged: the URL may carry a password.
 QByteArray HttpGet(const QByteArray& url, const HttpGetOptions& options);
+
+// A request of any method, and what came back: the weather networks' client.
+struct HttpCall {
+  QByteArray url;             // already encoded; http or https only
+  QByteArray method = "GET";  // "GET" or "POST"
+  QList<QByteArray> headers;  // "Name: value" lines, each without a line end
+  QByteArray body;            // sent with POST
+  HttpGetOptions options;
+};
+struct HttpReply {
+  int status = 0;   // the HTTP status code; 0 when no answer came
+  QByteArray body;  // the first options.replyLimit bytes of the body
+  QString error;    // libcurl's words for a failure (no connection, time-out); empty when none
+};
+// Sends `call` as HttpGet does (redirects, proxies, time-outs, the cut-off
+// body) and returns the status with the body. Nothing is logged.
+HttpReply HttpSend(const HttpCall& call);
 
 }  // namespace kestrova::publish

@@ -1,17 +1,31 @@
 #include "publish/wunderground/wunderground_publisher.h"
 
-#include <memory>
-
 #include "language/language.h"
-#include "platform/threads/answer.h"
-#include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
+
+NetworkJob WundergroundJob(const WundergroundRequest& request, const QString& password) {
+  return [request, password](const std::atomic<bool>& stop) {
+    WundergroundRequest cancellable = request;
+    cancellable.options.cancelled = &stop;
+    NetworkOutcome outcome;
+    outcome.reply = WundergroundGet(cancellable);
+    const QString line = outcome.reply.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    outcome.answer = password.size() >= 3 ? QString(line).replace(password, QStringLiteral("***")) : line;
+    if (line.isEmpty()) {
+      outcome.result = NetworkOutcome::Result::NoAnswer;
+    } else {
+      outcome.result = line.startsWith(QLatin1String("success"), Qt::CaseInsensitive) ? NetworkOutcome::Result::Sent
+                                                                                      : NetworkOutcome::Result::Refused;
+    }
+    return outcome;
+  };
+}
 
 WundergroundPublisher::WundergroundPublisher(Reports reports) : reports_(std::move(reports)) {}
 
 bool WundergroundPublisher::Send(const WundergroundReport& report) {
-  if (running_) {
+  if (sender_.Running()) {
     if (reports_.skipped) reports_.skipped(language::Tr(language::TextId::TfWunder_StillRunningStatus));
     return false;
   }
@@ -19,20 +33,9 @@ bool WundergroundPublisher::Send(const WundergroundReport& report) {
   // owner's thread; the request thread only sends.
   const WundergroundRequest request =
       MakeWundergroundRequest(report.stationId, report.password, report.dateUtc, report.baromin, report.tempf);
-  auto reply = std::make_shared<QString>();
-  running_ = true;
-  platform::RunThenAnswer(
-      worker_, &answers_,
-      [this, request, reply] {
-        WundergroundRequest cancellable = request;
-        cancellable.options.cancelled = &worker_.StopFlag();
-        *reply = WundergroundGet(cancellable);
-      },
-      [this, reply] {
-        running_ = false;
-        if (reports_.replied) reports_.replied(*reply);
-      });
-  return true;
+  return sender_.Send(WundergroundJob(request, report.password), [this](const NetworkOutcome& outcome) {
+    if (reports_.replied) reports_.replied(outcome.reply);
+  });
 }
 
 }  // namespace kestrova::publish

@@ -1,12 +1,14 @@
 // Sends Weather Underground reports off the window's thread, one at a time,
-// and hands each reply back on the thread that owns the publisher.
+// and hands each reply back on the thread that owns the publisher. The
+// request goes the way every network's report goes (a NetworkSender); what
+// it sends is Weather Underground's own.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <functional>
 
-#include "platform/threads/serial_worker.h"
+#include "publish/networks/network_sender.h"
+#include "publish/wunderground/wunderground.h"
 
 namespace kestrova::publish {
 
@@ -14,6 +16,10 @@ namespace kestrova::publish {
 struct WundergroundReport {
   QString stationId, password, dateUtc, baromin, tempf;
 };
+
+// The exchange of one request: the reply text whatever the status; a
+// reply that starts "success" is Sent, any other reply Refused, none NoAnswer.
+NetworkJob WundergroundJob(const WundergroundRequest& request, const QString& password);
 
 class WundergroundPublisher {
  public:
@@ -32,15 +38,11 @@ class WundergroundPublisher {
   // once. While the previous request still goes, nothing is sent and
   // `skipped` is told. True when the request started.
   bool Send(const WundergroundReport& report);
-  bool Running() const { return running_; }
+  bool Running() const { return sender_.Running(); }
 
  private:
   Reports reports_;
-  bool running_ = false;
-  // The replies come back on the thread of `answers_`; the worker stops
-  // (cancelling a request) before it goes.
-  QObject answers_;
-  platform::SerialWorker worker_{"wunderground"};
+  NetworkSender sender_{"wunderground"};  // last: a request still going ends first
 };
 
 }  // namespace kestrova::publish

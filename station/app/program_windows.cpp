@@ -20,7 +20,8 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
       historyWindow(&form1, seams.windows),
       importWindow(&form1, seams.windows),
       exportWindow(&form1, seams.windows),
-      webWindow(&form1, seams.windows) {
+      webWindow(&form1, seams.windows),
+      networksWindow(settings, &form1) {
   form1.AttachWindows(&form2, &form3, &form4, &wunder, &mqtt);
   // The Weather Underground window shows what the next report sends: the
   // last measurement this run has taken.
@@ -31,6 +32,13 @@ ProgramWindows::ProgramWindows(const StationSeams& seams)
   BindBarometer();
   BindArchive();
   BindWeb();
+  BindNetworks();
+}
+
+void ProgramWindows::BindNetworks() {
+  form1.Networks1Click = [this] { networksWindow.exec(); };
+  networksWindow.StatusOf = [this](const QString& key) { return station.Status().TextOf(key); };
+  QObject::connect(&station.Status(), &StationStatus::changed, &networksWindow, &publish::NetworksWindow::ShowStatus);
 }
 
 void ProgramWindows::BindBarometer() {

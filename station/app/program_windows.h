@@ -1,7 +1,8 @@
 // The desktop program: the station's core and its five windows, created in
 // their order and living together: the main window TForm1, then TForm2
 // (FTP), TForm3 (calibration), TForm4 (general settings), TfWunder (Weather
-// Underground), the MQTT window and the web server window. All of them share the settings model,
+// Underground), the MQTT window, the web server window and the weather
+// networks window. All of them share the settings model,
 // which lives before and after them, and take the station's seams (HID
 // transport, dialogs, clock, folders) from whoever builds them.
 #pragma once
@@ -11,6 +12,7 @@
 #include "archive/window/import_window.h"
 #include "publish/windows/ftp_window.h"
 #include "publish/windows/mqtt_window.h"
+#include "publish/windows/networks_window.h"
 #include "publish/windows/wunder_window.h"
 #include "settings/window/general_settings_window.h"
 #include "station/barometer_window/barometer_window.h"
@@ -49,12 +51,14 @@ class ProgramWindows {
   archive::ExportWindow exportWindow;
 
   web::WebWindow webWindow;
+  publish::NetworksWindow networksWindow;
 
  private:
   void BindMqtt();
   void BindBarometer();
   void BindArchive();
   void BindWeb();
+  void BindNetworks();
 };
 
 }  // namespace kestrova::station

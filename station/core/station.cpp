@@ -405,7 +405,19 @@ void Station::ShowMeasurement(const Measurement& m) {
   // New measurements only; a restored day is not published again.
   mqtt_.SetSensorAvailable(true);
   mqtt_.Publish(m, barometer_.MqttState());
+  networks_.Report(NetworkReadingOf(m));
   emit measurementAdded(m);
+}
+
+publish::NetworkReading Station::NetworkReadingOf(const Measurement& m) const {
+  publish::NetworkReading reading;
+  reading.time = m.time;
+  reading.stationHpa = m.pressure;
+  reading.celsius = m.temperature;
+  reading.altitudeM = barometer_.Section().altitudeM;
+  reading.seaLevelHpa = barometer_.SeaLevelHpa(m);
+  reading.altimeterHpa = barometry::AltimeterSetting(m.pressure, reading.altitudeM);
+  return reading;
 }
 
 void Station::ShowOnInstruments(double pressure, double temperature, const QDateTime& time) {

@@ -22,6 +22,7 @@
 #include "publish/ftp/ftp_uploads.h"
 #include "publish/mqtt/mqtt_publisher.h"
 #include "publish/mqtt/mqtt_settings.h"
+#include "publish/networks/network_reports.h"
 #include "publish/wunderground/wunderground_reports.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
@@ -155,6 +156,9 @@ class Station : public QObject, private CycleHost {
   // The uploads: the FTP window tests and shows statuses through them.
   publish::FtpUploads& Ftp() { return ftp_; }
   publish::WundergroundReports& Wunderground() { return wunderground_; }
+  // The weather networks (CWOP, WOW, PWSweather, Windy, OpenWeatherMap):
+  // each measurement this run takes goes to those that are on and due.
+  publish::NetworkReports& Networks() { return networks_; }
 
   // MQTT: its settings (section [MQTT] of the settings file) and publisher.
   const publish::MqttSettings& MqttSettings() const;
@@ -226,6 +230,8 @@ class Station : public QObject, private CycleHost {
   void RecoverJournals(const QDate& today);
   void RestoreRecord(const std::vector<Measurement>& entries);
   bool WriteDayFiles(const QDate& day);
+  // What the networks get of a measurement: its values with the barometer's reductions.
+  publish::NetworkReading NetworkReadingOf(const Measurement& m) const;
   // The journal recovery's say before an earlier day's journal is retired.
   journal::MayRetire RetireOnceArchived();
   // An earlier day's files from its journal, drawn apart from today's graphs.
@@ -274,6 +280,7 @@ class Station : public QObject, private CycleHost {
   // Publishing runs beside the station, one run at a time each.
   publish::FtpUploads ftp_;
   publish::WundergroundReports wunderground_;
+  publish::NetworkReports networks_{settings_};
   // Encodes and writes the pictures of an FTP due moment off this thread;
   // the run is handed their files when they are on the disk.
   platform::SerialWorker pictureWriter_{"upload-pictures"};

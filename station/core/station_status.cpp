@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -256,6 +257,91 @@ void FollowMqtt(StationStatus& status, Station& station) {
                    });
 }
 
+// ---- the weather networks ---------------------------------------------------------
+
+TextId ProblemReason(publish::NetworkProblem problem) {
+  using P = publish::NetworkProblem;
+  switch (problem) {
+    case P::AccountMissing: return TextId::NetworksWindow_AccountMissingReason;
+    case P::PositionMissing: return TextId::NetworksWindow_PositionMissingReason;
+    case P::AltitudeMissing: return TextId::NetworksWindow_AltitudeMissingReason;
+    case P::ServerRefused: return TextId::NetworksWindow_ServerRefusedReason;
+    case P::StillRunning:
+    case P::None: break;
+  }
+  return TextId::NetworksWindow_StillRunningReason;
+}
+
+QString OutcomeLogLine(const QString& name, const publish::NetworkOutcome& outcome) {
+  using R = publish::NetworkOutcome::Result;
+  switch (outcome.result) {
+    case R::Sent: return name + ": reports go through again (the server answered \"" + outcome.answer + "\")";
+    case R::Refused: return name + " report refused: the server answered \"" + outcome.answer + "\"";
+    case R::NoAnswer: return name + " report failed: no answer (" + outcome.answer + ")";
+  }
+  return {};
+}
+
+// Each network's part says its last report; a failure is told to the log
+// once, until the network takes reports again (which is told too).
+void FollowNetworks(StationStatus& status, Station& station) {
+  publish::NetworkReports& networks = station.Networks();
+  auto names = std::make_shared<std::map<QString, QString>>();
+  for (int i = 0; i < networks.Count(); ++i) {
+    const publish::NetworkInfo& info = networks.At(i).Info();
+    (*names)[QString::fromLatin1(info.key)] = QString::fromLatin1(info.name);
+    status.Reserve(QString::fromLatin1(info.key));
+  }
+  // What was told to the log last, by network: empty when nothing is wrong.
+  auto logged = std::make_shared<std::map<QString, QString>>();
+  const auto tell = [logged](const QString& key, const QString& problem, const QString& line) {
+    QString& last = (*logged)[key];
+    if (problem == last) return;
+    if (!problem.isEmpty() || !last.isEmpty())
+      Log(line, problem.isEmpty() ? platform::LogPriority::Notice : platform::LogPriority::Warning);
+    last = problem;
+  };
+  QObject::connect(&networks, &publish::NetworkReports::reported, &status,
+                   [&status, &station, names, tell](const QString& key, const publish::NetworkOutcome& outcome) {
+                     const QString name = names->at(key);
+                     const QDateTime now = station.Now();
+                     using R = publish::NetworkOutcome::Result;
+                     const TextId id = outcome.result == R::Sent      ? TextId::TForm1_StatusNetworkSent
+                                       : outcome.result == R::Refused ? TextId::TForm1_StatusNetworkRefused
+                                                                      : TextId::TForm1_StatusNetworkNoAnswer;
+                     const QString answer = outcome.answer;
+                     status.Set(
+                         key, [id, name, now](Language l) { return language::Text(id, l).arg(name, TimeOfDay(now)); },
+                         outcome.result != R::Sent, [answer](Language) { return answer; });
+                     const QString problem = outcome.result == R::Sent
+                                                 ? QString()
+                                                 : QString::number(int(outcome.result)) + ' ' + outcome.answer;
+                     tell(key, problem, OutcomeLogLine(name, outcome));
+                   });
+  QObject::connect(&networks, &publish::NetworkReports::notSent, &status,
+                   [&status, &station, names, tell](const QString& key, publish::NetworkProblem problem) {
+                     const QString name = names->at(key);
+                     const QDateTime now = station.Now();
+                     const TextId reason = ProblemReason(problem);
+                     status.Set(
+                         key,
+                         [name, now, reason](Language l) {
+                           return language::Text(TextId::TForm1_StatusNetworkNotSent, l)
+                               .arg(name, TimeOfDay(now) + ' ' + language::Text(reason, l));
+                         },
+                         true);
+                     // A report that still goes was told when it failed: a
+                     // server that never answers is logged once, not at each skip.
+                     if (problem != publish::NetworkProblem::StillRunning)
+                       tell(key, QStringLiteral("not sent %1").arg(int(problem)),
+                            name + " report not sent " + language::Text(reason, Language::English));
+                   });
+  QObject::connect(&networks, &publish::NetworkReports::switchedOff, &status, [&status, logged](const QString& key) {
+    status.Clear(key);
+    logged->erase(key);
+  });
+}
+
 }  // namespace
 
 void LogStart(const QString& settingsFile, const QString& dataFolder, const QString& journalFolder) {
@@ -279,6 +365,7 @@ void FollowStation(StationStatus& status, Station& station) {
   FollowFtp(status, station);
   FollowWunderground(status, station);
   FollowMqtt(status, station);
+  FollowNetworks(status, station);
   // The texts follow the language (the station sets it first).
   QObject::connect(&station.Settings(), &settings::SettingsModel::changedKey, &status,
                    [&status](settings::SettingKey key) {

@@ -9,6 +9,9 @@
 //   "wunderground"  the last Weather Underground report's result and time
 //   "mqtt"          the MQTT connection's state and since when (while
 //                   publishing is on)
+//   "cwop", "wow", "pwsweather", "windy", "openweathermap"
+//                   each weather network's last report: sent, refused (its
+//                   answer as the detail), no answer, or not sent and why
 //
 // Other parts of the program add theirs with Set() under a name of their
 // own; a part keeps its place from its first Set() (or Reserve()) on, and a
@@ -16,7 +19,8 @@
 //
 // What matters to someone reading the station's log goes to stderr as well,
 // one line each, in English: the sensor found, lost and found again, and
-// every upload that failed. Never a password.
+// every upload that failed (a weather network's failure once, until it takes
+// reports again). Never a password.
 #pragma once
 
 #include <QObject>

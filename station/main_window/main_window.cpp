@@ -109,6 +109,7 @@ void TForm1::BuildMenus() {
   ftpUploadAction_ = MenuItem(optionsMenu_, "FTPupload1", "FTP upload...");
   weatherUndergroundAction_ = MenuItem(optionsMenu_, "WeatherUnderground1", "Weather Underground...");
   mqttAction_ = MenuItem(optionsMenu_, "Mqtt1", "MQTT...");
+  networksAction_ = MenuItem(optionsMenu_, "Networks1", "Weather networks...");
   barometerAction_ = MenuItem(optionsMenu_, "Barometer1", "Barometer...");
   archiveAction_ = MenuItem(optionsMenu_, "Archive1", "Archive...");
   webServerAction_ = MenuItem(optionsMenu_, "Webserver1", "Web server...");
@@ -142,6 +143,7 @@ void TForm1::BuildMenus() {
   connect(ftpUploadAction_, &QAction::triggered, this, &TForm1::FTPupload1Click);
   connect(weatherUndergroundAction_, &QAction::triggered, this, &TForm1::WeatherUnderground1Click);
   connect(mqttAction_, &QAction::triggered, this, [this] { Mqtt1Click(); });
+  connect(networksAction_, &QAction::triggered, this, [this] { Networks1Click(); });
   connect(barometerAction_, &QAction::triggered, this, [this] { Barometer1Click(); });
   connect(historyAction_, &QAction::triggered, this, [this] { History1Click(); });
   connect(importArchiveAction_, &QAction::triggered, this, [this] { ImportArchive1Click(); });

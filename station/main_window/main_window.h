@@ -58,6 +58,8 @@ class TForm1 : public QMainWindow {
   std::function<void()> Archive1Click = [] {};
   // The "Web server..." menu item; set by the program to open the web window.
   std::function<void()> Webserver1Click = [] {};
+  // The "Weather networks..." menu item; set by the program to open the networks window.
+  std::function<void()> Networks1Click = [] {};
 
   Station& Core() { return station_; }
 
@@ -143,6 +145,7 @@ class TForm1 : public QMainWindow {
   QAction* ftpUploadAction_;                             // FTPupload1
   QAction* weatherUndergroundAction_;                    // WeatherUnderground1
   QAction* mqttAction_;                                  // Mqtt1
+  QAction* networksAction_;                              // Networks1
   QAction* barometerAction_;                             // Barometer1
   QAction* historyAction_;                               // History1
   QAction* importArchiveAction_;                         // ImportArchive1

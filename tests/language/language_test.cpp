@@ -263,6 +263,10 @@ TEST(Placeholders, OnlyTheFormattedTextsHaveThemAndBothLanguagesAgree) {
                                     {TextId::TForm1_CheckSensorReplug, 1},
                                     {TextId::TForm1_CheckSensorNoReading, 1},
                                     {TextId::TForm1_CheckSensorBusy, 1},
+                                    {TextId::TForm1_StatusNetworkSent, 2},
+                                    {TextId::TForm1_StatusNetworkNoAnswer, 2},
+                                    {TextId::TForm1_StatusNetworkRefused, 2},
+                                    {TextId::TForm1_StatusNetworkNotSent, 2},
 
                                     {TextId::TForm1_AboutText, 1},
                                     {TextId::TForm1_ServiceMeasuringMessage, 1},
@@ -370,10 +374,11 @@ TEST(TableIntegrity, EveryWindowHasItsCaption) {
                                        {"ArchiveWindow", TextId::ArchiveWindow_Caption},
                                        {"HistoryWindow", TextId::HistoryWindow_Caption},
                                        {"ImportWindow", TextId::ImportWindow_Caption},
-                                       {"ExportWindow", TextId::ExportWindow_Caption}};
-  EXPECT_EQ(WindowNames(),
-            (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
-                         "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"}));
+                                       {"ExportWindow", TextId::ExportWindow_Caption},
+                                       {"NetworksWindow", TextId::NetworksWindow_Caption}};
+  EXPECT_EQ(WindowNames(), (QStringList{"TForm1", "TForm2", "TForm3", "TForm4", "TfWunder", "MqttWindow", "WebWindow",
+                                        "BarometerWindow", "ArchiveWindow", "HistoryWindow", "ImportWindow",
+                                        "ExportWindow", "NetworksWindow"}));
   for (auto it = captions.begin(); it != captions.end(); ++it)
     EXPECT_EQ(Describe(*it).kind, TextKind::WindowCaption) << it.key().toStdString();
 }
@@ -566,10 +571,10 @@ TEST(ApplyingTexts, ApplyLanguageWalksTheWindowsOnlyForKnownNames) {
       EXPECT_TRUE(calls.empty());
       continue;
     }
-    ASSERT_EQ(calls.size(), 12u);
-    const char* order[] = {"TForm1",        "TForm2",        "TForm3",       "TForm4",
-                           "TfWunder",      "MqttWindow",    "WebWindow",    "BarometerWindow",
-                           "ArchiveWindow", "HistoryWindow", "ImportWindow", "ExportWindow"};
+    ASSERT_EQ(calls.size(), 13u);
+    const char* order[] = {"TForm1",       "TForm2",       "TForm3",          "TForm4",        "TfWunder",
+                           "MqttWindow",   "WebWindow",    "BarometerWindow", "ArchiveWindow", "HistoryWindow",
+                           "ImportWindow", "ExportWindow", "NetworksWindow"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
       EXPECT_EQ(calls[i].first, order[i]);
       EXPECT_EQ(calls[i].second, c.language);

@@ -16,6 +16,7 @@
 #include "formats/journal/journal_reader.h"
 #include "formats/list/list_file_reader.h"
 #include "measurement/measurement_text.h"
+#include "publish/networks/wow.h"
 #include "publish/wunderground/wunderground.h"
 #include "sensor/hid_unit.h"
 #include "settings/settings_model.h"
@@ -206,6 +207,60 @@ TEST_F(StationCore, PublishersGetTheMeasurementOfTheirTick) {
   TickAt(now_);
   EXPECT_FALSE(Core().Wunderground().Running()) << "nothing of this run to report";
   EXPECT_TRUE(server.NextRequest().path.isEmpty());
+}
+
+// A weather network (WOW, at a loopback server) gets the measurement of its
+// tick with the barometer's sea-level pressure; after a restart with its
+// report due, nothing restored from the journal goes, only a measurement
+// this run takes.
+TEST_F(StationCore, AWeatherNetworkGetsItsTicksMeasurementAndNothingStale) {
+  LoopbackHttpServer wow;
+  ASSERT_TRUE(wow.Start(200, "{}")) << "python3 http.server did not start";
+  env_.Set("no_proxy", "*");
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\n[FTP]\r\nUploadInterval=-1\r\n"
+      "[Barometer]\r\nAltitude=100\r\n[WOW]\r\nEnabled=1\r\nSiteID=917\r\nServer=" +
+      wow.Address() + "/automaticreading\r\n");
+  Start();
+  publish::NetworkAccount account = settings_.Section(publish::kWowSection);
+  account.secret = QStringLiteral("123456");
+  settings_.SetSection(publish::kWowSection, account);
+
+  SetTruth(1001.5, 12.25);
+  TickAt(At(6, 9, 5, 0));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().Networks().Running(); }, 20000));
+  const auto m = *Core().LastMeasured();
+  EXPECT_NEAR(m.pressure, 1001.5, 0.05);
+  const publish::WeatherValues seaLevel = publish::WeatherValuesOf(Core().Barometer().SeaLevelHpa(m), m.temperature);
+  EXPECT_NE(seaLevel.baromin, publish::WeatherValuesOf(m.pressure, m.temperature).baromin)
+      << "100 m up: never the station pressure labelled as sea level";
+  EXPECT_EQ(wow.NextRequest().path, "/automaticreading?siteid=917&siteAuthenticationKey=123456&dateutc=" +
+                                        m.time.toUTC().toString("yyyy-MM-dd+HH'%3A'mm'%3A'ss").toLatin1() +
+                                        "&baromin=" + seaLevel.baromin.toLatin1() +
+                                        "&tempf=" + seaLevel.tempf.toLatin1() + "&softwaretype=Kestrova");
+
+  // A restart 10 minutes on, WOW's report due: the morning comes back from
+  // the journal, but nothing goes until this run measures.
+  QString failed;
+  Core().Close();
+  ASSERT_TRUE(Core().SaveSettings(&failed)) << failed.toStdString();
+  station_.reset();
+  now_ = At(6, 9, 14, 58);
+  Start();
+  EXPECT_EQ(Core().Record().Count(), 1) << "the morning is back";
+  settings_.Set(&settings::StationSettings::measurementInterval, -1);  // no measurement at 9:15
+  TickAt(At(6, 9, 15, 0));
+  EXPECT_FALSE(Core().Networks().Running());
+  EXPECT_TRUE(wow.NextRequest().path.isEmpty()) << "nothing stale";
+  settings_.Set(&settings::StationSettings::measurementInterval, 0);
+  SetTruth(990.0, -3.5);
+  TickAt(At(6, 9, 15, 5));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Core().Networks().Running(); }, 20000));
+  const QByteArray next = wow.NextRequest().path;
+  EXPECT_TRUE(next.contains("dateutc=" +
+                            Core().LastMeasured()->time.toUTC().toString("yyyy-MM-dd+HH'%3A'mm'%3A'ss").toLatin1()))
+      << next.toStdString();
+  EXPECT_EQ(wow.Unread(), QByteArray()) << "one report";
 }
 
 // The station without windows: no widget at all, and it measures, journals
