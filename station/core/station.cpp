@@ -245,6 +245,9 @@ void Station::RestoreRecord(const std::vector<Measurement>& entries) {
   barometer_.Replay(entries);
   graphSettings_.FollowData();
   cycle_.RestoreTrendReferences(entries.back().pressure, entries.back().temperature);
+  // The second of the last row was handled by the run before: a restart
+  // within that second does not measure it again.
+  tickClock_.Claim(entries.back().time);
 }
 
 bool Station::WriteJournalledDay(const QDate& day, const std::vector<Measurement>& entries) {

@@ -322,6 +322,32 @@ TEST_F(StationCore, AFinishedDayIsNotWrittenAgainAtTheNextDaysStart) {
   EXPECT_FALSE(QFile::exists(station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6))));
 }
 
+// A stop and a start again within the second of the last measurement (a
+// restart by systemd, kill -9 and up again): that second is not measured a
+// second time; the next due second is.
+TEST_F(StationCore, ARestartWithinTheSecondOfTheLastRowDoesNotMeasureItAgain) {
+  WriteSettings(
+      "[General]\r\nMeasurementInterval=0\r\nAveraging=1\r\nSmoothing=0\r\nSaveFormat=0\r\n"
+      "[FTP]\r\nUploadInterval=-1\r\n");
+  now_ = At(6, 18, 0, 0);
+  Start();
+  for (int s : {0, 5}) TickAt(At(6, 18, 0, s));
+  station_.reset();  // no close: as after kill -9
+
+  now_ = At(6, 18, 0, 5).addMSecs(400);
+  Start();
+  ASSERT_EQ(Core().Record().Count(), 2) << "today's journal back";
+  TickAt(At(6, 18, 0, 5).addMSecs(600));
+  EXPECT_EQ(Core().Record().Count(), 2) << "18.00.05 measured once";
+  TickAt(At(6, 18, 0, 10));
+  EXPECT_EQ(Core().Record().Count(), 3);
+  const auto journal = station::journal::ReadJournal(
+      station::journal::JournalPath(JournalFolder(), QDate(2013, 3, 6)), [](const QString&) {});
+  ASSERT_EQ(journal.entries.size(), 3u);
+  EXPECT_EQ(journal.entries[1].time, At(6, 18, 0, 5));
+  EXPECT_EQ(journal.entries[2].time, At(6, 18, 0, 10));
+}
+
 // A journal of an earlier day that lost lines never takes rows from that
 // day's list: the list keeps every row, the journal is kept aside.
 TEST_F(StationCore, ADamagedJournalNeverTakesRowsFromTheDayList) {
