@@ -231,12 +231,15 @@ TEST_F(BarometerCore, WeatherUndergroundSendsTheSeaLevelPressure) {
        "[Barometer]\r\nAltitude=304.8\r\nTemperatureSource=mqtt\r\nOutdoorTopic=home/outside\r\n",
        [](double p) { return barometry::AltimeterSetting(p, 304.8); }},
   };
+  int restarts = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSettings("[Wunderground]\r\nStationID=ISTATION1\r\nPassword=pw\r\nUploadInterval=1\r\n" + c.section);
     Start();
     SetTruth(978.4);
-    now_ = kStart.addSecs(3 * 3600 + 5 * 60);  // measuring and reporting due
+    // Measuring and reporting due; each run five minutes after the one
+    // before (a second already measured is not measured again).
+    now_ = kStart.addSecs(3 * 3600 + 5 * 60 + 300 * restarts++);
     ticks_.Fire();
     WaitForTheSensor();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !station_->Wunderground().Running(); }, 20000));
