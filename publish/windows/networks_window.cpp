@@ -222,33 +222,15 @@ QWidget* NetworksWindow::BuildOpenWeatherMapPage() {
 }
 
 void NetworksWindow::ChangeCwop(const std::function<void(CwopSettings&)>& change) {
-  if (filling_) return;
-  CwopSettings s = settings_.Section(kCwopSection);
-  change(s);
-  changing_ = true;
-  settings_.SetSection(kCwopSection, s);
-  changing_ = false;
-  ShowStatus(QString::fromLatin1(kCwopInfo.key));
+  ChangeSection(kCwopSection, kCwopInfo, change);
 }
 
 void NetworksWindow::ChangeOpenWeatherMap(const std::function<void(OpenWeatherMapSettings&)>& change) {
-  if (filling_) return;
-  OpenWeatherMapSettings s = settings_.Section(kOpenWeatherMapSection);
-  change(s);
-  changing_ = true;
-  settings_.SetSection(kOpenWeatherMapSection, s);
-  changing_ = false;
-  ShowStatus(QString::fromLatin1(kOpenWeatherMapInfo.key));
+  ChangeSection(kOpenWeatherMapSection, kOpenWeatherMapInfo, change);
 }
 
 void NetworksWindow::ChangeAccount(const AccountPage& page, const std::function<void(NetworkAccount&)>& change) {
-  if (filling_) return;
-  NetworkAccount a = settings_.Section(*page.type);
-  change(a);
-  changing_ = true;
-  settings_.SetSection(*page.type, a);
-  changing_ = false;
-  ShowStatus(QString::fromLatin1(page.info->key));
+  ChangeSection(*page.type, *page.info, change);
 }
 
 void NetworksWindow::Fill() {

@@ -59,6 +59,18 @@ class NetworksWindow : public QDialog {
   void ChangeCwop(const std::function<void(CwopSettings&)>& change);
   void ChangeOpenWeatherMap(const std::function<void(OpenWeatherMapSettings&)>& change);
   void ChangeAccount(const AccountPage& page, const std::function<void(NetworkAccount&)>& change);
+  // One change to a network's section, saved at once; its status follows.
+  template <typename T>
+  void ChangeSection(const settings::SectionType<T>& type, const NetworkInfo& info,
+                     const std::function<void(T&)>& change) {
+    if (filling_) return;
+    T section = settings_.Section(type);
+    change(section);
+    changing_ = true;
+    settings_.SetSection(type, section);
+    changing_ = false;
+    ShowStatus(QString::fromLatin1(info.key));
+  }
   // The page's status: why its server is refused, else the status line's text.
   void ShowServerOrStatus(QLabel* status, const QString& key, const QString& server);
 
